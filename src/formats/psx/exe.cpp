@@ -1,0 +1,153 @@
+#include "formats/psx/exe.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <openssl/evp.h>
+
+#include "base/bytes.hpp"
+#include "formats/text/font.hpp"
+
+namespace kq::exe {
+
+Result<PsxExe> parse_psx_exe(View bytes) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "PS-X EXE", 8) != 0) {
+        return invalid_data("not a PS-X EXE");
+    }
+    PsxExe exe;
+    exe.initial_pc = bytes::le32(bytes.data() + 0x10);
+    exe.initial_gp = bytes::le32(bytes.data() + 0x14);
+    exe.text_address = bytes::le32(bytes.data() + 0x18);
+    exe.text_size = bytes::le32(bytes.data() + 0x1c);
+    exe.stack_address = bytes::le32(bytes.data() + 0x30);
+    exe.stack_size = bytes::le32(bytes.data() + 0x34);
+    if (bytes.size() < kHeaderSize + exe.text_size) return invalid_data("truncated PS-X EXE payload");
+    exe.bytes = bytes;
+    return exe;
+}
+
+Result<View> exe_address_range(const PsxExe& exe, std::uint32_t address, std::uint64_t n) {
+    const std::uint32_t rel = address - exe.text_address;
+    if (address < exe.text_address || rel >= exe.text_size) {
+        return invalid_data("0x{:08x} is outside the executable", address);
+    }
+    const std::uint64_t offset = kHeaderSize + rel;
+    if (!bytes::in_range(exe.bytes.size(), offset, n)) {
+        return invalid_data("0x{:08x}+{} runs past the executable", address, n);
+    }
+    return exe.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+}
+
+Result<std::uint8_t> read_u8(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const View v, exe_address_range(exe, address, 1));
+    return v[0];
+}
+Result<std::uint16_t> read_u16(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const View v, exe_address_range(exe, address, 2));
+    return bytes::le16(v.data());
+}
+Result<std::uint32_t> read_u32(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const View v, exe_address_range(exe, address, 4));
+    return bytes::le32(v.data());
+}
+Result<std::int8_t> read_i8(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const auto v, read_u8(exe, address));
+    return static_cast<std::int8_t>(v);
+}
+Result<std::int16_t> read_i16(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const auto v, read_u16(exe, address));
+    return static_cast<std::int16_t>(v);
+}
+Result<std::int32_t> read_i32(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const auto v, read_u32(exe, address));
+    return static_cast<std::int32_t>(v);
+}
+Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t n) {
+    KQ_TRY(const View v, exe_address_range(exe, address, n));
+    return Bytes(v.begin(), v.end());
+}
+
+std::string sha1_hex(View bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+Result<ExeLayout> identify_layout(View bytes, std::span<const ExeLayout> layouts) {
+    const std::string digest = sha1_hex(bytes);
+    for (const ExeLayout& row : layouts) {
+        if (row.sha1 == digest) return row;
+    }
+    return invalid_data("executable SHA-1 {} has no established table layout (Europe only)", digest);
+}
+
+Result<ExeLayout> identify_layout(View bytes) { return identify_layout(bytes, known_layouts()); }
+
+namespace {
+
+template <std::size_t N>
+Result<std::array<std::uint8_t, N>> fixed_table(const PsxExe& exe, std::uint32_t address) {
+    KQ_TRY(const View v, exe_address_range(exe, address, N));
+    std::array<std::uint8_t, N> out{};
+    std::copy(v.begin(), v.end(), out.begin());
+    return out;
+}
+
+}  // namespace
+
+Result<StartTables> read_tables_801348bc(View bytes) {
+    KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
+    StartTables tables;
+    KQ_TRY(tables.cup_schedule, fixed_table<180>(exe, 0x801348bc));
+    KQ_TRY(tables.schedule_strings, font::exe_string_table(bytes, exe, 0x80134860, 23));
+    KQ_TRY(tables.brain_to_command, fixed_table<5>(exe, 0x8013b88c));
+    return tables;
+}
+
+Result<Bytes> read_table_80135914(View bytes) {
+    KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
+    KQ_TRY(const View v, exe_address_range(exe, 0x80135914, 11));
+    const auto end = std::find(v.begin(), v.end(), 0);
+    return Bytes(v.begin(), end);
+}
+
+Result<SoundSectionTables> read_tables_80131378(View bytes) {
+    KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
+    // These two tables keep their own messages.
+    auto table = [&](std::uint32_t address, std::size_t n, bool check_low) -> Result<View> {
+        const std::uint32_t rel = address - exe.text_address;
+        if ((check_low && address < exe.text_address) || rel >= exe.text_size) {
+            return invalid_data("{:#x} outside the EXE", address);
+        }
+        if (!bytes::in_range(bytes.size(), kHeaderSize + rel, n)) return invalid_data("table at {:#x} truncated", address);
+        return bytes.subspan(kHeaderSize + rel, n);
+    };
+    SoundSectionTables out;
+    KQ_TRY(const View voice, table(0x80131378, 66, true));
+    // The second table has no lower bound check of its own: a load address
+    // above it makes the offset wrap, which the size check then refuses.
+    KQ_TRY(const View battle, table(0x801313bc, 180, false));
+    std::copy(voice.begin(), voice.end(), out.voice_block_table.begin());
+    std::copy(battle.begin(), battle.end(), out.battle_section_table.begin());
+    return out;
+}
+
+Result<std::array<std::uint8_t, 66>> read_table_8012a194(View bytes) {
+    KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
+    return fixed_table<66>(exe, 0x8012a194);
+}
+
+Result<std::array<std::uint8_t, 19>> read_table_8012f9d8(View bytes) {
+    KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
+    return fixed_table<19>(exe, 0x8012f9d8);
+}
+
+}  // namespace kq::exe

@@ -1,0 +1,106 @@
+#pragma once
+// The boot executable (PS-X EXE) as the source of the game's fixed tables:
+// its header, the rule that turns a PlayStation address into file bytes, the
+// identity check, and the small start-up tables.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace kq::exe {
+
+using Bytes = std::vector<std::uint8_t>;
+using View = std::span<const std::uint8_t>;
+
+inline constexpr std::uint64_t kHeaderSize = 2048;
+inline constexpr std::string_view kBootPath = "/ZEVA_481.37";
+
+// The kept header words and a view on the file's bytes (owned by the caller).
+struct PsxExe {
+    std::uint32_t initial_pc = 0;
+    std::uint32_t initial_gp = 0;
+    std::uint32_t text_address = 0;
+    std::uint32_t text_size = 0;
+    std::uint32_t stack_address = 0;
+    std::uint32_t stack_size = 0;
+    View bytes;
+};
+
+// One known boot executable and the addresses of its tables.
+struct ExeLayout {
+    std::string_view label;
+    std::string_view sha1;  // 40 lower-case hexadecimal digits
+    std::uint32_t record_size = 0;
+    std::uint32_t map_table_address = 0;
+    std::uint32_t pointer_table_a = 0;
+    std::uint32_t pointer_table_b = 0;
+    std::uint32_t record_table = 0;
+};
+
+// SHA-1 of the European release's /ZEVA_481.37. No copy of that file was at
+// hand when this was written, so the digest is empty and no executable matches
+// it until it is filled in from a known copy.
+inline constexpr std::string_view kEuropeanBootExeSha1 = "";
+
+inline constexpr ExeLayout kEuropeanLayout = {
+    .label = "Zendrak World (Europe) ZEVA_481.37",
+    .sha1 = kEuropeanBootExeSha1,
+    .record_size = 32,
+    .map_table_address = 0x801328e0,
+    .pointer_table_a = 0x80123110,
+    .pointer_table_b = 0x80122dd4,
+    .record_table = 0x80138b5c,
+};
+
+// The built-in table of known executables. The program links exactly one
+// definition: the product's (only the European release) or the tests'.
+std::span<const ExeLayout> known_layouts();
+
+Result<PsxExe> parse_psx_exe(View bytes);
+
+// The n bytes at PlayStation address `address`; the start must lie in the
+// text, the end only in the file.
+Result<View> exe_address_range(const PsxExe& exe, std::uint32_t address, std::uint64_t n);
+
+// Little-endian values at a PlayStation address, checked as above.
+Result<std::uint8_t> read_u8(const PsxExe& exe, std::uint32_t address);
+Result<std::uint16_t> read_u16(const PsxExe& exe, std::uint32_t address);
+Result<std::uint32_t> read_u32(const PsxExe& exe, std::uint32_t address);
+Result<std::int8_t> read_i8(const PsxExe& exe, std::uint32_t address);
+Result<std::int16_t> read_i16(const PsxExe& exe, std::uint32_t address);
+Result<std::int32_t> read_i32(const PsxExe& exe, std::uint32_t address);
+// A copy of n bytes at an address.
+Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t n);
+
+// The SHA-1 digest of `bytes` as 40 lower-case hexadecimal digits.
+std::string sha1_hex(View bytes);
+
+// The row of `layouts` whose digest equals the file's.
+Result<ExeLayout> identify_layout(View bytes, std::span<const ExeLayout> layouts);
+// The same against the built-in table.
+Result<ExeLayout> identify_layout(View bytes);
+
+// The small start-up tables.
+struct StartTables {
+    std::array<std::uint8_t, 180> cup_schedule{};
+    std::vector<Bytes> schedule_strings;  // 23, in pointer order
+    std::array<std::uint8_t, 5> brain_to_command{};
+};
+
+struct SoundSectionTables {
+    std::array<std::uint8_t, 66> voice_block_table{};
+    std::array<std::uint8_t, 180> battle_section_table{};
+};
+
+Result<StartTables> read_tables_801348bc(View bytes);
+Result<Bytes> read_table_80135914(View bytes);
+Result<SoundSectionTables> read_tables_80131378(View bytes);
+Result<std::array<std::uint8_t, 66>> read_table_8012a194(View bytes);
+Result<std::array<std::uint8_t, 19>> read_table_8012f9d8(View bytes);
+
+}  // namespace kq::exe

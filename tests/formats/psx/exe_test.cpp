@@ -1,0 +1,141 @@
+#include "formats/psx/exe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/bytes.hpp"
+#include "support/exe_builder.hpp"
+#include "support/test_layouts.hpp"
+
+namespace kq::exe {
+namespace {
+
+using test::Bytes;
+using test::ExeBuilder;
+
+Bytes header_only(std::uint32_t text_size, std::size_t length) {
+    Bytes b(length, 0);
+    std::memcpy(b.data(), "PS-X EXE", std::min<std::size_t>(8, length));
+    if (length >= 0x20) bytes::store_le32(b.data() + 0x1c, text_size);
+    return b;
+}
+
+TEST(PsxExe, HeaderChecks) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;  // nullptr: parses
+    } cases[] = {
+        {"2047 bytes", header_only(0, 2047), "not a PS-X EXE"},
+        {"wrong magic", [] { auto b = header_only(0, 2048); b[3] = 'Y'; return b; }(), "not a PS-X EXE"},
+        {"text size 1 without payload", header_only(1, 2048), "truncated PS-X EXE payload"},
+        {"text size 0", header_only(0, 2048), nullptr},
+        {"huge text size", header_only(0xffffffffu, 4096), "truncated PS-X EXE payload"},
+    };
+    for (const auto& c : cases) {
+        auto exe = parse_psx_exe(c.bytes);
+        if (c.message) {
+            ASSERT_FALSE(exe) << c.what;
+            EXPECT_EQ(exe.error().message, c.message) << c.what;
+        } else {
+            EXPECT_TRUE(exe) << c.what;
+        }
+    }
+}
+
+TEST(PsxExe, KeepsTheHeaderWords) {
+    const Bytes file = ExeBuilder(0x80010000, 0x1000).build();
+    auto exe = parse_psx_exe(file);
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->text_address, 0x80010000u);
+    EXPECT_EQ(exe->text_size, 0x1000u);
+    EXPECT_EQ(exe->initial_pc, 0x80011000u);
+    EXPECT_EQ(exe->stack_address, 0x801ffff0u);
+}
+
+TEST(PsxExe, AddressRule) {
+    constexpr std::uint32_t T = 0x80010000, S = 0x100;
+    ExeBuilder builder(T, S);
+    builder.put_u32(T + S - 4, 0xdeadbeef);
+    const Bytes exact = builder.build();
+    const Bytes longer = ExeBuilder(builder).trailing(16).build();
+    auto exe = parse_psx_exe(exact).value();
+    auto with_tail = parse_psx_exe(longer).value();
+
+    struct Case {
+        const PsxExe* exe;
+        std::uint32_t address;
+        std::uint64_t n;
+        const char* message;  // nullptr: read succeeds
+    } cases[] = {
+        {&exe, T + S - 4, 4, nullptr},
+        {&exe, T, S, nullptr},
+        {&exe, T + S, 1, "0x80010100 is outside the executable"},
+        {&exe, T - 4, 4, "0x8000fffc is outside the executable"},
+        {&exe, 0, 4, "0x00000000 is outside the executable"},
+        {&exe, T + S - 4, 8, "0x800100fc+8 runs past the executable"},
+        {&exe, T, 0xffffffffffffffffull, "0x80010000+18446744073709551615 runs past the executable"},
+        {&with_tail, T + S - 4, 8, nullptr},
+        {&with_tail, T + S - 4, 21, "0x800100fc+21 runs past the executable"},
+    };
+    for (const auto& c : cases) {
+        auto range = exe_address_range(*c.exe, c.address, c.n);
+        if (c.message) {
+            ASSERT_FALSE(range) << std::hex << c.address;
+            EXPECT_EQ(range.error().message, c.message);
+        } else {
+            ASSERT_TRUE(range) << std::hex << c.address << ": " << range.error().message;
+            EXPECT_EQ(range->size(), c.n);
+        }
+    }
+    // The last word comes from the last four bytes of the file.
+    EXPECT_EQ(read_u32(exe, T + S - 4).value(), 0xdeadbeefu);
+    EXPECT_EQ(exact.size(), 2048u + S);
+    EXPECT_EQ(read_u8(exe, T + S - 1).value(), exact.back());
+    EXPECT_EQ(read_i16(exe, T + S - 2).value(), static_cast<std::int16_t>(0xdead));
+}
+
+TEST(Sha1, FipsTestVectors) {
+    auto digest = [](const std::string& s) {
+        return sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    };
+    EXPECT_EQ(digest("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(digest(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(digest(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST(IdentifyLayout, AcceptsOnlyAKnownDigest) {
+    const Bytes file = ExeBuilder().build();
+    const ExeLayout row = test::register_test_layout(file);
+    auto found = identify_layout(file);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sha1, sha1_hex(file));
+    EXPECT_EQ(found->map_table_address, 0x801328e0u);
+    EXPECT_EQ(found->record_size, 32u);
+
+    Bytes changed = file;
+    changed[5000] ^= 1;
+    auto refused = identify_layout(changed);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "executable SHA-1 " + sha1_hex(changed) +
+                                           " has no established table layout (Europe only)");
+    // An explicit table without the row refuses the original too.
+    const ExeLayout european[] = {kEuropeanLayout};
+    EXPECT_FALSE(identify_layout(file, european));
+    (void)row;
+}
+
+TEST(IdentifyLayout, EuropeanRowHoldsItsAddresses) {
+    EXPECT_EQ(kEuropeanLayout.label, "Zendrak World (Europe) ZEVA_481.37");
+    EXPECT_EQ(kEuropeanLayout.record_size, 32u);
+    EXPECT_EQ(kEuropeanLayout.map_table_address, 0x801328e0u);
+    EXPECT_EQ(kEuropeanLayout.pointer_table_a, 0x80123110u);
+    EXPECT_EQ(kEuropeanLayout.pointer_table_b, 0x80122dd4u);
+    EXPECT_EQ(kEuropeanLayout.record_table, 0x80138b5cu);
+}
+
+}  // namespace
+}  // namespace kq::exe

@@ -1,0 +1,43 @@
+// The table of known boot executables for test programs: the European row and
+// the rows that tests register for their synthetic executables.
+#include "support/test_layouts.hpp"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kq {
+namespace {
+
+struct Registry {
+    std::deque<std::string> digests;  // stable storage for the rows' views
+    std::vector<exe::ExeLayout> rows{exe::kEuropeanLayout};
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+std::span<const exe::ExeLayout> exe::known_layouts() { return registry().rows; }
+
+namespace test {
+
+exe::ExeLayout register_test_layout(std::span<const std::uint8_t> exe_bytes) {
+    Registry& r = registry();
+    const std::string digest = exe::sha1_hex(exe_bytes);
+    for (const auto& row : r.rows) {
+        if (row.sha1 == digest) return row;
+    }
+    r.digests.push_back(digest);
+    exe::ExeLayout row = exe::kEuropeanLayout;
+    row.label = "synthetic test executable";
+    row.sha1 = r.digests.back();
+    r.rows.push_back(row);
+    return row;
+}
+
+}  // namespace test
+}  // namespace kq

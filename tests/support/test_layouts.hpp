@@ -1,0 +1,17 @@
+#pragma once
+// Test programs accept, besides the European release, the synthetic boot
+// executables that tests register here. The shipped program links its own
+// table and never sees these rows.
+
+#include <cstdint>
+#include <span>
+
+#include "formats/psx/exe.hpp"
+
+namespace kq::test {
+
+// Adds a layout row (the European addresses) for an executable with exactly
+// these bytes, and returns it.
+exe::ExeLayout register_test_layout(std::span<const std::uint8_t> exe_bytes);
+
+}  // namespace kq::test
