@@ -51,18 +51,19 @@ FixedMatrix scale_matrix_rows(const FixedMatrix& matrix, const Vec3& s) {
 }
 
 std::int32_t row_product(const Vec3& row, const Vec3& v) {
-    std::int64_t lo_sum = 0;  // 64-bit sum of the low parts
-    std::int64_t hi_sum = 0;  // the console sums these in 32 bits; wrapped below
+    // The console splits each component by sign and magnitude into the bits
+    // above and below 15 and adds 8 * (row · hi) to (row · lo) >> 12. Any
+    // split v = 32768 * hi + lo gives the same floor(row · v / 4096) (the hi
+    // part is a whole number after the shift), so this takes the branch-free
+    // one: lo = v & 0x7fff, hi = v >> 15. The hi sum wraps in 32 bits as the
+    // console's does; only the result's low 32 bits are kept.
+    std::int64_t lo_sum = 0;
+    std::int64_t hi_sum = 0;
     for (int j = 0; j < 3; ++j) {
-        const std::int64_t value = v[j];
-        const std::int64_t magnitude = value < 0 ? -value : value;
-        const std::int64_t sign = value < 0 ? -1 : 1;
-        const std::int64_t hi = sign * (magnitude >> 15);
-        const std::int64_t lo = sign * (magnitude & 0x7fff);
-        lo_sum += row[j] * lo;
-        hi_sum += row[j] * hi;
+        lo_sum += static_cast<std::int64_t>(row[j]) * (v[j] & 0x7fff);
+        hi_sum += static_cast<std::int64_t>(row[j]) * (v[j] >> 15);
     }
-    return wrap32((lo_sum >> 12) + 8 * static_cast<std::int64_t>(wrap32(hi_sum)));
+    return wrap32((lo_sum >> 12) + 8 * hi_sum);
 }
 
 Vec3 apply_matrix(const FixedMatrix& matrix, const Vec3& v) {
