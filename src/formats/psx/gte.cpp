@@ -25,11 +25,14 @@ std::int32_t cos4096(std::int32_t angle) {
     return round_4096(std::cos(angle_radians((a < 0 ? -a : a) % 4096)));
 }
 
+AngleSinCos sin_cos(AngleTriple angles) {
+    return {sin4096(angles.x()), cos4096(angles.x()), sin4096(angles.y()),
+            cos4096(angles.y()), sin4096(angles.z()), cos4096(angles.z())};
+}
+
 FixedMatrix rot_matrix(AngleTriple angles) {
-    const std::int32_t x = angles.x(), y = angles.y(), z = angles.z();
-    const std::int32_t sx = sin4096(x), cx = cos4096(x);
-    const std::int32_t sy = sin4096(y), cy = cos4096(y);
-    const std::int32_t sz = sin4096(z), cz = cos4096(z);
+    const std::int32_t x = angles.x(), z = angles.z();
+    const auto [sx, cx, sy, cy, sz, cz] = sin_cos(angles);
     const std::int32_t s1 = sin4096(x + z), s2 = sin4096(z - x);
     const std::int32_t c1 = cos4096(x + z), c2 = cos4096(z - x);
     const std::int32_t a = (s2 + s1) / 2, b = (s1 - s2) / 2;

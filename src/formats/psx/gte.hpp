@@ -69,6 +69,12 @@ constexpr std::int32_t low16(std::int32_t v) { return static_cast<std::int16_t>(
 std::int32_t sin4096(std::int32_t angle);
 std::int32_t cos4096(std::int32_t angle);
 
+// sin4096 and cos4096 of each angle of a triple, as the rotation builders use them.
+struct AngleSinCos {
+    std::int32_t sx, cx, sy, cy, sz, cz;
+};
+AngleSinCos sin_cos(AngleTriple angles);
+
 // The rotation Rx·Ry·Rz of the packed angles (translation zero), built with
 // the console's sum formulas.
 FixedMatrix rot_matrix(AngleTriple angles);

@@ -51,9 +51,7 @@ Result<MathTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
 }
 
 FixedMatrix rot_matrix_yxz(AngleTriple angles) {
-    const std::int32_t sx = sin4096(angles.x()), cx = cos4096(angles.x());
-    const std::int32_t sy = sin4096(angles.y()), cy = cos4096(angles.y());
-    const std::int32_t sz = sin4096(angles.z()), cz = cos4096(angles.z());
+    const auto [sx, cx, sy, cy, sz, cz] = gte::sin_cos(angles);
     const std::int32_t sysx = (sy * sx) >> 12;
     const std::int32_t sxcy = (sx * cy) >> 12;
 
@@ -65,9 +63,7 @@ FixedMatrix rot_matrix_yxz(AngleTriple angles) {
 }
 
 FixedMatrix rot_matrix_zyx(AngleTriple angles) {
-    const std::int32_t sx = sin4096(angles.x()), cx = cos4096(angles.x());
-    const std::int32_t sy = sin4096(angles.y()), cy = cos4096(angles.y());
-    const std::int32_t sz = sin4096(angles.z()), cz = cos4096(angles.z());
+    const auto [sx, cx, sy, cy, sz, cz] = gte::sin_cos(angles);
     const std::int32_t t = (sy * sx) >> 12;
     const std::int32_t w = (sy * cx) >> 12;
 
