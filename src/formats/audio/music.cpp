@@ -1,0 +1,701 @@
+#include "formats/audio/music.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+#include "base/bytes.hpp"
+
+namespace kq::music {
+
+namespace {
+
+// More loop jumps or restarts than this while rendering one output frame can
+// only come from a loop or a song that takes no time: such a song ends
+// instead of spinning for ever.
+constexpr int kMaxJumpsPerFrame = 256;
+
+std::int16_t clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
+
+std::int32_t saturate32(std::int64_t v) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool is_sounding_phase(EnvelopePhase p) {
+    return p == EnvelopePhase::Attack || p == EnvelopePhase::Decay || p == EnvelopePhase::Sustain;
+}
+
+void go_to_release(Voice& v) {
+    v.phase = EnvelopePhase::Release;
+    v.counter = 0;
+}
+
+// The pan law: below 64 the right side falls, from 64 on the left side.
+void apply_pan(std::int64_t& left, std::int64_t& right, std::uint8_t pan) {
+    if (pan < 64) {
+        right = right * pan / 63;
+    } else {
+        left = left * (127 - static_cast<std::int64_t>(pan)) / 63;
+    }
+}
+
+std::uint32_t squared_volume(std::int64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(v * v / 16383, std::numeric_limits<std::uint32_t>::max()));
+}
+
+double tone_base_pitch(const vab::VabTone& tone, std::uint8_t note) {
+    return std::min(tone.fine_tune >> 3, 15) * 0.0625 + (static_cast<int>(note) - static_cast<int>(tone.centre_note));
+}
+
+// A fresh voice for a tone: level 0, attack, at the start of its sample.
+Voice tone_voice(const vab::VabTone& tone, const vab::SharedBank& bank, std::uint8_t channel, std::uint8_t note) {
+    Voice v;
+    v.adsr1 = tone.adsr1;
+    v.adsr2 = tone.adsr2;
+    v.level = 0;
+    v.counter = 0;
+    v.phase = EnvelopePhase::Attack;
+    v.sample_index = static_cast<std::uint32_t>(tone.sample_number - 1);
+    v.position = 0;
+    v.bank = bank;
+    v.state = VoiceState::Playing;
+    v.pitch_bend_down = tone.pitch_bend_down;
+    v.pitch_bend_up = tone.pitch_bend_up;
+    v.channel = channel;
+    v.note = note;
+    v.priority = tone.priority;
+    return v;
+}
+
+std::uint32_t bent_step(const Voice& v, double bend) {
+    const double range = bend >= 0 ? v.pitch_bend_up : v.pitch_bend_down;
+    return pitch(v.base_pitch + range * bend);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Music fonts and tracks
+
+Result<vab::VhbParts> music_font(View fa_all, std::uint32_t font) {
+    if (font < 1 || font > kFontCount) return invalid_data("no music font {}", font);
+    if (fa_all.size() < std::uint64_t{font} * kFontBlockSize) return invalid_data("FAALL too short for font {}", font);
+    return vab::split_vhb(fa_all.subspan((font - 1) * kFontBlockSize, kFontBlockSize));
+}
+
+Result<std::vector<View>> sequence_list(const vab::VhbParts& font) {
+    std::vector<View> tracks;
+    if (!font.seq_table) return tracks;
+    const View area = *font.seq_table;
+    KQ_TRY(const std::uint32_t word0, vab::read_u32(area, 0));
+    KQ_TRY(const auto offsets, vab::read_u32_list(area, 0, word0 / 4));
+    tracks.reserve(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::uint64_t start = offsets[i];
+        const std::uint64_t end = i + 1 < offsets.size() ? offsets[i + 1] : area.size();
+        if (end < start || end > area.size()) return invalid_data("track {} at {:#x} past the table", i, start);
+        tracks.push_back(area.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    }
+    return tracks;
+}
+
+// ---------------------------------------------------------------------------
+// SEQ songs
+
+Result<Sequence> parse_seq(View d) {
+    if (d.size() < 4 || std::memcmp(d.data(), "pQES", 4) != 0) return invalid_data("not a SEQ (pQES)");
+    if (d.size() < 15) return invalid_data("truncated SEQ header");
+
+    Sequence song;
+    song.version = bytes::be32(d.data() + 4);
+    song.ticks_per_quarter = bytes::be16(d.data() + 8);
+    song.initial_tempo = (std::uint32_t{d[10]} << 16) | (std::uint32_t{d[11]} << 8) | d[12];
+    song.rhythm = {d[13], d[14]};
+
+    std::size_t at = 15;
+    std::uint32_t time = 0;
+    std::uint32_t tempo = song.initial_tempo;
+    std::optional<std::uint8_t> running;
+    // Note offs carry the velocity of the last note that sounded.
+    std::uint8_t last_velocity = 0;
+
+    const auto ends = [&] { return invalid_data("SEQ ends at {:#x} without an end of track", at); };
+    const auto next_byte = [&](std::uint8_t& out) {
+        if (at >= d.size()) return false;
+        out = d[at++];
+        return true;
+    };
+
+    for (;;) {
+        std::uint32_t delta = 0;
+        for (;;) {
+            std::uint8_t b = 0;
+            if (!next_byte(b)) return ends();
+            delta = (delta << 7) | (b & 0x7F);
+            if (!(b & 0x80)) break;
+        }
+        time += delta;
+
+        if (at >= d.size()) return ends();
+        const std::size_t status_at = at;
+        std::uint8_t status = 0;
+        if (d[at] & 0x80) {
+            status = d[at++];
+            running = status;
+        } else if (running) {
+            status = *running;
+        } else {
+            return invalid_data("data byte {:#x} at {:#x} before any status", d[at], at);
+        }
+
+        SeqEvent e;
+        e.channel = status & 15;
+        e.tempo = tempo;
+        e.time = time;
+        std::uint8_t a = 0;
+        std::uint8_t b = 0;
+        switch (status >> 4) {
+        case 0x8:
+            if (!next_byte(a) || !next_byte(b)) return ends();
+            e.kind = SeqEventKind::NoteOff;
+            e.data1 = a;
+            e.data2 = last_velocity;
+            break;
+        case 0x9:
+            if (!next_byte(a) || !next_byte(b)) return ends();
+            e.data1 = a;
+            if (b == 0) {
+                e.kind = SeqEventKind::NoteOff;
+                e.data2 = last_velocity;
+            } else {
+                e.kind = SeqEventKind::NoteOn;
+                e.data2 = b;
+                last_velocity = b;
+            }
+            break;
+        case 0xB:
+            if (!next_byte(a) || !next_byte(b)) return ends();
+            e.kind = SeqEventKind::Controller;
+            e.data1 = a;
+            e.data2 = b;
+            break;
+        case 0xC:
+            if (!next_byte(a)) return ends();
+            e.kind = SeqEventKind::ProgramChange;
+            e.data1 = a;
+            break;
+        case 0xE:
+            if (!next_byte(a) || !next_byte(b)) return ends();
+            e.kind = SeqEventKind::PitchBend;
+            e.bend = static_cast<std::uint16_t>((a & 0x7F) | ((b & 0x7F) << 7));
+            break;
+        case 0xF: {
+            if (status != 0xFF) return invalid_data("status {:#x} at {:#x}", status, status_at);
+            const std::size_t type_at = at;
+            std::uint8_t type = 0;
+            if (!next_byte(type)) return ends();
+            if (type == 0x2F) {
+                if (!next_byte(a)) return ends();
+                e.kind = SeqEventKind::EndOfTrack;
+                song.events.push_back(e);
+                song.end_offset = at;
+                return song;
+            }
+            if (type != 0x51) return invalid_data("meta event {:#x} at {:#x}", type, type_at);
+            std::uint8_t t[3] = {};
+            if (!next_byte(t[0]) || !next_byte(t[1]) || !next_byte(t[2])) return ends();
+            tempo = (std::uint32_t{t[0]} << 16) | (std::uint32_t{t[1]} << 8) | t[2];
+            e.kind = SeqEventKind::Tempo;
+            e.tempo = tempo;
+            break;
+        }
+        default:
+            return invalid_data("status {:#x} at {:#x}", status, status_at);
+        }
+        song.events.push_back(e);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Voices
+
+std::uint32_t pitch(double semitones) {
+    const double step = std::round(std::exp2(semitones / 12.0) * 4096.0);
+    if (!(step > 0)) return 0;
+    if (step >= kMaxPitchStep) return kMaxPitchStep;
+    return static_cast<std::uint32_t>(step);
+}
+
+void step_envelope(Voice& v) {
+    const std::uint32_t a1 = v.adsr1;
+    const std::uint32_t a2 = v.adsr2;
+    int shift = 0;
+    int step = 0;
+    int rate = 0;
+    bool increase = false;
+    bool exponential = false;
+    switch (v.phase) {
+    case EnvelopePhase::Attack:
+        shift = (a1 >> 10) & 31;
+        step = 7 - static_cast<int>((a1 >> 8) & 3);
+        increase = true;
+        exponential = a1 & 0x8000;
+        rate = (a1 >> 8) & 127;
+        break;
+    case EnvelopePhase::Decay:
+        shift = (a1 >> 4) & 15;
+        step = -8;
+        exponential = true;
+        rate = shift * 4;
+        break;
+    case EnvelopePhase::Sustain:
+        shift = (a2 >> 8) & 31;
+        rate = (a2 >> 6) & 127;
+        exponential = a2 & 0x8000;
+        increase = !(a2 & 0x4000);
+        step = increase ? 7 - static_cast<int>((a2 >> 6) & 3) : -8 + static_cast<int>((a2 >> 6) & 3);
+        break;
+    case EnvelopePhase::Release:
+        shift = a2 & 31;
+        step = -8;
+        exponential = a2 & 0x20;
+        rate = shift * 4;
+        break;
+    case EnvelopePhase::Off:
+        return;
+    }
+
+    std::int32_t f = 0x8000;
+    std::int32_t g = 0;
+    if (shift >= 11) {
+        f = 0x8000 >> (shift - 11);
+        g = step;
+    } else {
+        g = step * (1 << (11 - shift));
+    }
+    if (!increase && exponential) {
+        g = (g * v.level) >> 15;
+    } else if (increase && exponential && v.level > 0x5FFF) {
+        if (rate < 40) {
+            g /= 4;
+        } else if (rate < 44) {
+            f /= 2;
+            g /= 2;
+        } else {
+            f /= 4;
+        }
+    }
+
+    v.counter += f;
+    if (v.counter >= 0x8000) {
+        v.counter = 0;
+        v.level = std::clamp(v.level + g, 0, 32767);
+    }
+
+    switch (v.phase) {
+    case EnvelopePhase::Attack:
+        if (v.level >= 32767) {
+            v.phase = EnvelopePhase::Decay;
+            v.counter = 0;
+        }
+        break;
+    case EnvelopePhase::Decay: {
+        const std::int32_t sustain_level = (a1 & 15) == 15 ? 32767 : static_cast<std::int32_t>((a1 & 15) + 1) * 2048;
+        if (v.level <= sustain_level) {
+            v.phase = EnvelopePhase::Sustain;
+            v.counter = 0;
+        }
+        break;
+    }
+    case EnvelopePhase::Release:
+        if (v.level == 0) v.phase = EnvelopePhase::Off;
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<std::size_t> pick_victim(const VoicePool& pool, std::uint8_t priority) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < pool.voices.size(); ++i) {
+        const Voice& v = pool.voices[i];
+        if (v.state == VoiceState::Idle || v.priority >= priority) continue;
+        if (!best) {
+            best = i;
+            continue;
+        }
+        const Voice& b = pool.voices[*best];
+        if (std::tie(v.priority, v.level, v.start_time) < std::tie(b.priority, b.level, b.start_time)) best = i;
+    }
+    return best;
+}
+
+std::optional<std::size_t> start_voice(VoicePool& pool, Voice voice) {
+    std::optional<std::size_t> slot;
+    for (std::size_t i = 0; i < pool.voices.size(); ++i) {
+        if (pool.voices[i].state == VoiceState::Idle) {
+            slot = i;
+            break;
+        }
+    }
+    if (!slot) slot = pick_victim(pool, voice.priority);
+    if (!slot) return std::nullopt;
+    voice.start_time = pool.sample_clock;
+    pool.voices[*slot] = std::move(voice);
+    return slot;
+}
+
+std::pair<std::int32_t, std::int32_t> mix_frame(VoicePool& pool) {
+    ++pool.sample_clock;
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    for (Voice& v : pool.voices) {
+        if (v.state == VoiceState::Idle) continue;
+        if (!v.bank || v.sample_index >= v.bank->samples.size() || v.phase == EnvelopePhase::Off) {
+            v.state = VoiceState::Idle;
+            continue;
+        }
+        const vab::DecodedSample& sample = v.bank->samples[v.sample_index];
+        const std::uint64_t length = sample.pcm.size();
+        const std::uint64_t i = v.position >> 12;
+        if (i >= length) {
+            v.state = VoiceState::Idle;
+            continue;
+        }
+        const bool loops = sample.loop_start && *sample.loop_start < length;
+        const std::int32_t s0 = sample.pcm[i];
+        std::int32_t s1 = 0;
+        if (i + 1 < length) {
+            s1 = sample.pcm[i + 1];
+        } else if (loops) {
+            s1 = sample.pcm[*sample.loop_start];
+        }
+        const std::int32_t fraction = static_cast<std::int32_t>(v.position & 0xFFF);
+        const std::int32_t x = s0 + (((s1 - s0) * fraction) >> 12);
+        std::int32_t out = (v.level * x) >> 15;
+
+        if (v.state == VoiceState::Fading) {
+            if (v.fade_countdown == 0 || v.fade_length == 0) {
+                v.state = VoiceState::Idle;
+                continue;
+            }
+            out = static_cast<std::int32_t>(std::int64_t{v.fade_countdown} * out / v.fade_length);
+            --v.fade_countdown;
+        }
+
+        step_envelope(v);
+
+        v.position += v.pitch_step;
+        if ((v.position >> 12) >= length) {
+            if (loops) {
+                v.position = (std::uint64_t{*sample.loop_start} << 12) + (v.position & 0xFFF);
+            } else {
+                v.state = VoiceState::Idle;
+            }
+        }
+        left += (std::int64_t{out} * v.left_volume) >> 14;
+        right += (std::int64_t{out} * v.right_volume) >> 14;
+    }
+    return {saturate32(left), saturate32(right)};
+}
+
+void release_all(VoicePool& pool) {
+    for (Voice& v : pool.voices) {
+        if (v.state != VoiceState::Idle && v.phase != EnvelopePhase::Off) go_to_release(v);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The music player
+
+namespace {
+
+void note_on(MusicPlayer& p, const SeqEvent& e) {
+    const Channel& ch = p.channels[e.channel];
+    const std::uint8_t program = ch.program;
+    if (!p.bank || program >= vab::kProgramCount) return;
+    const vab::SoundBank& bank = *p.bank;
+    const vab::VabProgram& prog = bank.programs[program];
+    const vab::VabToneSet* set = nullptr;
+    for (const auto& s : bank.tone_sets) {
+        if (s.program == program) {
+            set = &s;
+            break;
+        }
+    }
+    for (const vab::VabTone* tone : vab::tones_for_note(set, prog.tones, e.data1)) {
+        if (tone->sample_number <= 0) continue;
+        const std::int64_t a = std::int64_t{static_cast<std::uint8_t>(ch.volume * e.data2 / 127)} * 16383;
+        const std::int64_t b = bank.master_volume * a / 16129;
+        const std::int64_t vol = std::int64_t{tone->volume} * prog.volume * b / 16129 * p.master_volume / 127;
+        std::int64_t left = vol;
+        std::int64_t right = vol;
+        apply_pan(left, right, tone->pan);
+        apply_pan(left, right, prog.pan);
+        apply_pan(left, right, ch.pan);
+
+        Voice v = tone_voice(*tone, p.bank, e.channel, e.data1);
+        v.left_volume = squared_volume(left);
+        v.right_volume = squared_volume(right);
+        v.base_pitch = tone_base_pitch(*tone, e.data1);
+        v.pitch_step = bent_step(v, ch.pitch_bend);
+        start_voice(p.pool, std::move(v));
+    }
+}
+
+void jump_to_loop(MusicPlayer& p) {
+    p.next_event = p.loop.event_index;
+    p.current_tick = p.loop.tick;
+}
+
+// Runs one event; true when it moved the song back (a loop jump or a restart).
+bool run_event(MusicPlayer& p, const SeqEvent& e) {
+    switch (e.kind) {
+    case SeqEventKind::NoteOn:
+        note_on(p, e);
+        return false;
+    case SeqEventKind::NoteOff:
+        for (Voice& v : p.pool.voices) {
+            if (v.state != VoiceState::Idle && v.channel == e.channel && v.note == e.data1 &&
+                is_sounding_phase(v.phase)) {
+                go_to_release(v);
+            }
+        }
+        return false;
+    case SeqEventKind::ProgramChange:
+        p.channels[e.channel].program = e.data1;
+        return false;
+    case SeqEventKind::Controller:
+        switch (e.data1) {
+        case 6:
+            if (p.last_controller_99 == 20) {
+                p.loop = {.set = true, .event_index = p.next_event, .tick = e.time};
+                p.loop_count = e.data2;
+                p.loop_counted = e.data2 != 127;
+            }
+            return false;
+        case 7:
+            p.channels[e.channel].volume = e.data2;
+            return false;
+        case 10:
+            p.channels[e.channel].pan = e.data2;
+            return false;
+        case 99:
+            p.last_controller_99 = e.data2;
+            if (e.data2 == 30 && p.loop.set) {
+                if (!p.loop_counted) {
+                    jump_to_loop(p);
+                    return true;
+                }
+                if (p.loop_count > 0) {
+                    --p.loop_count;
+                    jump_to_loop(p);
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    case SeqEventKind::PitchBend: {
+        const double bend = (static_cast<double>(e.bend) - 8192.0) / 8192.0;
+        p.channels[e.channel].pitch_bend = bend;
+        for (Voice& v : p.pool.voices) {
+            if (v.state != VoiceState::Idle && v.channel == e.channel) v.pitch_step = bent_step(v, bend);
+        }
+        return false;
+    }
+    case SeqEventKind::Tempo:
+        p.tempo = e.tempo;
+        return false;
+    case SeqEventKind::EndOfTrack:
+        if (!p.repeat) {
+            p.ended = true;
+            return false;
+        }
+        p.next_event = 0;
+        p.current_tick = 0;
+        p.tempo = p.initial_tempo;
+        p.loop = {};
+        p.loop_counted = false;
+        return true;
+    }
+    return false;
+}
+
+void run_due_events(MusicPlayer& p) {
+    int jumps = 0;
+    while (p.sample_countdown <= 0 && !p.ended) {
+        if (p.next_event >= p.events.size()) {
+            p.ended = true;
+            break;
+        }
+        const SeqEvent e = p.events[p.next_event++];
+        p.current_tick = e.time;
+        if (run_event(p, e) && ++jumps > kMaxJumpsPerFrame) {
+            p.ended = true;
+            release_all(p.pool);
+            break;
+        }
+        p.sample_countdown += samples_to_next_event(p);
+    }
+}
+
+}  // namespace
+
+MusicPlayer new_music_player(const Sequence& song, vab::SharedBank bank, bool repeat) {
+    MusicPlayer p;
+    p.events = song.events;
+    p.initial_tempo = song.initial_tempo;
+    p.ticks_per_quarter = song.ticks_per_quarter;
+    p.bank = std::move(bank);
+    p.tempo = song.initial_tempo;
+    p.repeat = repeat;
+    p.sample_countdown = samples_to_next_event(p);
+    return p;
+}
+
+double samples_to_next_event(const MusicPlayer& p) {
+    if (p.next_event >= p.events.size()) return std::numeric_limits<double>::infinity();
+    const double per_tick =
+        static_cast<double>(p.tempo) * kSampleRate / 1'000'000.0 / std::max<std::uint16_t>(p.ticks_per_quarter, 1);
+    const std::int64_t ticks =
+        std::max<std::int64_t>(0, std::int64_t{p.events[p.next_event].time} - std::int64_t{p.current_tick});
+    return per_tick * static_cast<double>(ticks);
+}
+
+void render_stereo(MusicPlayer& p, std::span<std::int16_t> frames) {
+    const std::size_t n = frames.size() / 2;
+    for (std::size_t f = 0; f < n; ++f) {
+        run_due_events(p);
+        const auto [left, right] = mix_frame(p.pool);
+        frames[2 * f] = clamp16(left);
+        frames[2 * f + 1] = clamp16(right);
+        p.sample_countdown -= 1;
+    }
+}
+
+bool is_finished(const MusicPlayer& p) {
+    return p.ended && std::all_of(p.pool.voices.begin(), p.pool.voices.end(),
+                                  [](const Voice& v) { return v.state == VoiceState::Idle; });
+}
+
+// ---------------------------------------------------------------------------
+// The effects synthesiser
+
+EffectsSynth new_effects_synth() { return EffectsSynth{}; }
+
+std::uint32_t trigger_effect(EffectsSynth& synth, std::uint8_t slot, std::uint8_t code) {
+    switch (slot) {
+    case 0:
+    case 1:
+    case 8:
+        return play_effect(synth, slot, (code >> 4) & 15, static_cast<std::uint8_t>((code & 15) + 60));
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return play_effect(synth, slot, 0, code);
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t play_effect(EffectsSynth& synth, std::uint8_t slot, std::uint32_t program, std::uint8_t note) {
+    if (slot >= kBankSlotCount || !synth.banks[slot]) return 0;
+    const vab::SharedBank& bank = synth.banks[slot];
+    if (program >= bank->tone_sets.size() || program >= vab::kProgramCount) return 0;
+    const vab::VabToneSet& set = bank->tone_sets[program];
+    const vab::VabProgram& prog = bank->programs[program];
+
+    std::uint32_t mask = 0;
+    for (const vab::VabTone& tone : set.tones) {
+        if (tone.max_note != note || tone.sample_number <= 0) continue;
+
+        std::size_t chosen = synth.rotation + kFirstEffectVoice;
+        for (std::size_t k = 0; k < kEffectVoiceCount; ++k) {
+            const std::size_t i = (synth.rotation + k) % kEffectVoiceCount + kFirstEffectVoice;
+            const Voice& v = synth.pool.voices[i];
+            if (v.state == VoiceState::Idle || v.phase == EnvelopePhase::Release || v.phase == EnvelopePhase::Off) {
+                chosen = i;
+                break;
+            }
+        }
+        synth.rotation = static_cast<std::uint32_t>((chosen - 9) % kEffectVoiceCount);
+
+        const std::int64_t vol = std::int64_t{tone.volume} * prog.volume * 129 * bank->master_volume / 16129;
+        std::int64_t left = vol;
+        std::int64_t right = vol;
+        apply_pan(left, right, tone.pan);
+        apply_pan(left, right, prog.pan);
+
+        Voice v = tone_voice(tone, bank, kEffectChannel, note);
+        v.left_volume = squared_volume(left);
+        v.right_volume = squared_volume(right);
+        v.base_pitch = tone_base_pitch(tone, note);
+        v.pitch_step = pitch(v.base_pitch);
+        v.start_time = synth.pool.sample_clock;
+        synth.pool.voices[chosen] = std::move(v);
+        mask |= std::uint32_t{1} << chosen;
+    }
+    return mask;
+}
+
+void release_all(EffectsSynth& synth) { release_all(synth.pool); }
+
+void fade_voices(EffectsSynth& synth, std::uint32_t mask) {
+    for (std::size_t i = 0; i < kVoiceCount; ++i) {
+        Voice& v = synth.pool.voices[i];
+        if (!(mask & (std::uint32_t{1} << i)) || v.state == VoiceState::Idle) continue;
+        v.state = VoiceState::Fading;
+        v.fade_countdown = kFadeLength;
+        v.fade_length = kFadeLength;
+        if (v.phase != EnvelopePhase::Off) go_to_release(v);
+    }
+}
+
+void mix_stereo_i16(EffectsSynth& synth, std::span<std::int16_t> frames) {
+    const std::size_t n = frames.size() / 2;
+    for (std::size_t f = 0; f < n; ++f) {
+        const auto [left, right] = mix_frame(synth.pool);
+        frames[2 * f] = clamp16(left);
+        frames[2 * f + 1] = clamp16(right);
+    }
+}
+
+void copy_banks(EffectsSynth& synth, const vab::BankList& list) {
+    for (const auto& [slot, bank] : list.entries) {
+        if (slot < kBankSlotCount) synth.banks[slot] = bank;
+    }
+}
+
+std::uint32_t SharedEffectsSynth::trigger_effect(std::uint8_t slot, std::uint8_t code) {
+    std::lock_guard lock(mutex_);
+    return music::trigger_effect(synth_, slot, code);
+}
+
+void SharedEffectsSynth::release_all() {
+    std::lock_guard lock(mutex_);
+    music::release_all(synth_);
+}
+
+void SharedEffectsSynth::fade_voices(std::uint32_t mask) {
+    std::lock_guard lock(mutex_);
+    music::fade_voices(synth_, mask);
+}
+
+void SharedEffectsSynth::copy_banks(const vab::BankList& list) {
+    std::lock_guard lock(mutex_);
+    music::copy_banks(synth_, list);
+}
+
+void SharedEffectsSynth::mix_stereo_i16(std::span<std::int16_t> frames) {
+    std::lock_guard lock(mutex_);
+    music::mix_stereo_i16(synth_, frames);
+}
+
+}  // namespace kq::music
