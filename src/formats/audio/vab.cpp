@@ -252,7 +252,7 @@ Status load_bank(SoundData& data, std::uint8_t type) {
     }
     KQ_TRY(SoundBank bank, build_bank(View(data.vl_all).subspan(start, kVoiceBlockSize)));
     store_bank(data.bank_list, kVoiceBankSlot, std::move(bank));
-    return type_sound_bank::load_type_sound_bank(data, kBattleBankSlot, type);
+    return scene_view::load_type_sound_bank(data, kBattleBankSlot, type);
 }
 
 Result<View> map_sound_bank(View es_all, std::uint32_t index) {

@@ -3,7 +3,7 @@
 #include "formats/audio/type_sound_bank.hpp"
 #include "support/vab_builder.hpp"
 
-namespace kq::type_sound_bank {
+namespace kq::scene_view {
 namespace {
 
 std::string message_of(const Status& s) { return s ? std::string("(success)") : s.error().message; }
@@ -49,9 +49,9 @@ TEST(LoadTypeSoundBank, FailuresStoreNothing) {
          "VBALL section for type 7 past the file"},
         {"section cut short", 9, [](vab::SoundData& d) { d.vb_all.pop_back(); },
          "VBALL section for type 9 past the file"},
-        {"not a VHB", 4, [](vab::SoundData& d) { d.vb_all[4 * kSectionSize] = 4; },
+        {"not a VHB", 4, [](vab::SoundData& d) { d.vb_all[4 * kBattleSectionSize] = 4; },
          "bad VHB offsets 0x4 / 0xa34"},
-        {"not a VAB", 4, [](vab::SoundData& d) { d.vb_all[4 * kSectionSize + 16] = 'X'; }, "not a VAB (pBAV)"},
+        {"not a VAB", 4, [](vab::SoundData& d) { d.vb_all[4 * kBattleSectionSize + 16] = 'X'; }, "not a VAB (pBAV)"},
     };
     for (const auto& c : cases) {
         vab::SoundData data = test::marked_sound_data(16, 10);
@@ -63,4 +63,4 @@ TEST(LoadTypeSoundBank, FailuresStoreNothing) {
 }
 
 }  // namespace
-}  // namespace kq::type_sound_bank
+}  // namespace kq::scene_view

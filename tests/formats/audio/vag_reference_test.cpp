@@ -1,0 +1,115 @@
+// The SPU ADPCM block decoder against an independent decoder (ffmpeg's
+// adpcm_psx) on two real VAG files made by a homebrew SDK. ffmpeg adds the
+// filter term as (k1 s1 + k2 s2) / 64, truncated toward zero, where the SPU
+// adds 32 and shifts right by 6. With ffmpeg's rounding the block decoder must
+// give ffmpeg's output sample for sample (checked against the digests in
+// golden/vag_ffmpeg.txt, made once with ffmpeg); with the SPU's rule it must
+// stay within the error that the rounding explains.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "formats/audio/vab.hpp"
+#include "formats/psx/exe.hpp"
+
+namespace kq::vab {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Reference {
+    std::string file;
+    std::size_t samples = 0;
+    std::string sha1;
+};
+
+std::vector<Reference> references() {
+    std::ifstream in(kGoldenDir / "vag_ffmpeg.txt");
+    std::vector<Reference> refs;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Reference r;
+        fields >> r.file >> r.samples >> r.sha1;
+        refs.push_back(r);
+    }
+    return refs;
+}
+
+// Every block of the body, with the given filter term, ignoring the flags
+// (as ffmpeg does).
+template <typename Term>
+std::vector<std::int16_t> decode_all_blocks(View body, Term term) {
+    std::vector<std::int16_t> pcm(body.size() / kAdpcmBlockSize * kAdpcmBlockSamples);
+    AdpcmHistory history;
+    for (std::size_t b = 0; b < body.size() / kAdpcmBlockSize; ++b) {
+        decode_adpcm_block(body.subspan(b * kAdpcmBlockSize).first<kAdpcmBlockSize>(), history,
+                           std::span(pcm).subspan(b * kAdpcmBlockSamples).template first<kAdpcmBlockSamples>(), term);
+    }
+    return pcm;
+}
+
+std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
+    Bytes le;
+    le.reserve(pcm.size() * 2);
+    for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
+    return exe::sha1_hex(le);
+}
+
+TEST(VagReference, BlockDecoderMatchesAnIndependentDecoder) {
+    const auto refs = references();
+    ASSERT_EQ(refs.size(), 2u) << "golden/vag_ffmpeg.txt unreadable";
+    std::string actual;
+    for (const Reference& ref : refs) {
+        SCOPED_TRACE(ref.file);
+        const Bytes vag = read_file(fs::path(KQ_TESTDATA_DIR) / "homebrew" / ref.file);
+        ASSERT_GT(vag.size(), 48u);
+        ASSERT_EQ(std::string(vag.begin(), vag.begin() + 4), "VAGp");
+        const View body = View(vag).subspan(48);
+
+        // ffmpeg's rounding: the same block decoder, truncating division.
+        const auto ffmpeg_like = decode_all_blocks(body, [](std::int32_t sum) { return sum / 64; });
+        const std::string digest = pcm_sha1(ffmpeg_like);
+        actual += fmt::format("{} {} {}\n", ref.file, ffmpeg_like.size(), digest);
+        EXPECT_EQ(ffmpeg_like.size(), ref.samples);
+        EXPECT_EQ(digest, ref.sha1);
+
+        // The SPU's rule, through the body decoder (which stops at the end flag).
+        const DecodedSample spu = decode_adpcm(body);
+        ASSERT_GT(spu.pcm.size(), ffmpeg_like.size() * 99 / 100);
+        ASSERT_LE(spu.pcm.size(), ffmpeg_like.size());
+        EXPECT_EQ(decode_all_blocks(body, spu_filter_term).size(), ffmpeg_like.size());
+        double signal = 0;
+        double error = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < spu.pcm.size(); ++i) {
+            const double d = static_cast<double>(spu.pcm[i]) - ffmpeg_like[i];
+            signal += static_cast<double>(ffmpeg_like[i]) * ffmpeg_like[i];
+            error += d * d;
+            worst = std::max(worst, static_cast<int>(std::abs(d)));
+        }
+        const double snr = 10 * std::log10(signal / error);
+        EXPECT_GT(snr, 40.0);
+        EXPECT_LE(worst, 80);
+        EXPECT_FALSE(spu.loop_start);  // the end block has no repeat flag
+    }
+    if (HasFailure()) {
+        std::ofstream(kGoldenDir / "vag_ffmpeg.actual.txt") << actual;
+    }
+}
+
+}  // namespace
+}  // namespace kq::vab
