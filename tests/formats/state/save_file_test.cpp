@@ -1,0 +1,282 @@
+#include "formats/state/save_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/save_builder.hpp"
+
+namespace kq::save_file {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_of(const save::Save& s) {
+    auto bytes = save::to_json(s);
+    EXPECT_TRUE(bytes) << bytes.error().message;
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+Result<save::Save> read_save(const fs::path& p) {
+    const std::string text = read_file(p);
+    return save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Two different saves: the one on the disk before, and the one written now.
+save::Save old_save() { return test::populated_save(); }
+save::Save new_save() {
+    save::Save s = test::populated_save();
+    s.state.game.money = 777;
+    s.state.game.clock.day = 12;
+    s.tamer_name = {1, 2, 3, 4, 5};
+    return s;
+}
+
+// A folder of its own for each test, removed at the end.
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("kq-save-file-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_ / "saves", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    // A previous save at `path`, written by the writer itself.
+    void put_old_save(const fs::path& path) {
+        auto written = write_save(path, old_save());
+        ASSERT_TRUE(written) << written.error().message;
+        fs::remove(with_suffix(path, ".bak"));
+    }
+
+    // The file at `path` is the whole text of `expected` and reads back as it.
+    static void expect_holds(const fs::path& path, const save::Save& expected, const char* what) {
+        EXPECT_EQ(read_file(path), text_of(expected)) << what;
+        auto back = read_save(path);
+        ASSERT_TRUE(back) << what << ": " << back.error().message;
+        EXPECT_EQ(*back, expected) << what;
+    }
+
+    fs::path root_;
+};
+
+// Passes every operation to the system's file system and notes it as
+// "<operation> <file name>". The operations named in `failing` fail with
+// `reason` instead; a failing write first puts half of its bytes into the
+// file (with `torn`), unflushed, as a full disk or a crash halfway leaves it.
+class FaultyFiles : public FileSystem {
+public:
+    std::set<std::string> failing;
+    std::string reason = "No space left on device";
+    bool torn = true;
+    std::vector<std::string> log;
+
+    Status create_directories(const fs::path& dir) override {
+        if (fails("mkdir", dir)) return io_error("{}", reason);
+        return os_.create_directories(dir);
+    }
+    bool exists(const fs::path& path) override {
+        note("exists", path);
+        return os_.exists(path);
+    }
+    Result<std::vector<std::uint8_t>> read(const fs::path& path) override {
+        if (fails("read", path)) return io_error("{}", reason);
+        return os_.read(path);
+    }
+    Status write_synced(const fs::path& path, std::span<const std::uint8_t> bytes) override {
+        if (fails("write", path)) {
+            if (torn) std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
+            return io_error("{}", reason);
+        }
+        return os_.write_synced(path, bytes);
+    }
+    Status rename(const fs::path& from, const fs::path& to) override {
+        if (fails("rename", from)) return io_error("{}", reason);
+        return os_.rename(from, to);
+    }
+    Status sync_directory(const fs::path& dir) override {
+        if (fails("sync", dir)) return io_error("{}", reason);
+        return os_.sync_directory(dir);
+    }
+
+private:
+    std::string note(const char* op, const fs::path& path) {
+        std::string entry = std::string(op) + " " + path.filename().string();
+        log.push_back(entry);
+        return entry;
+    }
+    bool fails(const char* op, const fs::path& path) { return failing.contains(note(op, path)); }
+
+    FileSystem& os_ = os_file_system();
+};
+
+// ---- Writing ----
+
+TEST_F(SaveFileTest, FirstSaveCreatesTheFoldersAndMakesNoBackup) {
+    const fs::path path = root_ / "a" / "b" / "saves" / "slot1.json";
+    auto written = write_save(path, new_save());
+    ASSERT_TRUE(written) << written.error().message;
+    expect_holds(path, new_save(), "the save");
+    EXPECT_FALSE(fs::exists(with_suffix(path, ".bak")));
+    EXPECT_FALSE(fs::exists(with_suffix(path, ".tmp")));
+    EXPECT_EQ(with_suffix(path, ".tmp").filename(), "slot1.json.tmp");
+}
+
+TEST_F(SaveFileTest, LaterSavesKeepThePreviousOneAsTheBackup) {
+    const fs::path path = root_ / "saves" / "slot2.json";
+    save::Save third = new_save();
+    third.state.game.money = 3;
+
+    ASSERT_TRUE(write_save(path, old_save()));
+    // A temporary file left by an earlier failed save does not get in the way.
+    write_file(with_suffix(path, ".tmp"), "{\"torn");
+    ASSERT_TRUE(write_save(path, new_save()));
+    expect_holds(path, new_save(), "second save");
+    expect_holds(with_suffix(path, ".bak"), old_save(), "backup of the first");
+    EXPECT_FALSE(fs::exists(with_suffix(path, ".tmp")));
+
+    ASSERT_TRUE(write_save(path, third));
+    expect_holds(path, third, "third save");
+    expect_holds(with_suffix(path, ".bak"), new_save(), "backup of the second replaces the first");
+}
+
+// Whichever step fails, the write ends with "{save path}: {reason}" and the
+// save's own file still holds a whole save: the previous one for every step
+// up to the rename, the new one after it.
+TEST_F(SaveFileTest, EveryFailingStepLeavesAWholeSave) {
+    const fs::path path = root_ / "saves" / "slot1.json";
+    struct Case {
+        const char* step;
+        bool new_in_place;
+    } cases[] = {
+        {"mkdir saves", false},
+        {"write slot1.json.tmp", false},
+        {"read slot1.json", false},
+        {"write slot1.json.bak", false},
+        {"rename slot1.json.tmp", false},
+        {"sync saves", true},
+    };
+
+    // The table names every step of a save over an earlier one.
+    put_old_save(path);
+    FaultyFiles clean;
+    ASSERT_TRUE(write_save(path, new_save(), clean));
+    std::set<std::string> steps(clean.log.begin(), clean.log.end());
+    steps.erase("exists slot1.json");
+    std::set<std::string> named;
+    for (const auto& c : cases) named.insert(c.step);
+    EXPECT_EQ(steps, named);
+
+    for (const auto& c : cases) {
+        fs::remove_all(root_ / "saves");
+        put_old_save(path);
+        FaultyFiles files;
+        files.failing = {c.step};
+        auto written = write_save(path, new_save(), files);
+        ASSERT_FALSE(written) << c.step;
+        EXPECT_EQ(written.error().message, path.string() + ": No space left on device") << c.step;
+        EXPECT_EQ(written.error().kind, ErrorKind::Io) << c.step;
+        expect_holds(path, c.new_in_place ? new_save() : old_save(), c.step);
+    }
+}
+
+// Faults the system itself reports, whoever runs the test.
+TEST_F(SaveFileTest, SystemFaultsAreMessages) {
+    // The temporary file's name is taken by a folder: the write fails.
+    const fs::path path = root_ / "saves" / "slot1.json";
+    put_old_save(path);
+    fs::create_directories(with_suffix(path, ".tmp") / "inside");
+    auto written = write_save(path, new_save());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, path.string() + ": Is a directory");
+    expect_holds(path, old_save(), "after the failed temporary write");
+    EXPECT_FALSE(fs::exists(with_suffix(path, ".bak")));
+
+    // The save folder's name is taken by a file: the folder cannot be made.
+    write_file(root_ / "plain", "x");
+    const fs::path inside = root_ / "plain" / "slot1.json";
+    auto blocked = write_save(inside, new_save());
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().message, inside.string() + ": Not a directory");
+    EXPECT_EQ(read_file(root_ / "plain"), "x");
+
+    auto folder = write_save(root_ / "saves" / "", new_save());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().message, (root_ / "saves" / "").string() + ": the save path names no file");
+}
+
+// A read-only save folder. The system refuses the writes unless the test runs
+// as root, which passes over permissions; then the refusal is injected at each
+// operation that would change the folder, as the system would give it.
+TEST_F(SaveFileTest, ReadOnlyFolderKeepsThePreviousSave) {
+    const fs::path folder = root_ / "saves";
+    const fs::path path = folder / "slot1.json";
+    put_old_save(path);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    FaultyFiles files;
+    files.reason = "Permission denied";
+    files.torn = false;
+    if (::geteuid() == 0) {
+        files.failing = {"write slot1.json.tmp", "write slot1.json.bak", "rename slot1.json.tmp"};
+    }
+    auto written = write_save(path, new_save(), files);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, path.string() + ": Permission denied");
+    expect_holds(path, old_save(), "in the read-only folder");
+    EXPECT_FALSE(fs::exists(with_suffix(path, ".bak")));
+}
+
+// ---- Slots ----
+
+TEST_F(SaveFileTest, FirstFreeSlot) {
+    const fs::path base = root_ / "saves" / "slot1.json";
+    struct Case {
+        const char* what;
+        std::vector<unsigned> present;
+        std::optional<unsigned> cached;
+        unsigned slot;
+    } cases[] = {
+        {"no files", {}, std::nullopt, 0},
+        {"slot 0 taken", {0}, std::nullopt, 1},
+        {"a gap", {0, 1, 2, 4}, std::nullopt, 3},
+        {"only later slots", {1, 2}, std::nullopt, 0},
+        {"the cached slot wins", {}, 6, 6},
+        {"the cached slot even when taken", {0, 1, 2}, 2, 2},
+        {"all fifteen taken", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, std::nullopt, 0},
+        {"all fifteen and a sixteenth", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(base.parent_path());
+        fs::create_directories(base.parent_path());
+        for (unsigned n : c.present) write_file(save::numbered_json_path(base, n), "{}");
+        EXPECT_EQ(first_free_slot(base, c.cached), c.slot) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace kq::save_file
