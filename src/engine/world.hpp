@@ -388,9 +388,15 @@ public:
     Messages<M>& messages() {
         if (auto* box = find_resource<Messages<M>>()) return box->value;
         insert_resource(Messages<M>());
-        message_updaters_.push_back(+[](World& w) {
-            if (auto* box = w.find_resource<Messages<M>>()) box->value.update();
-        });
+        // One updater a type, even when its queue is removed and made again.
+        const std::uint32_t id = detail::resource_id<Messages<M>>();
+        if (id >= message_types_.size()) message_types_.resize(std::size_t{id} + 1, false);
+        if (!message_types_[id]) {
+            message_types_[id] = true;
+            message_updaters_.push_back(+[](World& w) {
+                if (auto* box = w.find_resource<Messages<M>>()) box->value.update();
+            });
+        }
         return find_resource<Messages<M>>()->value;
     }
     // Turns every message queue over (the app does this once a frame).
@@ -478,6 +484,7 @@ private:
     std::vector<detail::StorageBase*> dirty_;
     std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
     std::vector<void (*)(World&)> message_updaters_;
+    std::vector<bool> message_types_;  // by resource id: has an updater
     std::vector<std::move_only_function<void(World&)>> command_queue_;
     std::vector<std::move_only_function<void(World&)>> command_batch_;
     Tick change_tick_ = 1;
