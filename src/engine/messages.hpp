@@ -16,7 +16,9 @@
 namespace kq::engine {
 
 // The unread messages of one reader: the tail of the previous frame's queue,
-// then the tail of the current one, in the order they were written.
+// then the tail of the current one, in the order they were written. A range
+// views the queue: write no message of the same type while walking it
+// (collect the replies and write them after the walk).
 template <typename T>
 class MessageRange {
 public:

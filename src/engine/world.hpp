@@ -15,13 +15,16 @@
 //
 // Structural changes (spawn, despawn, insert, remove) may be made directly,
 // even while a query is being walked: rows added meanwhile are not visited,
-// rows removed are skipped. Holding a reference or a Mut across an insert of
-// the same component type is not allowed (the storage may grow). Commands
-// defer the change to the end of the running system.
+// rows removed are skipped. Components never move while a system runs, so a
+// reference or a Mut stays valid across spawns and inserts until its own
+// component is removed; storages are compacted between systems, so none may
+// be kept from one run to the next. Commands defer a change to the end of the
+// running system.
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -108,6 +111,56 @@ std::uint32_t resource_id() {
     return id;
 }
 
+// A column whose elements never move when it grows: chunks of 64, 128, 256,
+// ... elements, so row i is found with a few bit operations and a reference
+// to it stays valid until the element is popped.
+template <typename E>
+class StableColumn {
+public:
+    StableColumn() = default;
+    StableColumn(const StableColumn&) = delete;
+    StableColumn& operator=(const StableColumn&) = delete;
+
+    std::uint32_t size() const { return size_; }
+    E& operator[](std::uint32_t i) {
+        const auto [chunk, offset] = locate(i);
+        return chunks_[chunk][offset];
+    }
+    const E& operator[](std::uint32_t i) const {
+        const auto [chunk, offset] = locate(i);
+        return chunks_[chunk][offset];
+    }
+    // A default element at the end.
+    E& grow() {
+        const auto [chunk, offset] = locate(size_);
+        if (!chunks_[chunk]) chunks_[chunk] = std::make_unique<E[]>(std::size_t{1} << (chunk + kFirstBits));
+        ++size_;
+        return chunks_[chunk][offset];
+    }
+    void shrink_to(std::uint32_t n) {
+        while (size_ > n) {
+            E& last = (*this)[--size_];
+            if constexpr (requires { last.reset(); })
+                last.reset();
+            else
+                last = E{};
+        }
+    }
+
+private:
+    static constexpr unsigned kFirstBits = 6;
+    static constexpr std::size_t kChunks = 33 - kFirstBits;
+
+    static std::pair<unsigned, std::uint32_t> locate(std::uint32_t i) {
+        const std::uint64_t p = std::uint64_t{i} + (std::uint64_t{1} << kFirstBits);
+        const unsigned chunk = static_cast<unsigned>(std::bit_width(p)) - 1 - kFirstBits;
+        return {chunk, static_cast<std::uint32_t>(p - (std::uint64_t{1} << (chunk + kFirstBits)))};
+    }
+
+    std::array<std::unique_ptr<E[]>, kChunks> chunks_{};
+    std::uint32_t size_ = 0;
+};
+
 // Storage of one component type: a dense column of rows with their owners
 // and ticks, and a sparse table from entity index to row. Removed rows become
 // holes until the world compacts the storage between systems (in order).
@@ -134,7 +187,7 @@ protected:
     std::uint32_t link(Entity e, Tick tick) {
         if (sparse_.size() <= e.index) sparse_.resize(std::size_t{e.index} + 1, 0);
         owners_.push_back(e);
-        ticks_.push_back(Ticks{tick, tick});
+        ticks_.grow() = Ticks{tick, tick};
         sparse_[e.index] = row_count();
         return row_count() - 1;
     }
@@ -146,7 +199,7 @@ protected:
 
     std::vector<std::uint32_t> sparse_;  // entity index -> row + 1, 0 = none
     std::vector<Entity> owners_;
-    std::vector<Ticks> ticks_;
+    StableColumn<Ticks> ticks_;
     std::uint32_t holes_ = 0;
 };
 
@@ -158,11 +211,15 @@ public:
     bool put(Entity e, U&& value, Tick tick) {
         if (contains(e.index)) {
             const std::uint32_t r = row(e.index);
-            values_[r].emplace(std::forward<U>(value));
+            // Assignment keeps a value that names the stored one intact.
+            if constexpr (std::is_assignable_v<T&, U&&>)
+                *values_[r] = std::forward<U>(value);
+            else
+                values_[r].emplace(std::forward<U>(value));
             ticks_[r].changed = tick;
             return false;
         }
-        values_.emplace_back(std::in_place, std::forward<U>(value));
+        values_.grow().emplace(std::forward<U>(value));
         link(e, tick);
         return true;
     }
@@ -197,14 +254,14 @@ public:
             sparse_[owners_[w].index] = w + 1;
             ++w;
         }
-        while (values_.size() > w) values_.pop_back();
+        values_.shrink_to(w);
         owners_.resize(w);
-        ticks_.resize(w);
+        ticks_.shrink_to(w);
         holes_ = 0;
     }
 
 private:
-    std::vector<std::optional<T>> values_;
+    StableColumn<std::optional<T>> values_;
 };
 
 struct ResourceBase {

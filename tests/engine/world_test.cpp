@@ -141,6 +141,27 @@ TEST(World, QueryFiltersAndOptionalTerms) {
     EXPECT_TRUE((world.query<const Counter>().empty()));
 }
 
+TEST(World, HandlesStayValidWhileTheStorageGrows) {
+    World world;
+    const Entity first = world.spawn(Position{1}, Key{7});
+    const Key* key = world.get<Key>(first);
+    int visited = 0;
+    for (auto [pos] : world.query<Position>()) {
+        ++visited;
+        // Many direct spawns of the same component type while a handle into
+        // the storage is held; rows added during the walk are not visited.
+        for (int i = 0; i < 5000; ++i) world.spawn(Position{i}, Key{i});
+        pos->x += 10;
+    }
+    EXPECT_EQ(visited, 1);
+    EXPECT_EQ(key->value, 7);
+    EXPECT_EQ(world.get<Position>(first)->x, 11);
+    EXPECT_EQ(world.query<const Position>().count(), 5001u);
+    // Re-inserting a component from its own stored value keeps it.
+    world.insert(first, *world.get<Position>(first));
+    EXPECT_EQ(world.get<Position>(first)->x, 11);
+}
+
 TEST(World, DespawnInsideAQueryWalkSkipsTheRow) {
     World world;
     std::vector<Entity> es;
