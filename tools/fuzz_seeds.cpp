@@ -1,5 +1,5 @@
-// Writes seed inputs for the fuzz targets into a folder: a small disc image
-// and a boot executable with its start-up tables.
+// Writes seed inputs for the fuzz targets into a folder: a small disc image,
+// a boot executable with its start-up tables, and a save text.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,7 @@
 
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
+#include "support/save_builder.hpp"
 
 namespace {
 
@@ -38,5 +39,12 @@ int main(int argc, char** argv) {
                     .add_dir("/SOUND/VHB")
                     .build();
     write(out / "disc.bin", disc.image);
+
+    auto save = kq::save::to_json(kq::test::populated_save());
+    if (!save) {
+        std::fprintf(stderr, "%s\n", save.error().message.c_str());
+        return 1;
+    }
+    write(out / "save.json", *save);
     return 0;
 }
