@@ -151,6 +151,12 @@ Status write_save(const fs::path& path, const save::Save& save, FileSystem& file
     return {};
 }
 
+Result<save::Save> read_save(const fs::path& path, FileSystem& files) {
+    auto text = files.read(path);
+    if (!text) return with_message(text.error(), fmt::format("{}: {}", path.string(), text.error().message));
+    return save::from_json(*text);
+}
+
 unsigned first_free_slot(const fs::path& base, std::optional<unsigned> cached, FileSystem& files) {
     if (cached) return *cached;
     for (unsigned n = 0; n < kSlotCount; ++n) {

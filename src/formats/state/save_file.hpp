@@ -1,9 +1,10 @@
 #pragma once
-// Writing a save to its slot file so that a crash or a full disk at any moment
-// leaves the previous save or the new one readable, never a torn one: the text
-// goes to "<file>.tmp" and is flushed to the disk, the previous save is copied
-// to "<file>.bak", and the temporary file is renamed over the save. Every file
-// operation goes through `FileSystem`, so that tests can make any of them fail.
+// Save files on the disk: reading one, and writing one so that a crash or a
+// full disk at any moment leaves the previous save or the new one readable,
+// never a torn one: the text goes to "<file>.tmp" and is flushed to the disk,
+// the previous save is copied to "<file>.bak", and the temporary file is
+// renamed over the save. Every file operation goes through `FileSystem`, so
+// that tests can make any of them fail.
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,10 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 // the system's error text. Until the rename the previous save is untouched; a
 // failure can leave the temporary file (and the backup) behind.
 Status write_save(const std::filesystem::path& path, const save::Save& save, FileSystem& files = os_file_system());
+
+// Reads the save file at `path`. A failing read gives "{path}: {reason}";
+// the reader's messages ("save: ...", "save version ...") pass unchanged.
+Result<save::Save> read_save(const std::filesystem::path& path, FileSystem& files = os_file_system());
 
 // The slot a save goes to when none was chosen: the cached slot when there is
 // one, else the first of the numbered slots of `base` whose file does not

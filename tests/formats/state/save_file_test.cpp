@@ -33,7 +33,8 @@ void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-Result<save::Save> read_save(const fs::path& p) {
+// The file read back by hand, past the writer's own reader.
+Result<save::Save> read_back(const fs::path& p) {
     const std::string text = read_file(p);
     return save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
@@ -74,7 +75,7 @@ protected:
     // The file at `path` is the whole text of `expected` and reads back as it.
     static void expect_holds(const fs::path& path, const save::Save& expected, const char* what) {
         EXPECT_EQ(read_file(path), text_of(expected)) << what;
-        auto back = read_save(path);
+        auto back = read_back(path);
         ASSERT_TRUE(back) << what << ": " << back.error().message;
         EXPECT_EQ(*back, expected) << what;
     }
@@ -249,6 +250,35 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsThePreviousSave) {
     EXPECT_EQ(written.error().message, path.string() + ": Permission denied");
     expect_holds(path, old_save(), "in the read-only folder");
     EXPECT_FALSE(fs::exists(with_suffix(path, ".bak")));
+}
+
+// ---- Reading ----
+
+TEST_F(SaveFileTest, ReadSave) {
+    const fs::path path = root_ / "saves" / "slot1.json";
+    ASSERT_TRUE(write_save(path, new_save()));
+    auto back = read_save(path);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, new_save());
+
+    write_file(root_ / "torn.json", text_of(new_save()).substr(0, 100));
+    write_file(root_ / "v2.json", "{\"version\": 2}");
+    fs::create_directories(root_ / "folder.json");
+    struct Case {
+        fs::path file;
+        std::string message;
+    } cases[] = {
+        {root_ / "absent.json", (root_ / "absent.json").string() + ": No such file or directory"},
+        {root_ / "folder.json", (root_ / "folder.json").string() + ": Is a directory"},
+        {root_ / "torn.json",
+         "save: syntax error while parsing array - unexpected end of input; expected ']' at line 11 column 6"},
+        {root_ / "v2.json", "save version 2 (this build reads 1)"},
+    };
+    for (const auto& c : cases) {
+        auto s = read_save(c.file);
+        ASSERT_FALSE(s) << c.file;
+        EXPECT_EQ(s.error().message, c.message) << c.file;
+    }
 }
 
 // ---- Slots ----
