@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exe_builder.hpp"
+#include "support/psx_rng.hpp"
 
 namespace kq::game_state {
 namespace {
@@ -20,13 +21,7 @@ TEST(PsxRand, KnownSequenceFromZero) {
     EXPECT_EQ(y, 3554416254u);
 }
 
-// The state whose next step gives `wanted` as the new state.
-std::uint32_t predecessor(std::uint32_t wanted) {
-    // The inverse of 1103515245 modulo 2^32 by Newton's iteration.
-    std::uint32_t inv = 1103515245u;
-    for (int i = 0; i < 5; ++i) inv *= 2u - 1103515245u * inv;
-    return (wanted - 12345u) * inv;
-}
+std::uint32_t predecessor(std::uint32_t wanted) { return test::rng_state_before(wanted); }
 
 TEST(PsxRand, PercentDrawBounds) {
     struct Case {
