@@ -320,11 +320,13 @@ void lose_poop_weight(GameState& state, const needs::KindTable& kinds) {
 }
 
 std::uint8_t distance_band(GroundPoint a, GroundPoint b, std::uint16_t radius) {
-    const std::int64_t dx = static_cast<std::int64_t>(a[0]) - b[0];
-    const std::int64_t dz = static_cast<std::int64_t>(a[1]) - b[1];
-    const std::int64_t d2 = dx * dx + dz * dz;
-    const std::int64_t near = static_cast<std::int64_t>(radius * 5 / 2) * (radius * 5 / 2);
-    const std::int64_t far = static_cast<std::int64_t>(radius * 7 / 2) * (radius * 7 / 2);
+    // Wide enough that no pair of positions wraps.
+    __extension__ using Wide = __int128;
+    const Wide dx = static_cast<Wide>(a[0]) - b[0];
+    const Wide dz = static_cast<Wide>(a[1]) - b[1];
+    const Wide d2 = dx * dx + dz * dz;
+    const Wide near = static_cast<Wide>(radius * 5 / 2) * (radius * 5 / 2);
+    const Wide far = static_cast<Wide>(radius * 7 / 2) * (radius * 7 / 2);
     if (d2 > far) return 0;
     if (d2 < near) return 2;
     return 1;
