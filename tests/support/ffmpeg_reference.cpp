@@ -198,4 +198,16 @@ int max_channel_difference(std::span<const std::uint8_t> a_rgba, std::span<const
     return worst;
 }
 
+double share_beyond(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b, int tolerance,
+                    int b_channels) {
+    const std::size_t pixels = std::min(a_rgba.size() / 4, b.size() / static_cast<std::size_t>(b_channels));
+    std::size_t beyond = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            beyond += std::abs(a_rgba[i * 4 + c] - b[i * static_cast<std::size_t>(b_channels) + c]) > tolerance;
+        }
+    }
+    return pixels == 0 ? 0.0 : static_cast<double>(beyond) / static_cast<double>(pixels * 3);
+}
+
 }  // namespace kq::test

@@ -46,4 +46,9 @@ double psnr(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> 
 int max_channel_difference(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b,
                            int b_channels = 4);
 
+// The share (0..1) of colour channel values that differ by more than
+// `tolerance` between two images (as psnr).
+double share_beyond(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b, int tolerance,
+                    int b_channels = 4);
+
 }  // namespace kq::test

@@ -34,6 +34,7 @@ struct Comparison {
     double worst_psnr = 1e9;       // against ffmpeg's YUV with this decoder's colour formula
     double worst_rgb_psnr = 1e9;   // against ffmpeg's own RGB conversion
     int worst_difference = 0;      // largest channel difference against ffmpeg's YUV
+    double worst_share = 0;        // largest share of channel values more than 4 apart
     std::size_t frames = 0;
 };
 
@@ -52,6 +53,7 @@ Comparison compare_frames(const StrMovie& movie, const test::FfmpegMovie& refere
         const Bytes expected = test::yuv420_to_rgba(reference.frames_yuv[index], frame.width, frame.height);
         c.worst_psnr = std::min(c.worst_psnr, test::psnr(*rgba, expected));
         c.worst_difference = std::max(c.worst_difference, test::max_channel_difference(*rgba, expected));
+        c.worst_share = std::max(c.worst_share, test::share_beyond(*rgba, expected, 4));
         c.worst_rgb_psnr = std::min(c.worst_rgb_psnr, test::psnr(*rgba, reference.frames_rgb[index], 3));
         ++c.frames;
     }
@@ -92,11 +94,74 @@ TEST(MovieFfmpeg, EncodedMovieFromADiscMatchesFfmpeg) {
         EXPECT_EQ(movie->frames[i].height, 240);
     }
     const Comparison c = compare_frames(*movie, *reference);
+    EXPECT_EQ(c.frames, movie->frames.size());
     EXPECT_GE(c.worst_psnr, 30.0);
-    std::printf("encoded movie: %zu complete frames of %zu; worst PSNR %.2f dB (largest difference %d) against "
-                "ffmpeg's frames, %.2f dB against ffmpeg's RGB conversion; %zu samples equal\n",
-                c.frames, reference->frames_yuv.size(), c.worst_psnr, c.worst_difference, c.worst_rgb_psnr,
-                movie->samples.size());
+    EXPECT_GE(c.worst_rgb_psnr, 30.0);
+    std::printf("encoded movie: %zu complete frames of %zu; worst PSNR %.2f dB (largest difference %d, %.2f%% of "
+                "values more than 4 apart) against ffmpeg's frames, %.2f dB against ffmpeg's RGB conversion; %zu "
+                "samples equal\n",
+                c.frames, reference->frames_yuv.size(), c.worst_psnr, c.worst_difference, 100 * c.worst_share,
+                c.worst_rgb_psnr, movie->samples.size());
+}
+
+TEST(MovieFfmpeg, BuiltStreamsDecodeAsFfmpegDecodesThem) {
+    REQUIRE_FFMPEG();
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        int version;
+        int qscale;
+        std::uint8_t coding;
+        unsigned audio_interval;
+    };
+    const Case cases[] = {
+        {64, 48, 2, 2, 0x01, 8},   // stereo 37,800 Hz
+        {48, 32, 3, 4, 0x04, 8},   // mono 18,900 Hz
+        {40, 24, 2, 1, 0x05, 4},   // a size that is not a multiple of 16; stereo 18,900 Hz
+        {72, 40, 3, 1, 0x00, 16},  // mono 37,800 Hz; fine quantisation, many escapes
+        {96, 64, 2, 12, 0x01, 8},  // coarse quantisation, frames of several chunks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " v" + std::to_string(c.version));
+        test::StrSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        for (unsigned f = 0; f < 4; ++f) {
+            spec.frames.push_back(
+                test::encode_mdec_frame(test::test_picture(c.width, c.height, f), c.version, c.qscale));
+        }
+        auto format = xa_format(c.coding);
+        ASSERT_TRUE(format);
+        spec.coding = c.coding;
+        spec.audio_interval = c.audio_interval;
+        spec.pcm = test::test_tone(format->sample_rate, format->channels, 0.3);
+        const auto sectors = test::build_str_stream(spec);
+
+        auto movie = read_str_stream(sectors);
+        ASSERT_TRUE(movie) << movie.error().message;
+        ASSERT_EQ(movie->frames.size(), 4u);
+        EXPECT_EQ(movie->sample_rate, format->sample_rate);
+        EXPECT_EQ(movie->channels, format->channels);
+
+        auto reference = test::ffmpeg_decode_str(test::str_file_bytes(sectors), c.width, c.height);
+        ASSERT_TRUE(reference) << reference.error().message;
+        EXPECT_EQ(reference->frames_yuv.size(), 4u);
+        EXPECT_FALSE(movie->samples.empty());
+        EXPECT_EQ(movie->samples, reference->samples);
+
+        const Comparison cmp = compare_frames(*movie, *reference);
+        EXPECT_EQ(cmp.frames, 4u);
+        // The two decoders dequantise and transform with different rounding;
+        // the errors of many coefficients add up at block corners, where all
+        // cosines peak, so a few values differ by up to a dozen levels.
+        EXPECT_GT(cmp.worst_psnr, 40.0);
+        EXPECT_LE(cmp.worst_difference, 14);
+        EXPECT_LT(cmp.worst_share, 0.03);
+        std::printf("%ux%u v%d q%d: worst PSNR %.2f dB, largest difference %d, %.2f%% of values more than 4 apart "
+                    "(%.2f dB against ffmpeg's RGB)\n",
+                    c.width, c.height, c.version, c.qscale, cmp.worst_psnr, cmp.worst_difference,
+                    100 * cmp.worst_share, cmp.worst_rgb_psnr);
+    }
 }
 
 }  // namespace
