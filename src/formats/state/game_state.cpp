@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.hpp"
+#include "formats/state/partner.hpp"
 
 namespace kq::game_state {
 
@@ -137,18 +138,13 @@ Result<GameStateTables> load_tables(const exe::PsxExe& exe) {
 
 // ---- Small operations ----
 
-namespace {
-// The item codes that have a row in the program's food table.
-bool has_food_entry(std::uint8_t item) { return (item >= 38 && item <= 70) || item == 121 || item == 122; }
-}  // namespace
-
 std::optional<std::uint8_t> first_food_in_bag(const Inventory& bag) {
     const std::size_t usable = bag.usable_slots();
     for (std::size_t i = 0; i < usable; ++i) {
         const std::uint8_t type = bag.types[i];
         if (type == kEmptySlot) continue;
         // count_of looks at the first slot of the type, which need not be i.
-        if (has_food_entry(type) && bag.count_of(type) != 0) return type;
+        if (partner::food_entry(type) && bag.count_of(type) != 0) return type;
     }
     return std::nullopt;
 }
