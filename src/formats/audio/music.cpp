@@ -229,93 +229,236 @@ std::uint32_t pitch(double semitones) {
     return static_cast<std::uint32_t>(step);
 }
 
-void step_envelope(Voice& v) {
-    const std::uint32_t a1 = v.adsr1;
-    const std::uint32_t a2 = v.adsr2;
-    int shift = 0;
-    int step = 0;
-    int rate = 0;
+namespace {
+
+// The counter increment and level step of one envelope phase, before the
+// level-dependent adjustments.
+struct EnvelopeRate {
+    std::int32_t f = 0;
+    std::int32_t g = 0;
+    std::int32_t rate = 0;
     bool increase = false;
     bool exponential = false;
-    switch (v.phase) {
+    bool off = true;
+};
+
+EnvelopeRate envelope_rate(std::uint32_t a1, std::uint32_t a2, EnvelopePhase phase) {
+    int shift = 0;
+    int step = 0;
+    EnvelopeRate r;
+    r.off = false;
+    switch (phase) {
     case EnvelopePhase::Attack:
         shift = (a1 >> 10) & 31;
         step = 7 - static_cast<int>((a1 >> 8) & 3);
-        increase = true;
-        exponential = a1 & 0x8000;
-        rate = (a1 >> 8) & 127;
+        r.increase = true;
+        r.exponential = a1 & 0x8000;
+        r.rate = (a1 >> 8) & 127;
         break;
     case EnvelopePhase::Decay:
         shift = (a1 >> 4) & 15;
         step = -8;
-        exponential = true;
-        rate = shift * 4;
+        r.exponential = true;
+        r.rate = shift * 4;
         break;
     case EnvelopePhase::Sustain:
         shift = (a2 >> 8) & 31;
-        rate = (a2 >> 6) & 127;
-        exponential = a2 & 0x8000;
-        increase = !(a2 & 0x4000);
-        step = increase ? 7 - static_cast<int>((a2 >> 6) & 3) : -8 + static_cast<int>((a2 >> 6) & 3);
+        r.rate = (a2 >> 6) & 127;
+        r.exponential = a2 & 0x8000;
+        r.increase = !(a2 & 0x4000);
+        step = r.increase ? 7 - static_cast<int>((a2 >> 6) & 3) : -8 + static_cast<int>((a2 >> 6) & 3);
         break;
     case EnvelopePhase::Release:
         shift = a2 & 31;
         step = -8;
-        exponential = a2 & 0x20;
-        rate = shift * 4;
+        r.exponential = a2 & 0x20;
+        r.rate = shift * 4;
         break;
     case EnvelopePhase::Off:
-        return;
+        r.off = true;
+        return r;
     }
-
-    std::int32_t f = 0x8000;
-    std::int32_t g = 0;
     if (shift >= 11) {
-        f = 0x8000 >> (shift - 11);
-        g = step;
+        r.f = 0x8000 >> (shift - 11);
+        r.g = step;
     } else {
-        g = step * (1 << (11 - shift));
+        r.f = 0x8000;
+        r.g = step * (1 << (11 - shift));
     }
-    if (!increase && exponential) {
-        g = (g * v.level) >> 15;
-    } else if (increase && exponential && v.level > 0x5FFF) {
-        if (rate < 40) {
+    return r;
+}
+
+std::int32_t sustain_level(std::uint32_t a1) {
+    return (a1 & 15) == 15 ? 32767 : static_cast<std::int32_t>((a1 & 15) + 1) * 2048;
+}
+
+// One envelope step with the phase's rate at hand; true when the phase changed.
+inline bool envelope_step(const EnvelopeRate& r, std::uint32_t a1, std::int32_t& level, std::int32_t& counter,
+                          EnvelopePhase& phase) {
+    if (r.off) return false;
+    std::int32_t f = r.f;
+    std::int32_t g = r.g;
+    if (!r.increase && r.exponential) {
+        g = (g * level) >> 15;
+    } else if (r.increase && r.exponential && level > 0x5FFF) {
+        if (r.rate < 40) {
             g /= 4;
-        } else if (rate < 44) {
+        } else if (r.rate < 44) {
             f /= 2;
             g /= 2;
         } else {
             f /= 4;
         }
     }
-
-    v.counter += f;
-    if (v.counter >= 0x8000) {
-        v.counter = 0;
-        v.level = std::clamp(v.level + g, 0, 32767);
+    counter += f;
+    if (counter >= 0x8000) {
+        counter = 0;
+        level = std::clamp(level + g, 0, 32767);
     }
-
-    switch (v.phase) {
+    switch (phase) {
     case EnvelopePhase::Attack:
-        if (v.level >= 32767) {
-            v.phase = EnvelopePhase::Decay;
-            v.counter = 0;
+        if (level >= 32767) {
+            phase = EnvelopePhase::Decay;
+            counter = 0;
+            return true;
         }
-        break;
-    case EnvelopePhase::Decay: {
-        const std::int32_t sustain_level = (a1 & 15) == 15 ? 32767 : static_cast<std::int32_t>((a1 & 15) + 1) * 2048;
-        if (v.level <= sustain_level) {
-            v.phase = EnvelopePhase::Sustain;
-            v.counter = 0;
+        return false;
+    case EnvelopePhase::Decay:
+        if (level <= sustain_level(a1)) {
+            phase = EnvelopePhase::Sustain;
+            counter = 0;
+            return true;
         }
-        break;
-    }
+        return false;
     case EnvelopePhase::Release:
-        if (v.level == 0) v.phase = EnvelopePhase::Off;
-        break;
+        if (level == 0) {
+            phase = EnvelopePhase::Off;
+            return true;
+        }
+        return false;
     default:
-        break;
+        return false;
     }
+}
+
+// The working copy of a voice while it renders a run of frames.
+struct VoiceRun {
+    const std::int16_t* pcm;
+    std::uint64_t length;
+    bool loops;
+    std::uint64_t loop_start;
+    std::int32_t after_last;  // the sample that follows the last one
+    std::int64_t left_volume;
+    std::int64_t right_volume;
+    std::uint32_t adsr1;
+    std::uint32_t adsr2;
+    std::uint32_t pitch_step;
+    std::int32_t level;
+    std::int32_t counter;
+    EnvelopePhase phase;
+    std::uint64_t position;
+    EnvelopeRate rate;
+    bool idle;
+};
+
+// Renders up to `frames` frames, adding into the interleaved sums; stops
+// early when the voice goes idle. Fading voices scale their output by the
+// fade countdown.
+template <bool kFading>
+void render_run(VoiceRun& r, Voice& v, std::int64_t* sums, std::size_t frames) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::uint64_t i = r.position >> 12;
+        if (r.phase == EnvelopePhase::Off || i >= r.length) {
+            r.idle = true;
+            return;
+        }
+        const std::int32_t s0 = r.pcm[i];
+        const std::int32_t s1 = i + 1 < r.length ? r.pcm[i + 1] : r.after_last;
+        const std::int32_t x = s0 + (((s1 - s0) * static_cast<std::int32_t>(r.position & 0xFFF)) >> 12);
+        std::int32_t out = (r.level * x) >> 15;
+
+        if constexpr (kFading) {
+            if (v.fade_countdown == 0 || v.fade_length == 0) {
+                r.idle = true;
+                return;
+            }
+            out = static_cast<std::int32_t>(std::int64_t{v.fade_countdown} * out / v.fade_length);
+            --v.fade_countdown;
+        }
+
+        if (envelope_step(r.rate, r.adsr1, r.level, r.counter, r.phase)) {
+            r.rate = envelope_rate(r.adsr1, r.adsr2, r.phase);
+        }
+
+        r.position += r.pitch_step;
+        if ((r.position >> 12) >= r.length) {
+            if (r.loops) {
+                r.position = (r.loop_start << 12) + (r.position & 0xFFF);
+            } else {
+                r.idle = true;
+            }
+        }
+        sums[2 * f] += (std::int64_t{out} * r.left_volume) >> 14;
+        sums[2 * f + 1] += (std::int64_t{out} * r.right_volume) >> 14;
+        if (r.idle) return;
+    }
+}
+
+// Renders up to `frames` frames of one voice into the sums.
+void render_voice(Voice& v, std::int64_t* sums, std::size_t frames) {
+    if (!v.bank || v.sample_index >= v.bank->samples.size()) {
+        v.state = VoiceState::Idle;
+        return;
+    }
+    const vab::DecodedSample& sample = v.bank->samples[v.sample_index];
+    VoiceRun r;
+    r.pcm = sample.pcm.data();
+    r.length = sample.pcm.size();
+    r.loops = sample.loop_start && *sample.loop_start < r.length;
+    r.loop_start = r.loops ? *sample.loop_start : 0;
+    r.after_last = r.loops ? r.pcm[r.loop_start] : 0;
+    r.left_volume = v.left_volume;
+    r.right_volume = v.right_volume;
+    r.adsr1 = v.adsr1;
+    r.adsr2 = v.adsr2;
+    r.pitch_step = v.pitch_step;
+    r.level = v.level;
+    r.counter = v.counter;
+    r.phase = v.phase;
+    r.position = v.position;
+    r.rate = envelope_rate(r.adsr1, r.adsr2, r.phase);
+    r.idle = false;
+    if (v.state == VoiceState::Fading) {
+        render_run<true>(r, v, sums, frames);
+    } else {
+        render_run<false>(r, v, sums, frames);
+    }
+    v.level = r.level;
+    v.counter = r.counter;
+    v.phase = r.phase;
+    v.position = r.position;
+    if (r.idle) v.state = VoiceState::Idle;
+}
+
+// Renders `frames` (at most kBlockFrames) frames of the pool into the sums.
+void mix_block(VoicePool& pool, std::int64_t* sums, std::size_t frames) {
+    std::fill(sums, sums + 2 * frames, 0);
+    pool.sample_clock += frames;
+    for (Voice& v : pool.voices) {
+        if (v.state != VoiceState::Idle) render_voice(v, sums, frames);
+    }
+}
+
+// Stores interleaved sums as 16-bit frames.
+void store_clamped(const std::int64_t* sums, std::int16_t* out, std::size_t frames) {
+    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = clamp16(saturate32(sums[i]));
+}
+
+}  // namespace
+
+void step_envelope(Voice& v) {
+    const EnvelopeRate rate = envelope_rate(v.adsr1, v.adsr2, v.phase);
+    envelope_step(rate, v.adsr1, v.level, v.counter, v.phase);
 }
 
 std::optional<std::size_t> pick_victim(const VoicePool& pool, std::uint8_t priority) {
@@ -349,57 +492,9 @@ std::optional<std::size_t> start_voice(VoicePool& pool, Voice voice) {
 }
 
 std::pair<std::int32_t, std::int32_t> mix_frame(VoicePool& pool) {
-    ++pool.sample_clock;
-    std::int64_t left = 0;
-    std::int64_t right = 0;
-    for (Voice& v : pool.voices) {
-        if (v.state == VoiceState::Idle) continue;
-        if (!v.bank || v.sample_index >= v.bank->samples.size() || v.phase == EnvelopePhase::Off) {
-            v.state = VoiceState::Idle;
-            continue;
-        }
-        const vab::DecodedSample& sample = v.bank->samples[v.sample_index];
-        const std::uint64_t length = sample.pcm.size();
-        const std::uint64_t i = v.position >> 12;
-        if (i >= length) {
-            v.state = VoiceState::Idle;
-            continue;
-        }
-        const bool loops = sample.loop_start && *sample.loop_start < length;
-        const std::int32_t s0 = sample.pcm[i];
-        std::int32_t s1 = 0;
-        if (i + 1 < length) {
-            s1 = sample.pcm[i + 1];
-        } else if (loops) {
-            s1 = sample.pcm[*sample.loop_start];
-        }
-        const std::int32_t fraction = static_cast<std::int32_t>(v.position & 0xFFF);
-        const std::int32_t x = s0 + (((s1 - s0) * fraction) >> 12);
-        std::int32_t out = (v.level * x) >> 15;
-
-        if (v.state == VoiceState::Fading) {
-            if (v.fade_countdown == 0 || v.fade_length == 0) {
-                v.state = VoiceState::Idle;
-                continue;
-            }
-            out = static_cast<std::int32_t>(std::int64_t{v.fade_countdown} * out / v.fade_length);
-            --v.fade_countdown;
-        }
-
-        step_envelope(v);
-
-        v.position += v.pitch_step;
-        if ((v.position >> 12) >= length) {
-            if (loops) {
-                v.position = (std::uint64_t{*sample.loop_start} << 12) + (v.position & 0xFFF);
-            } else {
-                v.state = VoiceState::Idle;
-            }
-        }
-        left += (std::int64_t{out} * v.left_volume) >> 14;
-        right += (std::int64_t{out} * v.right_volume) >> 14;
-    }
-    return {saturate32(left), saturate32(right)};
+    std::int64_t sums[2];
+    mix_block(pool, sums, 1);
+    return {saturate32(sums[0]), saturate32(sums[1])};
 }
 
 void release_all(VoicePool& pool) {
@@ -444,6 +539,12 @@ void note_on(MusicPlayer& p, const SeqEvent& e) {
         v.pitch_step = bent_step(v, ch.pitch_bend);
         start_voice(p.pool, std::move(v));
     }
+}
+
+// A player made without a song has no events.
+const std::vector<SeqEvent>& events_of(const MusicPlayer& p) {
+    static const std::vector<SeqEvent> none;
+    return p.song ? p.song->events : none;
 }
 
 void jump_to_loop(MusicPlayer& p) {
@@ -529,11 +630,12 @@ bool run_event(MusicPlayer& p, const SeqEvent& e) {
 void run_due_events(MusicPlayer& p) {
     int jumps = 0;
     while (p.sample_countdown <= 0 && !p.ended) {
-        if (p.next_event >= p.events.size()) {
+        const std::vector<SeqEvent>& events = events_of(p);
+        if (p.next_event >= events.size()) {
             p.ended = true;
             break;
         }
-        const SeqEvent e = p.events[p.next_event++];
+        const SeqEvent e = events[p.next_event++];
         p.current_tick = e.time;
         if (run_event(p, e) && ++jumps > kMaxJumpsPerFrame) {
             p.ended = true;
@@ -546,35 +648,49 @@ void run_due_events(MusicPlayer& p) {
 
 }  // namespace
 
-MusicPlayer new_music_player(const Sequence& song, vab::SharedBank bank, bool repeat) {
+MusicPlayer new_music_player(SharedSequence song, vab::SharedBank bank, bool repeat) {
     MusicPlayer p;
-    p.events = song.events;
-    p.initial_tempo = song.initial_tempo;
-    p.ticks_per_quarter = song.ticks_per_quarter;
+    if (!song) song = std::make_shared<const Sequence>();
+    p.initial_tempo = song->initial_tempo;
+    p.ticks_per_quarter = song->ticks_per_quarter;
+    p.tempo = song->initial_tempo;
+    p.song = std::move(song);
     p.bank = std::move(bank);
-    p.tempo = song.initial_tempo;
     p.repeat = repeat;
     p.sample_countdown = samples_to_next_event(p);
     return p;
 }
 
+MusicPlayer new_music_player(Sequence song, vab::SharedBank bank, bool repeat) {
+    return new_music_player(std::make_shared<const Sequence>(std::move(song)), std::move(bank), repeat);
+}
+
 double samples_to_next_event(const MusicPlayer& p) {
-    if (p.next_event >= p.events.size()) return std::numeric_limits<double>::infinity();
+    const std::vector<SeqEvent>& events = events_of(p);
+    if (p.next_event >= events.size()) return std::numeric_limits<double>::infinity();
     const double per_tick =
         static_cast<double>(p.tempo) * kSampleRate / 1'000'000.0 / std::max<std::uint16_t>(p.ticks_per_quarter, 1);
     const std::int64_t ticks =
-        std::max<std::int64_t>(0, std::int64_t{p.events[p.next_event].time} - std::int64_t{p.current_tick});
+        std::max<std::int64_t>(0, std::int64_t{events[p.next_event].time} - std::int64_t{p.current_tick});
     return per_tick * static_cast<double>(ticks);
 }
 
 void render_stereo(MusicPlayer& p, std::span<std::int16_t> frames) {
     const std::size_t n = frames.size() / 2;
-    for (std::size_t f = 0; f < n; ++f) {
+    std::int64_t sums[2 * kBlockFrames];
+    for (std::size_t f = 0; f < n;) {
         run_due_events(p);
-        const auto [left, right] = mix_frame(p.pool);
-        frames[2 * f] = clamp16(left);
-        frames[2 * f + 1] = clamp16(right);
-        p.sample_countdown -= 1;
+        // The countdown falls by one a frame; the next event runs before the
+        // first frame that starts with the countdown at or below 0. Until
+        // then the voices render without interruption.
+        std::size_t run = std::min(n - f, kBlockFrames);
+        if (!p.ended && p.sample_countdown < static_cast<double>(run)) {
+            run = static_cast<std::size_t>(std::max(1.0, std::ceil(p.sample_countdown)));
+        }
+        mix_block(p.pool, sums, run);
+        store_clamped(sums, frames.data() + 2 * f, run);
+        p.sample_countdown -= static_cast<double>(run);
+        f += run;
     }
 }
 
@@ -660,10 +776,12 @@ void fade_voices(EffectsSynth& synth, std::uint32_t mask) {
 
 void mix_stereo_i16(EffectsSynth& synth, std::span<std::int16_t> frames) {
     const std::size_t n = frames.size() / 2;
-    for (std::size_t f = 0; f < n; ++f) {
-        const auto [left, right] = mix_frame(synth.pool);
-        frames[2 * f] = clamp16(left);
-        frames[2 * f + 1] = clamp16(right);
+    std::int64_t sums[2 * kBlockFrames];
+    for (std::size_t f = 0; f < n;) {
+        const std::size_t run = std::min(n - f, kBlockFrames);
+        mix_block(synth.pool, sums, run);
+        store_clamped(sums, frames.data() + 2 * f, run);
+        f += run;
     }
 }
 

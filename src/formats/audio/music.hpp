@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -22,6 +23,9 @@ namespace kq::music {
 using View = std::span<const std::uint8_t>;
 
 inline constexpr std::uint32_t kSampleRate = 44100;
+// The audio side renders in blocks of this many stereo frames; the voices
+// render a block at a time between events.
+inline constexpr std::size_t kBlockFrames = 1024;
 
 // ---------------------------------------------------------------------------
 // Music fonts and tracks
@@ -147,8 +151,10 @@ struct LoopPoint {
 
 inline constexpr std::size_t kChannelCount = 16;
 
+using SharedSequence = std::shared_ptr<const Sequence>;
+
 struct MusicPlayer {
-    std::vector<SeqEvent> events;
+    SharedSequence song;  // the events; shared, never copied
     std::uint32_t initial_tempo = 0;
     std::uint16_t ticks_per_quarter = 0;
     VoicePool pool;
@@ -167,8 +173,10 @@ struct MusicPlayer {
     std::uint8_t master_volume = 80;
 };
 
-// A player at the start of the song, on the font's decoded bank.
-MusicPlayer new_music_player(const Sequence& song, vab::SharedBank bank, bool repeat);
+// A player at the start of the song, on the font's decoded bank. With
+// `repeat` the song starts again at its end and never finishes.
+MusicPlayer new_music_player(SharedSequence song, vab::SharedBank bank, bool repeat);
+MusicPlayer new_music_player(Sequence song, vab::SharedBank bank, bool repeat);
 // Fills every frame of `frames` (interleaved left, right).
 void render_stereo(MusicPlayer& player, std::span<std::int16_t> frames);
 // The song has ended and every voice is idle.
@@ -205,8 +213,7 @@ void copy_banks(EffectsSynth& synth, const vab::BankList& list);
 
 // The run's effects synthesiser, shared between the game's systems and the
 // audio thread. Every operation holds the one lock for its whole duration;
-// the audio side renders a whole block of frames under one lock.
-inline constexpr std::size_t kBlockFrames = 1024;
+// the audio side renders a whole block of kBlockFrames frames under one lock.
 
 class SharedEffectsSynth {
 public:
