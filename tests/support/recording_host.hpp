@@ -1,0 +1,54 @@
+#pragma once
+// A script host for tests: it owns the scripts, answers from settable fields
+// and writes every call it receives as one line into `calls`.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/script/vm.hpp"
+#include "support/disc_builder.hpp"
+
+namespace kq::test {
+
+class RecordingHost : public vm::GameHost {
+public:
+    RecordingHost() = default;
+    // MAPHEAD and the DG scripts (index 0 is DG script 0, which never runs).
+    RecordingHost(Bytes maphead, std::vector<Bytes> dg);
+
+    Bytes maphead;
+    std::vector<Bytes> dg;
+
+    // Answers.
+    bool box_done = true;
+    vm::TextBoxAnswer answer{vm::AnswerKind::Chosen, 0};
+    std::set<std::uint8_t> busy_actors;
+    std::optional<std::string> script_map_error;
+
+    // One line a call, for example "log: ...", "show_text 0 0x1a 253",
+    // "command_actor 5 look_at 253", "release_actors".
+    std::vector<std::string> calls;
+    // The texts given to log(), in order.
+    std::vector<std::string> logs;
+    vm::TextValues mirrored;
+
+    // The calls that start with `prefix`.
+    std::vector<std::string> calls_starting(const std::string& prefix) const;
+
+    vm::ScriptTable scripts() const override;
+    bool text_box_done(std::uint8_t box_mode, bool timer_out) override;
+    vm::TextBoxAnswer text_box_answer(std::uint8_t choices) override;
+    bool actor_busy(std::uint8_t code) override;
+    void show_text(std::uint16_t script, std::uint64_t offset, std::uint8_t speaker,
+                   const vm::Pstats& pstats) override;
+    void command_actor(std::uint8_t actor, const vm::ActorCommand& command) override;
+    void release_actors() override;
+    Status check_script_map(std::int16_t map) override;
+    void log(std::string_view text) override;
+    void clear_dialogue() override;
+    void mirror_text_values(const vm::TextValues& values) override;
+    void clear_script_requests() override;
+};
+
+}  // namespace kq::test
