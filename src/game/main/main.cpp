@@ -1,8 +1,12 @@
-// The program entry of kq.
-#include <cstdio>
+// The program entry of kq-game.
+#include <string>
+#include <vector>
+
+#include "engine/platform_dialogs.hpp"
+#include "game/main/entry.hpp"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    std::printf("usage: %s [options]\n", argv[0]);
-    return 0;
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto dialogs = kq::platform_dialogs::make_native_dialogs();
+    return kq::main::run(args, kq::main::program_dir(argc > 0 ? argv[0] : nullptr), *dialogs);
 }
