@@ -1,16 +1,13 @@
 #include "game/main/config.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include <toml++/toml.h>
 
 #include "disc/image.hpp"
 #include "disc/index.hpp"
 #include "formats/psx/exe.hpp"
+#include "game/main/text_file.hpp"
 
 namespace kq::main {
 
@@ -26,21 +23,9 @@ constexpr std::string_view kLawfulCopy =
     "You must lawfully possess an original game copy and have the right to use it.";
 constexpr std::string_view kDialogTitle = "Choose your disc image of Zendrak World";
 
-std::string system_reason(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
-
-Result<std::string> read_file_text(const fs::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return io_error("{}", system_reason(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return io_error("{}", system_reason(EIO));
-    return text.str();
-}
-
 // The reason a configuration file gives no disc_image, or its value.
 Result<std::string> read_disc_image_key(const fs::path& config_path) {
-    KQ_TRY(const std::string text, read_file_text(config_path));
+    KQ_TRY(const std::string text, text_file::read(config_path));
 #if TOML_EXCEPTIONS
     toml::table table;
     try {
@@ -148,7 +133,7 @@ Status choose_disc_image(const fs::path& config_path, pd::Dialogs& dialogs) {
         const Result<pd::BoxAnswer> answer =
             dialogs.show_message_box(pd::MessageBoxRequest{.title = std::string(kWindowTitle),
                                                            .text = std::move(text),
-                                                           .level = pd::BoxLevel::Warning,
+                                                           .level = pd::BoxLevel::Error,
                                                            .buttons = pd::BoxButtons::OkCancel});
         // A box that cannot be shown asked nothing: the reason stays the failure.
         if (!answer) return with_message(answer.error(), fmt::format("{} ({})", reason, answer.error().message));
@@ -167,15 +152,9 @@ Status choose_disc_image(const fs::path& config_path, pd::Dialogs& dialogs) {
             continue;
         }
 
-        const std::string line = config_line(*picked);
-        errno = 0;
-        std::FILE* out = std::fopen(config_path.c_str(), "wb");
-        if (out == nullptr) return io_error("cannot write {}: {}", config_path.string(), system_reason(errno));
-        const bool written = std::fwrite(line.data(), 1, line.size(), out) == line.size();
-        const int write_error = errno;
-        const bool closed = std::fclose(out) == 0;
-        if (!written || !closed) {
-            return io_error("cannot write {}: {}", config_path.string(), system_reason(written ? errno : write_error));
+        if (const Status written = text_file::write(config_path, config_line(*picked)); !written) {
+            return with_message(written.error(),
+                                fmt::format("cannot write {}: {}", config_path.string(), written.error().message));
         }
         return check_local_config(config_path);
     }

@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 #include <type_traits>
+
+#include "game/main/text_file.hpp"
 
 namespace kq::main {
 
@@ -401,6 +399,10 @@ bool asks_unattended(std::span<const std::string> args) {
     });
 }
 
+bool unattended(const LaunchOptions& o) {
+    return o.smoke.has_value() || o.screenshot.has_value() || o.record.has_value() || o.hidden;
+}
+
 Result<LaunchOptions> parse_args(std::span<const std::string> args, const BasePaths& base) {
     LaunchOptions options;
     options.config_path = base.config;
@@ -415,8 +417,8 @@ Result<LaunchOptions> parse_args(std::span<const std::string> args, const BasePa
             i += 1;
             continue;
         }
-        if (spec == nullptr) return invalid_data("unknown argument {}", arg);
         if (i + 1 >= args.size()) return invalid_data("{} requires a value", arg);
+        if (spec == nullptr) return invalid_data("unknown argument {}", arg);
         KQ_CHECK(spec->set(options, args[i + 1]));
         i += 2;
     }
@@ -428,25 +430,15 @@ Result<LaunchOptions> parse_args(std::span<const std::string> args, const BasePa
 
 namespace {
 
-Result<std::string> read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        return io_error("{}: {}", path.string(), std::generic_category().message(error != 0 ? error : EIO));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return io_error("{}: {}", path.string(), std::generic_category().message(EIO));
-    return text.str();
-}
-
-// SEAM(--load): the save file reader (save::from_json) is not in this build
-// yet. Once it is, parse `text` with it, keep the Save in the launch options,
-// and take the save's current map as `scene` and its exit byte as `exit`.
+// A save to continue from: the run becomes a scene on the map and by the
+// exit the save's trail names as current.
 Status apply_launch_save(LaunchOptions& options, const std::string& text) {
-    (void)options;
-    (void)text;
-    return invalid_data("--load is not available yet: this build cannot read save files");
+    KQ_TRY(save::Save loaded,
+           save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    options.scene = loaded.state.game.trail.screen;
+    options.exit = loaded.state.game.trail.exit;
+    options.loaded_save = std::move(loaded);
+    return {};
 }
 
 }  // namespace
@@ -455,8 +447,9 @@ Status check_options(LaunchOptions& o) {
     // 1. A save to continue from.
     if (o.load) {
         if (o.scene || o.title) return invalid_data("--load replaces --scene and --title");
-        KQ_TRY(const std::string text, read_text_file(*o.load));
-        KQ_CHECK(apply_launch_save(o, text));
+        auto text = text_file::read(*o.load);
+        if (!text) return with_message(text.error(), fmt::format("{}: {}", o.load->string(), text.error().message));
+        KQ_CHECK(apply_launch_save(o, *text));
     }
     const bool scene_run = o.scene.has_value() || o.load.has_value();
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/state/save.hpp"
 
 namespace kq::main {
 
@@ -109,6 +110,9 @@ struct LaunchOptions {
 
     bool title = false;
     std::optional<std::filesystem::path> load;
+    // The save read from the --load file by check_options; the run continues
+    // from it as a scene on its current map and exit.
+    std::optional<save::Save> loaded_save;
 
     std::uint64_t block = 0;
     std::uint64_t palette = 0;
@@ -128,7 +132,8 @@ struct LaunchOptions {
 inline constexpr std::string_view kDefaultTimPath = "/ETCNA/TITLE256.TIM";
 
 // Walks the arguments after the program name once, left to right. `--help`
-// ends the walk at once with `help` set.
+// ends the walk at once with `help` set. A last argument that is no flag
+// needs a value it does not have, whether or not it names an option.
 Result<LaunchOptions> parse_args(std::span<const std::string> args, const BasePaths& base);
 
 // The checks after the walk, in their order; they fill `visible` and `mode`.
@@ -146,6 +151,10 @@ std::vector<std::string_view> option_names();
 // --record or --hidden appear); decided without the walk, so that a run
 // whose arguments fail to parse is still known to be unattended.
 bool asks_unattended(std::span<const std::string> args);
+
+// Whether walked options ask for an unattended run: one that nobody watches
+// to its end, so that a modal box would hang it (--show only shows the window).
+bool unattended(const LaunchOptions& options);
 
 // Number syntax of the command line, exposed for the tests. Decimal accepts
 // a leading '+', and '-' only for signed types; `parse_number` also takes a

@@ -128,6 +128,7 @@ struct ChooseFixture : ::testing::Test {
         EXPECT_EQ(box.title, kWindowTitle);
         EXPECT_EQ(box.text, reason + std::string(kChoiceTail));
         EXPECT_EQ(box.buttons, pd::BoxButtons::OkCancel);
+        EXPECT_EQ(box.level, pd::BoxLevel::Error);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "formats/psx/exe.hpp"
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
 #include "support/temp_dir.hpp"
@@ -17,27 +18,36 @@ namespace fs = std::filesystem;
 namespace pd = platform_dialogs;
 using test::TempDir;
 
-constexpr std::string_view kEndsHere = "the disc is ready, but this build of the game ends its start-up here";
-
 struct Ran {
     int code = -1;
     std::string out;
 };
 
-// The program entry in this process, beside `program_dir`.
-Ran run_here(std::vector<std::string> args, const fs::path& program_dir, pd::Dialogs& dialogs) {
-    testing::internal::CaptureStdout();
-    Ran ran;
-    ran.code = run(args, program_dir, dialogs);
-    ran.out = testing::internal::GetCapturedStdout();
-    return ran;
-}
+// What the engine's side of the hand-off was given.
+struct Handed {
+    LaunchOptions options;
+    fs::path disc_image;
+    disc::DiscEntry boot_exe;
+    std::uint32_t sectors = 0;
+};
 
 struct EntryFixture : ::testing::Test {
     TempDir dir{"entry"};
     pd::ScriptedDialogs dialogs;
+    std::vector<Handed> handed;
+    Status app_result;  // what the app's run returns
 
-    Ran run_args(std::vector<std::string> args) { return run_here(std::move(args), dir.path(), dialogs); }
+    Ran run_args(std::vector<std::string> args) {
+        const Launcher launch = [this](const LaunchOptions& options, OpenedDisc& disc) -> Status {
+            handed.push_back(Handed{options, disc.config.disc_image, disc.boot_exe, disc.image.sector_count()});
+            return app_result;
+        };
+        testing::internal::CaptureStdout();
+        Ran ran;
+        ran.code = run(args, dir.path(), dialogs, launch);
+        ran.out = testing::internal::GetCapturedStdout();
+        return ran;
+    }
 };
 
 TEST_F(EntryFixture, HelpPrintsTheUsage) {
@@ -45,6 +55,7 @@ TEST_F(EntryFixture, HelpPrintsTheUsage) {
     EXPECT_EQ(ran.code, 0);
     EXPECT_EQ(ran.out, usage_text());
     EXPECT_TRUE(dialogs.boxes_shown.empty());
+    EXPECT_TRUE(handed.empty());
 }
 
 TEST_F(EntryFixture, AVisibleRunShowsItsFailureInTheBox) {
@@ -56,6 +67,8 @@ TEST_F(EntryFixture, AVisibleRunShowsItsFailureInTheBox) {
 }
 
 TEST_F(EntryFixture, UnattendedRunsShowNoBox) {
+    const fs::path disc = test::write_usable_disc(dir, "game.bin");
+    const fs::path config = dir.write("usable.toml", config_line(disc));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--smoke", "0"}, "kq-game: smoke frames must be positive\n"},
         {{"--bogus", "1", "--hidden"}, "kq-game: unknown argument --bogus\n"},
@@ -66,7 +79,13 @@ TEST_F(EntryFixture, UnattendedRunsShowNoBox) {
         {{"--smoke", "10"}, "kq-game: " + (dir / "kq.local.toml").string() +
                                 ": No such file or directory. Copy kq.local.example.toml to kq.local.toml and "
                                 "set disc_image\n"},
+        {{"--smoke", "5", "--show"}, "kq-game: " + (dir / "kq.local.toml").string() +
+                                         ": No such file or directory. Copy kq.local.example.toml to kq.local.toml "
+                                         "and set disc_image\n"},
+        // A failing app of an unattended run ends the same way.
+        {{"--smoke", "5", "--show", "--config", config.string()}, "kq-game: the app failed\n"},
     };
+    app_result = invalid_data("the app failed");
     for (const auto& [args, out] : cases) {
         const Ran ran = run_args(args);
         EXPECT_EQ(ran.code, 1);
@@ -74,6 +93,7 @@ TEST_F(EntryFixture, UnattendedRunsShowNoBox) {
     }
     EXPECT_TRUE(dialogs.boxes_shown.empty());
     EXPECT_TRUE(dialogs.dialogs_shown.empty());
+    EXPECT_EQ(handed.size(), 1u);
 }
 
 TEST_F(EntryFixture, FirstRunCancelledEndsWithoutAnErrorBox) {
@@ -83,25 +103,46 @@ TEST_F(EntryFixture, FirstRunCancelledEndsWithoutAnErrorBox) {
     EXPECT_EQ(ran.out, "kq-game: no disc image was chosen\n");
     ASSERT_EQ(dialogs.boxes_shown.size(), 1u);  // the choice, no error box after it
     EXPECT_TRUE(dialogs.boxes_shown[0].text.starts_with("No disc image has been chosen yet.\n\n"));
+    EXPECT_TRUE(handed.empty());
 }
 
-TEST_F(EntryFixture, FirstRunChoiceThenTheDisc) {
+TEST_F(EntryFixture, FirstRunChoiceThenTheAppRuns) {
     const fs::path disc = test::write_usable_disc(dir, "game.bin");
     dialogs.box_answers.push_back(pd::BoxAnswer::Ok);
     dialogs.file_answers.push_back(std::optional<fs::path>(disc));
-    const Ran ran = run_args({"--scene", "3"});
-    EXPECT_EQ(ran.out, fmt::format("kq-game: {}\n", kEndsHere));
-    EXPECT_EQ(ran.code, 1);
+    const Ran ran = run_args({"--scene", "3", "--mute"});
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, "");
     EXPECT_EQ(test::read_text(dir / "kq.local.toml"), config_line(disc));
+    EXPECT_EQ(dialogs.boxes_shown.size(), 1u);
+
+    // The app is handed the checked options and the opened disc.
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].options.mode, Mode::Scene);
+    EXPECT_EQ(handed[0].options.scene, 3);
+    EXPECT_TRUE(handed[0].options.mute);
+    EXPECT_TRUE(handed[0].options.visible);
+    EXPECT_EQ(handed[0].options.save_path, dir / "saves" / "slot1.json");
+    EXPECT_EQ(handed[0].disc_image, disc);
+    EXPECT_EQ(handed[0].boot_exe.path, exe::kBootPath);
+    EXPECT_GT(handed[0].sectors, 16u);
+
+    // A visible run whose app fails shows the box.
+    app_result = invalid_data("viewer exited with error 3");
+    const Ran failed = run_args({"--scene", "3"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "kq-game: viewer exited with error 3\n");
     ASSERT_EQ(dialogs.boxes_shown.size(), 2u);
-    EXPECT_EQ(dialogs.boxes_shown[1].text, fmt::format("The game cannot start:\n\n{}", kEndsHere));
+    EXPECT_EQ(dialogs.boxes_shown[1].text, "The game cannot start:\n\nviewer exited with error 3");
 }
 
 TEST_F(EntryFixture, HiddenRunsReadTheConfigurationWithoutTheIdentityCheck) {
     // Another game's disc passes a hidden run: only the boot executable must exist.
     const fs::path other = test::write_unknown_disc(dir, "other.bin");
     const fs::path config = dir.write("other.toml", config_line(other));
-    EXPECT_EQ(run_args({"--hidden", "--config", config.string()}).out, fmt::format("kq-game: {}\n", kEndsHere));
+    EXPECT_EQ(run_args({"--hidden", "--config", config.string()}).code, 0);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].disc_image, other);
 
     const fs::path no_exe = test::write_disc_without_boot_exe(dir, "noexe.bin");
     const fs::path config2 = dir.write("noexe.toml", config_line(no_exe));
@@ -113,6 +154,33 @@ TEST_F(EntryFixture, HiddenRunsReadTheConfigurationWithoutTheIdentityCheck) {
     EXPECT_EQ(run_args({"--screenshot", "x.png", "--config", config3.string()}).out,
               fmt::format("kq-game: {}: {}\n", iso.string(), test::kShapeMessage));
     EXPECT_TRUE(dialogs.boxes_shown.empty());
+    EXPECT_EQ(handed.size(), 1u);
+}
+
+TEST(Launch, EveryModeSaysItIsNotBuiltYet) {
+    test::TempDir dir("launch");
+    const fs::path disc = test::write_usable_disc(dir, "game.bin");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "the title chain is not built yet"},
+        {{"--scene", "1"}, "the field scene is not built yet"},
+        {{"--map", "/A.MAP"}, "the map viewer is not built yet"},
+        {{"--map-id", "2"}, "the map viewer is not built yet"},
+        {{"--model", "VELK"}, "the model viewer is not built yet"},
+        {{"--tim", "/A.TIM"}, "the TIM viewer is not built yet"},
+    };
+    for (const auto& c : cases) {
+        LaunchOptions options = parse_args(c.args, base_paths(dir.path())).value();
+        ASSERT_TRUE(check_options(options));
+        options.config_path = dir.write("kq.local.toml", config_line(disc));
+        options.visible = false;
+        pd::NullDialogs no_dialogs;
+        auto opened = open_disc(options, no_dialogs);
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(launch_app(options, *opened).error().message, c.message);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -183,6 +251,13 @@ TEST(BuiltProgram, ConfigurationLiesBesideTheProgramNotInTheCurrentFolder) {
     const Ran iso = run_program(program, "--hidden", cwd.path());
     EXPECT_EQ(iso.code, 1);
     EXPECT_EQ(iso.out, "kq-game: " + (home / "game.iso").string() + ": " + test::kShapeMessage + "\n");
+
+    // A disc the start-up can open reaches the app of the mode.
+    test::write_usable_disc(home, "game.bin");
+    home.write("usable.toml", std::string_view("disc_image = \"game.bin\"\n"));
+    const Ran opened = run_program(program, "--hidden --config " + quoted(home / "usable.toml"), cwd.path());
+    EXPECT_EQ(opened.code, 1);
+    EXPECT_EQ(opened.out, "kq-game: the title chain is not built yet\n");
 
     // A visible run checks the disc first and, with no display to ask on,
     // ends with the reason.

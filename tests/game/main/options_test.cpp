@@ -5,6 +5,9 @@
 #include <functional>
 #include <set>
 
+#include "support/save_builder.hpp"
+#include "support/temp_dir.hpp"
+
 namespace kq::main {
 namespace {
 
@@ -69,7 +72,9 @@ TEST(LaunchOptions, FailuresOfTheWalkAndTheChecks) {
         {{"--map"}, "--map requires a value"},
         {{"--title", "--map"}, "--map requires a value"},
         {{"--bogus", "1"}, "unknown argument --bogus"},
-        {{"--bogus"}, "unknown argument --bogus"},
+        // A last argument that is no flag lacks its value, known option or not.
+        {{"--bogus"}, "--bogus requires a value"},
+        {{"--title", "-x"}, "-x requires a value"},
         {{"scene", "3"}, "unknown argument scene"},
         {{"--Scene", "3"}, "unknown argument --Scene"},
         // Checks after the walk, in their order.
@@ -231,6 +236,47 @@ TEST(LaunchOptions, LoadReadFailureNamesTheFile) {
     const auto result = launch({"--load", "/nonexistent/kq/s.json"});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "/nonexistent/kq/s.json: No such file or directory");
+
+    test::TempDir dir("load");
+    fs::create_directory(dir / "folder.json");
+    EXPECT_EQ(launch({"--load", (dir / "folder.json").string()}).error().message,
+              (dir / "folder.json").string() + ": Is a directory");
+}
+
+TEST(LaunchOptions, LoadContinuesTheSaveAsAScene) {
+    test::TempDir dir("load");
+    save::Save saved = test::populated_save();
+    saved.state.game.trail.screen = 37;
+    saved.state.game.trail.exit = 4;
+    const save::Bytes text = save::to_json(saved).value();
+    const fs::path file = dir.write("slot1.json", text);
+
+    const auto loaded = launch({"--load", file.string(), "--exit", "9", "--hidden"});
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->mode, Mode::Scene);
+    EXPECT_EQ(loaded->scene, 37);
+    EXPECT_EQ(loaded->exit, 4u);  // the save's exit replaces --exit
+    ASSERT_TRUE(loaded->loaded_save);
+    EXPECT_EQ(*loaded->loaded_save, saved);
+    // A loaded save is a scene run: scene-only presets apply.
+    EXPECT_TRUE(launch({"--load", file.string(), "--npcs", "--tamer-at", "1,2"}));
+
+    // The save reader's own messages pass through unchanged.
+    constexpr std::string_view kBroken = "{\"version\": 1,";
+    const fs::path broken = dir.write("broken.json", kBroken);
+    const std::string reason =
+        save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(kBroken.data()), kBroken.size()))
+            .error()
+            .message;
+    EXPECT_TRUE(reason.starts_with("save: ")) << reason;
+    EXPECT_EQ(launch({"--load", broken.string()}).error().message, reason);
+    const fs::path later = dir.write("later.json", std::string_view("{\"version\": 2}"));
+    EXPECT_EQ(launch({"--load", later.string()}).error().message, "save version 2 (this build reads 1)");
+
+    // Read before the other checks, counted as the scene afterwards.
+    EXPECT_EQ(launch({"--load", file.string(), "--map", "/A.MAP"}).error().message,
+              "use only one of --map, --map-id, --model, --scene and --title");
+    EXPECT_EQ(launch({"--load", broken.string(), "--hidden", "--show"}).error().message, reason);
 }
 
 TEST(NumberSyntax, DecimalAndHexadecimal) {
@@ -324,6 +370,25 @@ TEST(Usage, UnattendedRunsAreKnownWithoutTheWalk) {
     EXPECT_TRUE(asks_unattended(std::vector<std::string>{"--record", "x"}));
     EXPECT_FALSE(asks_unattended(std::vector<std::string>{"--scene", "3", "--show"}));
     EXPECT_FALSE(asks_unattended(std::vector<std::string>{}));
+
+    // After the walk: --show makes a smoke run visible, not attended.
+    const struct {
+        std::vector<std::string> args;
+        bool unattended;
+    } cases[] = {
+        {{}, false},
+        {{"--show", "--scene", "2"}, false},
+        {{"--smoke", "5", "--show"}, true},
+        {{"--record", "r.raw", "--show"}, true},
+        {{"--screenshot", "a.png"}, true},
+        {{"--hidden"}, true},
+        {{"--tim", "--smoke"}, false},  // a value, not the option
+    };
+    for (const auto& c : cases) {
+        const auto options = launch(c.args);
+        ASSERT_TRUE(options) << options.error().message;
+        EXPECT_EQ(unattended(*options), c.unattended) << fmt::format("{}", fmt::join(c.args, " "));
+    }
 }
 
 }  // namespace
