@@ -49,9 +49,34 @@ Result<std::optional<std::filesystem::path>> ScriptedDialogs::open_file(const Fi
     return answer;
 }
 
+std::string wrap_lines(std::string_view text, std::size_t width) {
+    std::string out;
+    while (true) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        while (line.size() > width) {
+            // The last space that keeps the line within the width, else the
+            // first space after it.
+            std::size_t cut = line.rfind(' ', width);
+            if (cut == std::string_view::npos || cut == 0) cut = line.find(' ', width);
+            if (cut == std::string_view::npos) break;
+            out.append(line.substr(0, cut));
+            out += '\n';
+            line.remove_prefix(cut + 1);
+        }
+        out.append(line);
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        text.remove_prefix(end + 1);
+    }
+}
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Characters a line of the native message box may hold before it wraps.
+constexpr std::size_t kBoxLineWidth = 90;
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
@@ -254,7 +279,8 @@ public:
             buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kOkId, "OK"});
             buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kCancelId, "Cancel"});
         }
-        const SDL_MessageBoxData data{flags,          nullptr, box.title.c_str(), box.text.c_str(),
+        const std::string text = wrap_lines(box.text, kBoxLineWidth);
+        const SDL_MessageBoxData data{flags,          nullptr, box.title.c_str(), text.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) < 0) {

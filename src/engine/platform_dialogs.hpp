@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -84,6 +85,11 @@ public:
     std::optional<std::string> file_dialog_unavailable() const override;
     Result<std::optional<std::filesystem::path>> open_file(const FileDialogRequest& dialog) override;
 };
+
+// The text broken into lines of at most `width` characters at spaces (a word
+// longer than that keeps its own line); existing line breaks stay. The native
+// message box of X11 does not wrap, so a long line would run off the screen.
+std::string wrap_lines(std::string_view text, std::size_t width);
 
 // Where the native back end looks for the file dialog programs.
 struct NativeSettings {

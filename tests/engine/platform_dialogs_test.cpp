@@ -65,6 +65,23 @@ TEST(ScriptedDialogs, AnswersFromItsQueuesAndKeepsWhatItWasAsked) {
     EXPECT_FALSE(dialogs.file_dialog_unavailable());
 }
 
+TEST(WrapLines, BreaksAtSpacesAndKeepsEveryWord) {
+    const struct {
+        std::string_view text;
+        std::size_t width;
+        std::string_view wrapped;
+    } cases[] = {
+        {"short text", 20, "short text"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"one two three", 7, "one two\nthree"},  // a line may fill the width exactly
+        {"a\n\nb c d", 3, "a\n\nb c\nd"},       // given breaks and empty lines stay
+        {"/a/very/long/path.bin is bad", 10, "/a/very/long/path.bin\nis bad"},
+        {"x /a/very/long/path.bin", 10, "x\n/a/very/long/path.bin"},
+        {"", 5, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrap_lines(c.text, c.width), c.wrapped) << c.text;
+}
+
 TEST(NullDialogs, ShowsNothingAndPicksNothing) {
     NullDialogs dialogs;
     EXPECT_EQ(dialogs.show_message_box({.title = "T", .text = "x"}), BoxAnswer::Cancel);
