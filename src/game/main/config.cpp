@@ -7,7 +7,7 @@
 #include "disc/image.hpp"
 #include "disc/index.hpp"
 #include "formats/psx/exe.hpp"
-#include "game/main/text_file.hpp"
+#include "formats/state/save_file.hpp"
 
 namespace kq::main {
 
@@ -25,7 +25,8 @@ constexpr std::string_view kDialogTitle = "Choose your disc image of Zendrak Wor
 
 // The reason a configuration file gives no disc_image, or its value.
 Result<std::string> read_disc_image_key(const fs::path& config_path) {
-    KQ_TRY(const std::string text, text_file::read(config_path));
+    KQ_TRY(const std::vector<std::uint8_t> bytes, save_file::os_file_system().read(config_path));
+    const std::string text(bytes.begin(), bytes.end());
 #if TOML_EXCEPTIONS
     toml::table table;
     try {
@@ -152,7 +153,10 @@ Status choose_disc_image(const fs::path& config_path, pd::Dialogs& dialogs) {
             continue;
         }
 
-        if (const Status written = text_file::write(config_path, config_line(*picked)); !written) {
+        const std::string line = config_line(*picked);
+        const Status written = save_file::os_file_system().write_synced(
+            config_path, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+        if (!written) {
             return with_message(written.error(),
                                 fmt::format("cannot write {}: {}", config_path.string(), written.error().message));
         }

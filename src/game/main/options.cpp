@@ -7,7 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "game/main/text_file.hpp"
+#include "formats/state/save_file.hpp"
 
 namespace kq::main {
 
@@ -432,13 +432,10 @@ namespace {
 
 // A save to continue from: the run becomes a scene on the map and by the
 // exit the save's trail names as current.
-Status apply_launch_save(LaunchOptions& options, const std::string& text) {
-    KQ_TRY(save::Save loaded,
-           save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+void apply_launch_save(LaunchOptions& options, save::Save loaded) {
     options.scene = loaded.state.game.trail.screen;
     options.exit = loaded.state.game.trail.exit;
     options.loaded_save = std::move(loaded);
-    return {};
 }
 
 }  // namespace
@@ -447,9 +444,8 @@ Status check_options(LaunchOptions& o) {
     // 1. A save to continue from.
     if (o.load) {
         if (o.scene || o.title) return invalid_data("--load replaces --scene and --title");
-        auto text = text_file::read(*o.load);
-        if (!text) return with_message(text.error(), fmt::format("{}: {}", o.load->string(), text.error().message));
-        KQ_CHECK(apply_launch_save(o, *text));
+        KQ_TRY(save::Save loaded, save_file::read_save(*o.load));
+        apply_launch_save(o, std::move(loaded));
     }
     const bool scene_run = o.scene.has_value() || o.load.has_value();
 

@@ -75,7 +75,8 @@ TEST(LocalConfig, FailuresTellTheUserToCopyTheExample) {
 
     // A folder is no configuration file.
     fs::create_directory(dir / "folder.toml");
-    EXPECT_FALSE(LocalConfig::load(dir / "folder.toml"));
+    EXPECT_EQ(LocalConfig::load(dir / "folder.toml").error().message,
+              config_failure(dir / "folder.toml", "Is a directory"));
 }
 
 TEST(LocalConfig, WrittenLineReadsBackToTheSamePath) {
