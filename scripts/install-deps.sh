@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the game need.
 # Safe to run again: packages already present are left as they are.
+# With --fuzz it also installs libFuzzer for the fuzz targets (README.md).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
   xvfb xauth xfonts-base zenity
   xorriso ffmpeg python3
 )
+# libFuzzer for the fuzz targets, only when asked for: bash scripts/install-deps.sh --fuzz
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

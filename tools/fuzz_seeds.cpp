@@ -1,5 +1,6 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
-// a boot executable with its start-up tables, and a save text.
+// a boot executable with its start-up tables, a save text, and TIM and TMD
+// files in the folders tim/ and tmd/.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,59 @@
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/save_builder.hpp"
+#include "support/tim_builder.hpp"
+#include "support/tmd_builder.hpp"
 
 namespace {
 
 void write(const std::filesystem::path& path, const kq::test::Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint16_t> ramp(std::size_t count) {
+    std::vector<std::uint16_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint16_t>(i * 0x0421u);
+    return out;
+}
+
+void write_tims(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir);
+    const std::vector<std::uint8_t> indices(8 * 4, 3);
+    const Bytes four = build_tim(tim4(320, 0, 8, 4, indices, 0, 480, ramp(32)));
+    const Bytes eight = build_tim(tim8(640, 256, 8, 4, indices, 0, 481, ramp(256)));
+    const Bytes direct = build_tim(tim16(896, 0, 4, 3, ramp(12)));
+    const Bytes deep = build_tim(tim24(0, 0, 4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 0x7f)));
+    write(dir / "tim4.tim", four);
+    write(dir / "tim8.tim", eight);
+    write(dir / "tim16.tim", direct);
+    write(dir / "tim24.tim", deep);
+    write(dir / "several.tim", concat({four, direct, deep, Bytes(16, 0)}));
+}
+
+void write_tmds(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir);
+    std::vector<kq::model::SVector> vertices;
+    for (std::int16_t i = 0; i < 8; ++i) vertices.push_back({i, static_cast<std::int16_t>(-i), 100});
+    const std::vector<kq::model::SVector> normals = {{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}};
+    // Every polygon kind in one object, and a few in a second.
+    TmdObjectParts all{.vertices = vertices, .normals = normals};
+    for (std::uint8_t flag = 0; flag < 2; ++flag) {
+        for (std::uint8_t bits = 0; bits < 32; ++bits) {
+            all.packets.push_back(packet(TmdPolygon{.mode = static_cast<std::uint8_t>(0x20 | bits), .flag = flag,
+                                                    .uvs = {0x0000, 0x00ff, 0xff00, 0xffff}, .clut = 0x7a08,
+                                                    .tpage = 0x0015, .colours = {0x808080, 0x102030, 0x405060, 0x708090},
+                                                    .vertices = {0, 1, 2, 3}, .normals = {0, 1, 2, 0}}));
+        }
+    }
+    TmdObjectParts few{.vertices = vertices, .normals = normals};
+    few.packets.push_back(packet(TmdPolygon{.mode = 0x24, .uvs = {1, 2, 3}, .vertices = {5, 6, 7}, .normals = {2}}));
+    few.packets.push_back(packet(TmdPolygon{.mode = 0x38, .vertices = {4, 5, 6, 7}, .normals = {0, 1, 2, 1}}));
+    write(dir / "all_kinds.tmd", build_tmd(TmdParts{.objects = {all}}));
+    write(dir / "two_objects.tmd", build_tmd(TmdParts{.objects = {few, all}}));
+    write(dir / "empty_object.tmd", build_tmd(TmdParts{.objects = {TmdObjectParts{}}}));
 }
 
 }  // namespace
@@ -46,5 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     write(out / "save.json", *save);
+    write_tims(out / "tim");
+    write_tmds(out / "tmd");
     return 0;
 }
