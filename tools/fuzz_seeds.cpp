@@ -1,6 +1,6 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
-// a boot executable with its start-up tables, a save text, and TIM and TMD
-// files in the folders tim/ and tmd/.
+// a boot executable with its start-up tables, a save text, TIM and TMD
+// files in the folders tim/ and tmd/, and a music font with its songs.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,8 @@
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/save_builder.hpp"
+#include "support/seq_builder.hpp"
+#include "support/synth_fixtures.hpp"
 #include "support/tim_builder.hpp"
 #include "support/tmd_builder.hpp"
 
@@ -96,5 +98,10 @@ int main(int argc, char** argv) {
     write(out / "save.json", *save);
     write_tims(out / "tim");
     write_tmds(out / "tmd");
+
+    const auto font = kq::test::opening_bank().vhb(
+        kq::test::build_sequence_table({kq::test::opening_song(), kq::test::chord_song(30)}));
+    write(out / "font.vhb", font);
+    write(out / "song.seq", kq::test::opening_song());
     return 0;
 }

@@ -136,6 +136,23 @@ Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::u
     return movie;
 }
 
+Result<std::vector<std::int16_t>> ffmpeg_decode_vag(std::span<const std::uint8_t> file) {
+    TempDir dir;
+    if (!dir.ok()) return io_error("no temporary directory");
+    const fs::path input = dir / "sound.vag";
+    KQ_CHECK(write_file(input, file));
+    const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-v", "error",
+                                           "-f", "vag", "-i", input.string(), "-f", "s16le",
+                                           "-acodec", "pcm_s16le", (dir / "sound.raw").string()};
+    if (run(args, dir / "log") != 0) return io_error("ffmpeg failed: {}", text_of(dir / "log"));
+    KQ_TRY(const Bytes pcm, read_file(dir / "sound.raw"));
+    std::vector<std::int16_t> samples(pcm.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    }
+    return samples;
+}
+
 Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file) {
     TempDir dir;
     if (!dir.ok()) return io_error("no temporary directory");

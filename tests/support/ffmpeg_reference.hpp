@@ -1,7 +1,7 @@
 #pragma once
 // Decodes STR files with ffmpeg (Debian's package: demuxer psxstr, decoders
 // mdec and adpcm_xa), the independent reference for the movie reader in tests
-// and benchmarks. ffmpeg is started directly, without a shell, on files in a
+// and benchmarks, and VAG files (adpcm_psx) for the sound banks' decoder. ffmpeg is started directly, without a shell, on files in a
 // private temporary directory.
 
 #include <cstdint>
@@ -27,6 +27,10 @@ struct FfmpegMovie {
 // Decodes an .str file (raw 2352-byte sectors) whose frames are width x height.
 Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::uint16_t width,
                                       std::uint16_t height);
+
+// Decodes a VAG file (SPU ADPCM with a 48-byte header) with ffmpeg's
+// adpcm_psx decoder into 16-bit mono samples.
+Result<std::vector<std::int16_t>> ffmpeg_decode_vag(std::span<const std::uint8_t> file);
 
 // CPU seconds (user time) that ffmpeg, with one thread, takes to demux and
 // decode every stream of the .str file to nothing (ffmpeg's -benchmark).

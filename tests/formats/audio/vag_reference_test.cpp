@@ -3,8 +3,9 @@
 // filter term as (k1 s1 + k2 s2) / 64, truncated toward zero, where the SPU
 // adds 32 and shifts right by 6. With ffmpeg's rounding the block decoder must
 // give ffmpeg's output sample for sample (checked against the digests in
-// golden/vag_ffmpeg.txt, made once with ffmpeg); with the SPU's rule it must
-// stay within the error that the rounding explains.
+// golden/vag_ffmpeg.txt, made once with ffmpeg, and against ffmpeg run on the
+// files when it is installed); with the SPU's rule it must stay within the
+// error that the rounding explains.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "base/bytes.hpp"
 #include "formats/audio/vab.hpp"
 #include "formats/psx/exe.hpp"
+#include "support/ffmpeg_reference.hpp"
 
 namespace kq::vab {
 namespace {
@@ -69,16 +71,42 @@ std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
     return exe::sha1_hex(le);
 }
 
+Bytes vag_file(const std::string& name) { return read_file(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name); }
+
+View vag_body(const Bytes& vag) { return View(vag).subspan(48); }
+
+// The game's rule against the rounding variant: within what the rounding
+// explains.
+void expect_close_to(const std::vector<std::int16_t>& reference, View body) {
+    const DecodedSample spu = decode_adpcm(body);
+    ASSERT_GT(spu.pcm.size(), reference.size() * 99 / 100);
+    ASSERT_LE(spu.pcm.size(), reference.size());
+    EXPECT_EQ(decode_all_blocks(body, spu_filter_term).size(), reference.size());
+    double signal = 0;
+    double error = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < spu.pcm.size(); ++i) {
+        const double d = static_cast<double>(spu.pcm[i]) - reference[i];
+        signal += static_cast<double>(reference[i]) * reference[i];
+        error += d * d;
+        worst = std::max(worst, static_cast<int>(std::abs(d)));
+    }
+    const double snr = 10 * std::log10(signal / error);
+    EXPECT_GT(snr, 40.0);
+    EXPECT_LE(worst, 80);
+    EXPECT_FALSE(spu.loop_start);  // the end block has no repeat flag
+}
+
 TEST(VagReference, BlockDecoderMatchesAnIndependentDecoder) {
     const auto refs = references();
     ASSERT_EQ(refs.size(), 2u) << "golden/vag_ffmpeg.txt unreadable";
     std::string actual;
     for (const Reference& ref : refs) {
         SCOPED_TRACE(ref.file);
-        const Bytes vag = read_file(fs::path(KQ_TESTDATA_DIR) / "homebrew" / ref.file);
+        const Bytes vag = vag_file(ref.file);
         ASSERT_GT(vag.size(), 48u);
         ASSERT_EQ(std::string(vag.begin(), vag.begin() + 4), "VAGp");
-        const View body = View(vag).subspan(48);
+        const View body = vag_body(vag);
 
         // ffmpeg's rounding: the same block decoder, truncating division.
         const auto ffmpeg_like = decode_all_blocks(body, [](std::int32_t sum) { return sum / 64; });
@@ -86,28 +114,29 @@ TEST(VagReference, BlockDecoderMatchesAnIndependentDecoder) {
         actual += fmt::format("{} {} {}\n", ref.file, ffmpeg_like.size(), digest);
         EXPECT_EQ(ffmpeg_like.size(), ref.samples);
         EXPECT_EQ(digest, ref.sha1);
-
-        // The SPU's rule, through the body decoder (which stops at the end flag).
-        const DecodedSample spu = decode_adpcm(body);
-        ASSERT_GT(spu.pcm.size(), ffmpeg_like.size() * 99 / 100);
-        ASSERT_LE(spu.pcm.size(), ffmpeg_like.size());
-        EXPECT_EQ(decode_all_blocks(body, spu_filter_term).size(), ffmpeg_like.size());
-        double signal = 0;
-        double error = 0;
-        int worst = 0;
-        for (std::size_t i = 0; i < spu.pcm.size(); ++i) {
-            const double d = static_cast<double>(spu.pcm[i]) - ffmpeg_like[i];
-            signal += static_cast<double>(ffmpeg_like[i]) * ffmpeg_like[i];
-            error += d * d;
-            worst = std::max(worst, static_cast<int>(std::abs(d)));
-        }
-        const double snr = 10 * std::log10(signal / error);
-        EXPECT_GT(snr, 40.0);
-        EXPECT_LE(worst, 80);
-        EXPECT_FALSE(spu.loop_start);  // the end block has no repeat flag
+        expect_close_to(ffmpeg_like, body);
     }
     if (HasFailure()) {
         std::ofstream(kGoldenDir / "vag_ffmpeg.actual.txt") << actual;
+    }
+}
+
+// The same against ffmpeg itself, run on the files now.
+TEST(VagReference, AgreesWithFfmpegRunNow) {
+    if (!test::ffmpeg_available()) GTEST_SKIP() << "ffmpeg not found";
+    for (const char* name : {"3dfx.vag", "proyt.vag"}) {
+        SCOPED_TRACE(name);
+        const Bytes vag = vag_file(name);
+        ASSERT_GT(vag.size(), 48u);
+        const auto ffmpeg = test::ffmpeg_decode_vag(vag);
+        ASSERT_TRUE(ffmpeg) << ffmpeg.error().message;
+        const View body = vag_body(vag);
+        const auto ffmpeg_like = decode_all_blocks(body, [](std::int32_t sum) { return sum / 64; });
+        ASSERT_EQ(ffmpeg->size(), ffmpeg_like.size());
+        for (std::size_t i = 0; i < ffmpeg_like.size(); ++i) {
+            ASSERT_EQ((*ffmpeg)[i], ffmpeg_like[i]) << "sample " << i;
+        }
+        expect_close_to(*ffmpeg, body);
     }
 }
 
