@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkgconf git
   libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libtomlplusplus-dev
   libfmt-dev libssl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libgl1-mesa-dri libegl-mesa0
+  libgl1-mesa-dri libegl1 libegl-mesa0
   xvfb xauth xfonts-base zenity
   xorriso ffmpeg python3
 )

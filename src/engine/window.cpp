@@ -1,0 +1,176 @@
+#include "engine/window.hpp"
+
+#include <cstdio>
+
+#include <SDL2/SDL.h>
+#include <fmt/format.h>
+
+#include "engine/gl_renderer.hpp"
+#include "engine/input.hpp"
+#include "engine/screenshot.hpp"
+
+namespace kq::engine {
+
+namespace {
+
+class NullVideo final : public VideoBackend {
+public:
+    std::string_view name() const override { return "null"; }
+    void pump_events(World& world) override { begin_input_frame(world); }
+    void render(World&) override {}
+};
+
+class SdlVideo final : public VideoBackend {
+public:
+    SdlVideo(SDL_Window* window, SDL_GLContext context, std::unique_ptr<Renderer> renderer)
+        : window_(window), context_(context), renderer_(std::move(renderer)) {}
+    ~SdlVideo() override {
+        SDL_GL_MakeCurrent(window_, context_);
+        renderer_.reset();
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::string_view name() const override { return "sdl"; }
+
+    void pump_events(World& world) override {
+        begin_input_frame(world);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_sdl_event(world, event);
+    }
+
+    void render(World& world) override {
+        SDL_GL_MakeCurrent(window_, context_);
+        if (auto window = world.resource_mut<Window>()) {
+            if (window.get().title != title_) {
+                title_ = window.get().title;
+                SDL_SetWindowTitle(window_, title_.c_str());
+            }
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window_, &w, &h);
+            const auto pw = static_cast<std::uint32_t>(std::max(w, 1));
+            const auto ph = static_cast<std::uint32_t>(std::max(h, 1));
+            if (window.get().physical_width != pw || window.get().physical_height != ph) {
+                window->physical_width = pw;
+                window->physical_height = ph;
+            }
+            size_ = glm::uvec2(pw, ph);
+        }
+        renderer_->render(world, size_);
+        renderer_->present(size_);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    Renderer& renderer() { return *renderer_; }
+
+    void set_title(std::string title) { title_ = std::move(title); }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    std::unique_ptr<Renderer> renderer_;
+    std::string title_;
+    glm::uvec2 size_{1, 1};
+};
+
+}  // namespace
+
+Result<std::unique_ptr<VideoBackend>> open_sdl_video(const WindowSettings& settings) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return io_error("cannot start SDL video: {}", SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    const float scale = settings.scale_factor > 0 ? settings.scale_factor : 1.0f;
+    const int w = static_cast<int>(static_cast<float>(settings.width) * scale);
+    const int h = static_cast<int>(static_cast<float>(settings.height) * scale);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(w, 1), std::max(h, 1), flags);
+    if (!window) {
+        auto err = io_error("cannot open a window: {}", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return err;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        auto err = io_error("cannot make an OpenGL 3.3 context: {}", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return err;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(settings.visible && settings.vsync ? 1 : 0);
+    auto renderer = Renderer::create();
+    if (!renderer) {
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return std::unexpected(renderer.error());
+    }
+    auto video = std::make_unique<SdlVideo>(window, context, std::move(*renderer));
+    video->set_title(settings.title);
+    return video;
+}
+
+std::unique_ptr<VideoBackend> make_null_video() { return std::make_unique<NullVideo>(); }
+
+void run_frame(App& app) {
+    World& world = app.world();
+    VideoBackend* video = nullptr;
+    if (auto out = world.resource_mut<VideoOutput>()) video = out.bypass_change_detection().backend.get();
+    if (video)
+        video->pump_events(world);
+    else
+        begin_input_frame(world);
+    app.update();
+    if (video) video->render(world);
+    deliver_screenshots(world);
+}
+
+AppExit FrameRunner::run(App& app) {
+    for (std::uint64_t frame = 0; !max_frames_ || frame < *max_frames_; ++frame) {
+        run_frame(app);
+        if (auto exit = app.exit_requested()) return *exit;
+    }
+    return AppExit::success();
+}
+
+void WindowPlugin::build(App& app) const {
+    World& world = app.world();
+    app.add_plugin(InputPlugin{});
+    std::unique_ptr<VideoBackend> backend;
+    if (video != BackendChoice::Null) {
+        auto opened = open_sdl_video(settings);
+        if (opened) {
+            backend = std::move(*opened);
+        } else if (video == BackendChoice::Sdl) {
+            app.report_error(opened.error());
+        } else {
+            fmt::print(stderr, "kq-engine: {}; running without a window\n", opened.error().message);
+        }
+    }
+    if (!backend) backend = make_null_video();
+    Window window;
+    window.title = settings.title;
+    window.width = settings.width;
+    window.height = settings.height;
+    window.scale_factor = settings.scale_factor > 0 ? settings.scale_factor : 1.0f;
+    window.visible = settings.visible;
+    window.physical_width = static_cast<std::uint32_t>(static_cast<float>(settings.width) * window.scale_factor);
+    window.physical_height = static_cast<std::uint32_t>(static_cast<float>(settings.height) * window.scale_factor);
+    world.insert_resource(std::move(window));
+    world.insert_resource(VideoOutput{std::move(backend)});
+    if (!world.has_resource<ScreenshotRequests>()) world.insert_resource(ScreenshotRequests{});
+    if (exit_on_close) {
+        app.add_system(First, [reader = MessageReader<WindowCloseRequested>()](World& w) mutable {
+            if (!reader.read(w).empty()) request_exit(w);
+        });
+    }
+    app.set_runner(std::make_unique<FrameRunner>());
+}
+
+}  // namespace kq::engine
