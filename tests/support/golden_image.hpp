@@ -1,0 +1,26 @@
+#pragma once
+// Golden images: RGBA8 pictures compared pixel for pixel with PNG files
+// under tests/golden/. A mismatch writes the actual picture beside the
+// expected one as <name>.actual.png, so a person can look at both. With
+// KQ_UPDATE_GOLDEN=1 in the environment the expected file is (re)written.
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "support/tim_builder.hpp"
+
+namespace kq::test {
+
+// Writes 8-bit RGBA rows as a PNG file (libpng).
+Status write_png_rgba(const std::string& path, const RgbaPicture& picture);
+
+// The path of a golden file: tests/golden/<name>.png.
+std::string golden_path(const std::string& name);
+
+// Compares the picture with tests/golden/<name>.png.
+testing::AssertionResult matches_golden(const std::string& name, const RgbaPicture& picture);
+
+}  // namespace kq::test
