@@ -127,7 +127,9 @@ std::optional<std::size_t> pick_victim(const VoicePool& pool, std::uint8_t prior
 // note is dropped (nothing returned) when there is neither.
 std::optional<std::size_t> start_voice(VoicePool& pool, Voice voice);
 
-// Renders one frame of the pool: the unclamped left and right sums.
+// Renders one frame of the pool: the unclamped left and right sums. The
+// players render voice by voice over the frames between two events, which
+// gives the same sums frame for frame.
 std::pair<std::int32_t, std::int32_t> mix_frame(VoicePool& pool);
 
 // Every voice that is neither idle nor off goes to release.
