@@ -1,6 +1,8 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
 // a boot executable with its start-up tables, a save text, TIM and TMD
-// files in the folders tim/ and tmd/, and a music font with its songs.
+// files in the folders tim/ and tmd/, a music font with its songs, and field
+// scripts in script/.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/save_builder.hpp"
+#include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/tim_builder.hpp"
@@ -66,6 +69,29 @@ void write_tmds(const std::filesystem::path& dir) {
     write(dir / "empty_object.tmd", build_tmd(TmdParts{.objects = {TmdObjectParts{}}}));
 }
 
+// A steering byte, then DG.SCN whose script 0 stands for MAPHEAD. The
+// sections wait, select, call, return and jump between scripts.
+void write_scripts(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir);
+    ScriptBuilder head;
+    head.head(0x20)
+        .section(1).delay(2).set_selection({"a", "b"}).label("a").jump_and_link("sub").end_section()
+        .label("b").section_on_exit(2).set_script(1, 3).jump_to_file_and_link(1, 4).end_section()
+        .label("sub").raw({25, 0, 0x08, 0, 3, 4, 0x10, 0, 0, 0, 25, 0}).raw({24, 0, 2, 0}).address_of("a")
+        .address_of("b").jump_return()
+        .section(2).raw({26, 0}).raw(script_text(3)).raw({38, 0, 0, 0, 103, 0, 1, 0, 5})
+        .section(254).raw({46, 0, 17, 107}).end_section();
+    ScriptBuilder dg1;
+    dg1.section(4).raw({100, 7, 73, 2, 74, 255, 75, 1, 2, 3}).jump_return().section(254).jump_to_file(0, 2);
+    const Bytes dg = dg_file({head.build(), dg1.build()});
+    for (std::uint8_t steer : {0x00, 0x5a, 0xff}) {
+        Bytes seed(dg.size() + 1, steer);
+        std::copy(dg.begin(), dg.end(), seed.begin() + 1);
+        write(dir / ("steer-" + std::to_string(steer) + ".bin"), seed);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,5 +129,6 @@ int main(int argc, char** argv) {
         kq::test::build_sequence_table({kq::test::opening_song(), kq::test::chord_song(30)}));
     write(out / "font.vhb", font);
     write(out / "song.seq", kq::test::opening_song());
+    write_scripts(out / "script");
     return 0;
 }
