@@ -62,7 +62,7 @@ public:
         SDL_GL_SwapWindow(window_);
     }
 
-    Renderer& renderer() { return *renderer_; }
+    const RenderStats* render_stats() const override { return &renderer_->stats(); }
 
     void set_title(std::string title) { title_ = std::move(title); }
 

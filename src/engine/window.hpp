@@ -53,6 +53,8 @@ struct Window {
 
 enum class BackendChoice { Auto, Sdl, Null };
 
+struct RenderStats;
+
 class VideoBackend {
 public:
     virtual ~VideoBackend() = default;
@@ -61,6 +63,8 @@ public:
     virtual void pump_events(World& world) = 0;
     // Draws the world's cameras into their targets and presents the window.
     virtual void render(World& world) = 0;
+    // The renderer's counters, when there is a renderer.
+    virtual const RenderStats* render_stats() const { return nullptr; }
 };
 
 // The app's video back end, as a resource (WindowPlugin inserts it).

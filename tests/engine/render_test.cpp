@@ -1,0 +1,258 @@
+#include "engine/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/gl_renderer.hpp"
+#include "engine/transform.hpp"
+#include "engine/window.hpp"
+#include "support/render_scene_builder.hpp"
+
+namespace kq::engine {
+namespace {
+
+using test::pixel_at;
+using test::Rgba;
+
+struct Probe {
+    const char* what;
+    std::uint32_t x, y;
+    Rgba want;
+};
+
+void expect_pixels(const ScreenshotImage& image, const std::vector<Probe>& probes, int tolerance = 3) {
+    for (const Probe& p : probes) {
+        const Rgba got = pixel_at(image, p.x, p.y);
+        const bool close = std::abs(got.r - p.want.r) <= tolerance && std::abs(got.g - p.want.g) <= tolerance &&
+                           std::abs(got.b - p.want.b) <= tolerance && std::abs(got.a - p.want.a) <= tolerance;
+        EXPECT_TRUE(close) << p.what << " at (" << p.x << ", " << p.y << "): got " << got.r << " " << got.g << " "
+                           << got.b << " " << got.a << ", want " << p.want.r << " " << p.want.g << " " << p.want.b
+                           << " " << p.want.a;
+    }
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::add_render_plugins(app);
+        ASSERT_EQ(app.world().resource<VideoOutput>()->backend->name(), "sdl");
+    }
+    World& world() { return app.world(); }
+    App app;
+};
+
+TEST_F(RenderTest, ReferenceSceneShowsColoursDepthBlendingAndLayers) {
+    test::spawn_reference_scene(world());
+    const ScreenshotImage shot = test::capture_frame(app);
+    ASSERT_EQ(shot.width, 320u);
+    ASSERT_EQ(shot.height, 240u);
+    // World (x, y, 0) lands on pixel (160 + 48x, 120 - 48y).
+    expect_pixels(shot, {
+        {"clear colour", 5, 5, {0, 0, 0}},
+        // left texel white x vertex colour a quarter from yellow to white
+        {"textured quad, left half", 136, 130, {255, 255, 138}},
+        // right texel red: the vertex colour's blue has nothing to scale
+        {"textured quad, right half", 184, 130, {255, 0, 0}},
+        {"nearer green triangle over the quad", 160, 93, {0, 255, 0}},
+        {"culled back face", 48, 46, {0, 0, 0}},
+        {"red sprite alone", 30, 190, {188, 0, 0}},
+        {"blue sprite alone", 90, 190, {0, 0, 188}},
+        // blue (z 1) first, red (z 2) over it: the spawning order is not used
+        {"red over blue", 60, 190, {188, 0, 137}},
+    });
+}
+
+TEST_F(RenderTest, CameraSubViewDrawsItsPartOfTheLargerFrame) {
+    Perspective persp;
+    persp.fov_y = 2.0f * std::atan(0.5f);
+    // The bottom-right quarter of a 640 x 480 frame: the frame's centre,
+    // where the origin lies, is the window's top-left corner.
+    world().spawn(Camera{.clear = ClearColorConfig::custom(Color::black()),
+                         .sub_view = SubCameraView{{640, 480}, {320, 240}, {320, 240}}},
+                  Projection::perspective(persp), Transform::from_xyz(0, 0, 5));
+    Mesh quad;
+    quad.positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    Material white;
+    world().spawn(Mesh3d{assets<Mesh>(world()).add(quad)}, MeshMaterial{assets<Material>(world()).add(white)},
+                  Transform{});
+    // 96 pixels a unit in the full frame: the quad covers window pixels
+    // 0..47 in both directions.
+    expect_pixels(test::capture_frame(app), {
+        {"quad in the top-left corner", 20, 20, {255, 255, 255}},
+        {"quad's last column", 46, 10, {255, 255, 255}},
+        {"beyond the quad", 50, 10, {0, 0, 0}},
+        {"window centre", 160, 120, {0, 0, 0}},
+    }, 0);
+}
+
+TEST_F(RenderTest, AlphaModesCombineWithWhatLiesBehind) {
+    struct Row {
+        const char* name;
+        AlphaMode mode;
+        float cutoff;
+        Rgba want;
+    };
+    // Behind: linear 0.25 grey. In front: linear (1, 0.5, 0) at alpha 0.5.
+    const Row rows[] = {
+        {"opaque ignores alpha", AlphaMode::Opaque, 0.5f, {255, 188, 0}},
+        {"mask below alpha draws", AlphaMode::Mask, 0.4f, {255, 188, 0}},
+        {"mask above alpha drops", AlphaMode::Mask, 0.6f, {137, 137, 137}},
+        {"blend", AlphaMode::Blend, 0.5f, {207, 165, 99}},
+        {"add", AlphaMode::Add, 0.5f, {225, 188, 137}},
+        {"multiply", AlphaMode::Multiply, 0.5f, {137, 120, 99}},
+    };
+    world().spawn(Camera{.clear = ClearColorConfig::custom(Color::linear(0.25f, 0.25f, 0.25f))},
+                  Projection::orthographic(), Transform{});
+    Mesh quad;
+    quad.positions = {{-50, -50, 0}, {50, -50, 0}, {-50, 50, 0}, {50, 50, 0}};
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    const Handle<Material> material = assets<Material>(world()).add(Material{});
+    world().spawn(Mesh3d{assets<Mesh>(world()).add(quad)}, MeshMaterial{material}, Transform{});
+    for (const Row& row : rows) {
+        Material* m = assets<Material>(world()).get_mut(material);
+        m->base_color = Color::linear(1, 0.5f, 0, 0.5f);
+        m->alpha_mode = row.mode;
+        m->alpha_cutoff = row.cutoff;
+        SCOPED_TRACE(row.name);
+        expect_pixels(test::capture_frame(app), {{row.name, 160, 120, row.want}, {"outside", 5, 5, {137, 137, 137}}});
+    }
+}
+
+TEST_F(RenderTest, ImagesAndMeshesUploadOnlyWhenTheirAssetChanges) {
+    const test::ReferenceScene scene = test::spawn_reference_scene(world());
+    auto stats = [&] {
+        auto* video = world().resource_mut<VideoOutput>().bypass_change_detection().backend.get();
+        return static_cast<const RenderStats*>(video->render_stats());
+    };
+    test::capture_frame(app);
+    const RenderStats first = *stats();
+    EXPECT_EQ(first.image_uploads, 2u);  // the texture and the white pixel
+    EXPECT_EQ(first.mesh_uploads, 4u);
+    EXPECT_EQ(first.cameras_drawn, 2u);
+    run_frame(app);
+    EXPECT_EQ(stats()->image_uploads, 2u);
+    EXPECT_EQ(stats()->mesh_uploads, 4u);
+
+    // The quad's mesh is replaced in place: narrower, so its left half is
+    // gone and the clear colour shows there.
+    Mesh* quad = assets<Mesh>(world()).get_mut(scene.quad_mesh);
+    for (glm::vec3& p : quad->positions) p.x = std::max(p.x, 0.0f);
+    const ScreenshotImage shot = test::capture_frame(app);
+    EXPECT_EQ(stats()->mesh_uploads, 5u);
+    EXPECT_EQ(stats()->image_uploads, 2u);
+    expect_pixels(shot, {{"left half gone", 136, 130, {0, 0, 0}}, {"right half stays", 184, 130, {255, 0, 0}}});
+}
+
+TEST_F(RenderTest, EntitiesChangeOrLoseLayersAndHide) {
+    const test::ReferenceScene scene = test::spawn_reference_scene(world());
+    struct Step {
+        const char* what;
+        std::function<void(World&)> change;
+        Rgba red_alone;
+    };
+    const Step steps[] = {
+        {"as spawned", [](World&) {}, {188, 0, 0}},
+        {"hidden", [&](World& w) { w.insert(scene.red_sprite, Visibility::Hidden); }, {0, 0, 0}},
+        {"shown", [&](World& w) { w.insert(scene.red_sprite, Visibility::Visible); }, {188, 0, 0}},
+        {"on a layer no camera draws", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(5)); }, {0, 0, 0}},
+        {"on no layer", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::none()); }, {0, 0, 0}},
+        {"back on layer 1 and 3", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(1).with(3)); },
+         {188, 0, 0}},
+    };
+    for (const Step& step : steps) {
+        step.change(world());
+        SCOPED_TRACE(step.what);
+        expect_pixels(test::capture_frame(app), {{step.what, 30, 190, step.red_alone}});
+    }
+}
+
+TEST_F(RenderTest, CameraDrawsIntoAnImageThatASpriteShowsInTheSameFrame) {
+    const Handle<Image> target = assets<Image>(world()).add(Image::render_target(32, 16));
+    // Order 5 draws into the image before the window camera of order 0.
+    world().spawn(Camera{.order = 5, .target = RenderTarget::to_image(target),
+                         .clear = ClearColorConfig::custom(Color::linear(0, 0, 1))},
+                  Projection::orthographic(), Transform{}, RenderLayers::layer(2));
+    world().spawn(Sprite{test::white_pixel(world()), Color::linear(1, 0, 0), glm::vec2(16, 16)},
+                  Transform::from_xyz(-8, 0, 0), RenderLayers::layer(2));
+    world().spawn(Camera{.clear = ClearColorConfig::custom(Color::black())}, Projection::orthographic(), Transform{});
+    world().spawn(Sprite{target, Color::white(), glm::vec2(320, 160)}, Transform{});
+    // The image's left half is red, its right half blue; scaled by 10.
+    expect_pixels(test::capture_frame(app), {
+        {"left half", 80, 120, {255, 0, 0}},
+        {"right half", 240, 120, {0, 0, 255}},
+        {"outside the sprite", 160, 20, {0, 0, 0}},
+    }, 0);
+}
+
+TEST(RenderMath, SubViewOfTheWholeFrameIsTheFrame) {
+    Perspective persp;
+    persp.fov_y = 1.0f;
+    const Projection p = Projection::perspective(persp);
+    const glm::mat4 plain = clip_from_view(p, std::nullopt, {320, 240});
+    const glm::mat4 sub = clip_from_view(p, SubCameraView{{320, 240}, {0, 0}, {320, 240}}, {320, 240});
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(plain[c][r], sub[c][r], 1e-6f) << c << "," << r;
+}
+
+TEST(RenderMath, NearClipPlaneMovesTheNearPlane) {
+    Perspective persp;
+    persp.near = 0.1f;
+    persp.far = 100.0f;
+    auto ndc_z = [](const glm::mat4& m, float view_z) {
+        const glm::vec4 c = m * glm::vec4(0, 0, view_z, 1);
+        return c.z / c.w;
+    };
+    const glm::mat4 standard = clip_from_view(Projection::perspective(persp), std::nullopt, {320, 240});
+    EXPECT_NEAR(ndc_z(standard, -0.1f), -1.0f, 1e-4f);
+    EXPECT_NEAR(ndc_z(standard, -100.0f), 1.0f, 1e-3f);
+    persp.near_clip_plane = glm::vec4(0, 0, -1, -2.0f);  // keep z <= -2
+    const glm::mat4 oblique = clip_from_view(Projection::perspective(persp), std::nullopt, {320, 240});
+    EXPECT_NEAR(ndc_z(oblique, -2.0f), -1.0f, 1e-4f);
+    EXPECT_LT(ndc_z(oblique, -1.0f), -1.0f);  // in front of the plane: clipped
+    EXPECT_GT(ndc_z(oblique, -3.0f), -1.0f);
+}
+
+TEST(RenderData, ImagesAndMeshesAreChecked) {
+    EXPECT_TRUE(Image::from_rgba8(2, 1, std::vector<std::uint8_t>(8)));
+    const auto short_image = Image::from_rgba8(2, 2, std::vector<std::uint8_t>(15));
+    ASSERT_FALSE(short_image);
+    EXPECT_EQ(short_image.error().message, "image of 2x2 pixels needs 16 bytes, got 15");
+    EXPECT_FALSE(Image::from_rgba8(0, 4, {}));
+
+    struct Row {
+        const char* what;
+        Mesh mesh;
+        const char* error;  // nullptr: valid
+    };
+    const Row rows[] = {
+        {"three loose vertices", Mesh{.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, nullptr},
+        {"two loose vertices", Mesh{.positions = {{0, 0, 0}, {1, 0, 0}}}, "mesh has 2 corners, not whole triangles"},
+        {"index beyond", Mesh{.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .indices = {0, 1, 3}},
+         "mesh index 3 at 2 is beyond its 3 vertices"},
+        {"short colours", Mesh{.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, .colors = {{1, 1, 1, 1}}},
+         "mesh has 3 positions but 1 colours"},
+    };
+    for (const Row& row : rows) {
+        const Status s = row.mesh.validate();
+        if (!row.error)
+            EXPECT_TRUE(s) << row.what;
+        else
+            EXPECT_EQ(s ? std::string("valid") : s.error().message, row.error) << row.what;
+    }
+}
+
+TEST(RenderData, ColoursConvertBetweenSrgbAndLinear) {
+    const Color c = Color::srgb_u8(188, 0, 255, 128);
+    EXPECT_NEAR(c.r, 0.5f, 0.003f);
+    EXPECT_EQ(c.g, 0.0f);
+    EXPECT_NEAR(c.b, 1.0f, 1e-6f);
+    EXPECT_NEAR(c.a, 128 / 255.0f, 1e-6f);
+    EXPECT_NEAR(c.to_srgb()[0], 188 / 255.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace kq::engine
