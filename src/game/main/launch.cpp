@@ -1,6 +1,17 @@
 #include "game/main/launch.hpp"
 
+#include <cstdio>
+#include <limits>
+#include <memory>
 #include <string_view>
+
+#include "engine/app.hpp"
+#include "formats/psx/tim.hpp"
+#include "game/main/config.hpp"
+#include "game/main/disc_files.hpp"
+#include "game/main/image_view.hpp"
+#include "game/main/screenshot.hpp"
+#include "game/record/record.hpp"
 
 namespace kq::main {
 
@@ -18,11 +29,106 @@ std::string_view mode_name(Mode mode) {
     return "this mode";
 }
 
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The map viewer as far as it goes: the path must be listed and end in ".MAP".
+Status check_map_path(const std::string& path, OpenedDisc& disc) {
+    KQ_CHECK(disc::find_file(disc.index, path));
+    if (!path.ends_with(".MAP")) return invalid_data("--map requires an ISO .MAP path");
+    return {};
+}
+
+// The systems of every mode: the unattended-run trigger, the recorder and
+// the sound capture.
+Status add_common(engine::App& app, const LaunchOptions& options, std::shared_ptr<record::FrameFile>& frames,
+                  std::shared_ptr<record::PcmFile>& sound) {
+    app.insert_resource(ScreenshotState{.path = options.screenshot, .smoke = options.smoke});
+    if (options.record) {
+        KQ_TRY(auto frame_file, record::create_file(*options.record));
+        KQ_TRY(auto sound_file, record::create_file(record::sound_path(*options.record)));
+        frames = std::make_shared<record::FrameFile>(std::move(frame_file));
+        sound = std::make_shared<record::PcmFile>(std::move(sound_file));
+        app.insert_resource(record::Recorder{.file = frames});
+        record::SoundCapture capture;
+        capture.out = sound;
+        app.insert_resource(std::move(capture));
+        app.add_system(engine::FixedPreUpdate, [](engine::World& world) {
+            if (auto capture = world.resource_mut<record::SoundCapture>()) record::capture_step(*capture);
+        });
+    }
+    app.add_system(engine::PostUpdate, [](engine::World& world) {
+        auto state = world.resource_mut<ScreenshotState>();
+        if (!state) return;
+        switch (trigger_step(*state, false, true)) {
+            case TriggerAction::None:
+            case TriggerAction::RequestScreenshot: break;
+            case TriggerAction::ExitSuccess: engine::request_exit(world); break;
+            case TriggerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
+        }
+    });
+    return {};
+}
+
 }  // namespace
 
-Status launch_app(const LaunchOptions& options, OpenedDisc&) {
-    // No mode has its app yet: say so instead of pretending to run.
-    return invalid_data("{} is not built yet", mode_name(options.mode));
+std::string caption_line(std::string_view caption) {
+    return fmt::format("{} • {} • Esc: exit\n", kWindowTitle, caption);
+}
+
+Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc) {
+    const std::string path = options.tim.value_or(std::string(kDefaultTimPath));
+    KQ_TRY(const auto bytes, read_disc_file(disc.image, disc.index, path));
+    const tim::TimList list = tim::parse_all(bytes);
+    if (options.block >= list.entries.size()) return invalid_data("TIM block index out of range");
+    const tim::Tim& chosen = list.entries[options.block].tim;
+    const auto palette = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
+    KQ_TRY(auto rgba, tim::to_rgba(chosen, palette));
+    TimView view;
+    view.caption = fmt::format("{} block {} / palette {} ({} trailing bytes)", path, options.block, options.palette,
+                               list.bytes_left);
+    view.image = record::RgbaFrame{chosen.pixel_width, chosen.image.h, std::move(rgba)};
+    return view;
+}
+
+Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
+    engine::App app;
+    std::string caption;
+    switch (options.mode) {
+        case Mode::Tim: {
+            KQ_TRY(TimView view, build_tim_view(options, disc));
+            caption = view.caption;
+            const std::string shown = image_caption(caption, view.image.width, view.image.height);
+            app.insert_resource(ViewedImage{std::move(view.image), shown});
+            break;
+        }
+        case Mode::Map:
+            KQ_CHECK(check_map_path(*options.map, disc));
+            return invalid_data("{} is not built yet", mode_name(options.mode));
+        default:
+            // The other modes have no app yet: say so instead of pretending to run.
+            return invalid_data("{} is not built yet", mode_name(options.mode));
+    }
+
+    // Unattended runs take the deterministic clock: the same frames on every machine.
+    if (!options.visible || options.smoke || options.screenshot || options.record) {
+        app.set_time_mode(engine::TimeMode::Deterministic);
+    }
+    // Viewers step at the scene's rate, so that the captured sound keeps time.
+    app.set_fixed_hz(50.0 / 3.0);
+    std::shared_ptr<record::FrameFile> frames;
+    std::shared_ptr<record::PcmFile> sound;
+    KQ_CHECK(add_common(app, options, frames, sound));
+    print(caption_line(caption));
+
+    const engine::AppExit exit = app.run();
+    if (frames) frames->flush();
+    if (sound) sound->flush();
+    if (exit.is_error()) return invalid_data("viewer exited with error {}", exit.code);
+    return {};
 }
 
 }  // namespace kq::main

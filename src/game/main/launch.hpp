@@ -4,12 +4,15 @@
 // builds the app of the chosen mode and runs it to its end.
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "disc/image.hpp"
 #include "disc/index.hpp"
 #include "game/main/config.hpp"
 #include "game/main/options.hpp"
+#include "game/record/record.hpp"
 
 namespace kq::main {
 
@@ -28,7 +31,21 @@ struct OpenedDisc {
 // entry prints and shows as the fatal error (exit code 1).
 using Launcher = std::function<Status(const LaunchOptions& options, OpenedDisc& disc)>;
 
-// The launcher of the shipped program.
+// The launcher of the shipped program: builds the mode, prints the caption
+// line, runs the app and maps its end to the result (an app that ends with an
+// error code gives "viewer exited with error {}").
 Status launch_app(const LaunchOptions& options, OpenedDisc& disc);
+
+// The line printed before the run: the window title, the mode's caption and
+// the Escape hint, newline included.
+std::string caption_line(std::string_view caption);
+
+// The TIM viewer's picture: block `--block` of the TIM file `--tim` in
+// palette `--palette`, and its caption.
+struct TimView {
+    record::RgbaFrame image;
+    std::string caption;  // "{path} block {} / palette {} ({} trailing bytes)"
+};
+Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc);
 
 }  // namespace kq::main

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "game/main/disc_files.hpp"
+#include "game/main/startup_discs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kq::main {

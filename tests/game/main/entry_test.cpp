@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "formats/psx/exe.hpp"
 #include "game/main/config.hpp"
-#include "game/main/disc_files.hpp"
+#include "game/main/run_program.hpp"
+#include "game/main/startup_discs.hpp"
+#include "support/disc_builder.hpp"
+#include "support/exe_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_disc.hpp"
 
 namespace kq::main {
 namespace {
@@ -17,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace pd = platform_dialogs;
 using test::TempDir;
-
-struct Ran {
-    int code = -1;
-    std::string out;
-};
 
 // What the engine's side of the hand-off was given.
 struct Handed {
@@ -157,9 +154,12 @@ TEST_F(EntryFixture, HiddenRunsReadTheConfigurationWithoutTheIdentityCheck) {
     EXPECT_EQ(handed.size(), 1u);
 }
 
-TEST(Launch, EveryModeSaysItIsNotBuiltYet) {
+TEST(Launch, ModesNotBuiltYetSaySo) {
     test::TempDir dir("launch");
-    const fs::path disc = test::write_usable_disc(dir, "game.bin");
+    test::DiscBuilder builder;
+    test::install_boot_exe(builder, test::ExeBuilder().build());
+    builder.add_file("/A.MAP", test::Bytes(8, 0));
+    const fs::path disc = dir.write("game.bin", builder.build().image);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -169,7 +169,10 @@ TEST(Launch, EveryModeSaysItIsNotBuiltYet) {
         {{"--map", "/A.MAP"}, "the map viewer is not built yet"},
         {{"--map-id", "2"}, "the map viewer is not built yet"},
         {{"--model", "VELK"}, "the model viewer is not built yet"},
-        {{"--tim", "/A.TIM"}, "the TIM viewer is not built yet"},
+        // The viewers' own checks come first.
+        {{"--map", "/a.map"}, "--map requires an ISO .MAP path"},
+        {{"--map", "/B.MAP"}, "disc file /B.MAP not found"},
+        {{"--tim", "/A.TIM"}, "disc file /A.TIM not found"},
     };
     for (const auto& c : cases) {
         LaunchOptions options = parse_args(c.args, base_paths(dir.path())).value();
@@ -185,32 +188,6 @@ TEST(Launch, EveryModeSaysItIsNotBuiltYet) {
 
 // ---------------------------------------------------------------------------
 // The built program, run as a user would.
-
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-// Runs `program` with `args` from the folder `cwd`, with no display, and
-// collects its standard output and exit code.
-Ran run_program(const fs::path& program, const std::string& args, const fs::path& cwd) {
-    const std::string command = "cd " + quoted(cwd) +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                                quoted(program) + " " + args + " 2>/dev/null";
-    Ran ran;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return ran;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
 
 TEST(BuiltProgram, HelpSmokeAndUnknownOption) {
     TempDir cwd("cwd");

@@ -1,0 +1,73 @@
+#include "game/main/screenshot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kq::main {
+
+namespace {
+
+void print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+TriggerAction trigger_step(ScreenshotState& state, bool escape_pressed, bool settled) {
+    if (escape_pressed) return TriggerAction::ExitSuccess;
+    if (!settled) return TriggerAction::None;
+    ++state.counter;
+    if (state.path) {
+        const std::uint32_t wait = state.smoke.value_or(kScreenshotWait);
+        if (std::uint64_t{state.counter} > std::uint64_t{wait} + kScreenshotGrace) {
+            print(fmt::format("kq-game: no rendered screenshot after {} frames\n", kScreenshotGrace));
+            return TriggerAction::ExitFailure;
+        }
+        if (state.counter >= wait && !state.taken) {
+            state.taken = true;
+            return TriggerAction::RequestScreenshot;
+        }
+        return TriggerAction::None;
+    }
+    if (state.smoke && state.counter == *state.smoke) return TriggerAction::ExitSuccess;
+    return TriggerAction::None;
+}
+
+bool is_blank(const record::RgbaFrame& image) {
+    if (image.width == 0 || image.height == 0 || image.rgba.size() < 4) return true;
+    const std::uint8_t* first = image.rgba.data();
+    for (std::size_t at = 4; at + 4 <= image.rgba.size(); at += 4) {
+        if (std::memcmp(first, image.rgba.data() + at, 4) != 0) return false;
+    }
+    return true;
+}
+
+HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::RgbaFrame>& image,
+                                const PngWriter& write_png) {
+    if (!image) {
+        print(fmt::format("kq-game: screenshot: {}\n", image.error().message));
+        return HandlerAction::ExitFailure;
+    }
+    if (is_blank(*image)) {
+        state.taken = false;
+        return HandlerAction::Retry;
+    }
+    const std::filesystem::path path = state.path.value_or("screenshot.png");
+    if (const Status written = write_png(path, *image); !written) {
+        print(fmt::format("kq-game: screenshot: {}\n", written.error().message));
+        return HandlerAction::ExitFailure;
+    }
+    print(fmt::format("Screenshot at frame {} -> {}\n", state.counter, path.string()));
+    return HandlerAction::ExitSuccess;
+}
+
+float image_view_scale(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return 1.0f;
+    const double s = std::min(900.0 / width, 650.0 / height);
+    return static_cast<float>(s >= 1.0 ? std::floor(s) : s);
+}
+
+}  // namespace kq::main

@@ -1,0 +1,165 @@
+#include "game/main/launch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formats/psx/tim.hpp"
+#include "game/main/config.hpp"
+#include "game/main/entry.hpp"
+#include "game/main/run_program.hpp"
+#include "support/exe_builder.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_disc.hpp"
+#include "support/tim_builder.hpp"
+
+namespace kq::main {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+
+// ---------------------------------------------------------------------------
+// The TIM viewer's picture and caption, in the process.
+
+struct TimViewer : ::testing::Test {
+    TempDir dir{"tim-view"};
+    // Two palettes of one 4-bit picture, then a 16-bit picture, then bytes
+    // that are no TIM.
+    std::vector<std::uint16_t> clut = [] {
+        std::vector<std::uint16_t> c(32);
+        for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<std::uint16_t>(0x8000 | (i * 0x0421));
+        return c;
+    }();
+    std::vector<std::uint8_t> indices = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<std::uint16_t> colours = {0x001f, 0x03e0, 0x7c00, 0x7fff, 0x0001, 0x0020};
+
+    OpenedDisc open(const std::vector<std::string>& args) {
+        test::DiscBuilder builder;
+        test::install_boot_exe(builder, test::ExeBuilder().build());
+        builder.add_file("/PICS/TWO.TIM", test::concat({test::build_tim(test::tim4(0, 0, 4, 2, indices, 0, 480, clut)),
+                                                         test::build_tim(test::tim16(0, 0, 3, 2, colours)),
+                                                         Bytes(10, 0xee)}));
+        const fs::path disc = dir.write("disc.bin", builder.build().image);
+        options = parse_args(args, base_paths(dir.path())).value();
+        EXPECT_TRUE(check_options(options));
+        options.config_path = dir.write("kq.local.toml", config_line(disc));
+        platform_dialogs::NullDialogs none;
+        return open_disc(options, none).value();
+    }
+    LaunchOptions options;
+};
+
+TEST_F(TimViewer, ShowsTheChosenBlockInTheChosenPalette) {
+    const auto colour = [](std::uint16_t c) { return tim::color_to_rgba(c); };
+    const struct {
+        std::vector<std::string> args;
+        std::string caption;
+        std::uint32_t width, height;
+        std::array<std::uint8_t, 4> first, last;
+    } cases[] = {
+        {{"--tim", "/pics/two.tim", "--hidden"}, "/pics/two.tim block 0 / palette 0 (10 trailing bytes)", 4, 2,
+         colour(clut[0]), colour(clut[7])},
+        {{"--tim", "/PICS/TWO.TIM", "--palette", "1", "--hidden"},
+         "/PICS/TWO.TIM block 0 / palette 1 (10 trailing bytes)", 4, 2, colour(clut[16]), colour(clut[23])},
+        {{"--tim", "/PICS/TWO.TIM", "--block", "1", "--smoke", "1"},
+         "/PICS/TWO.TIM block 1 / palette 0 (10 trailing bytes)", 3, 2, colour(colours[0]), colour(colours[5])},
+    };
+    for (const auto& c : cases) {
+        OpenedDisc disc = open(c.args);
+        const auto view = build_tim_view(options, disc);
+        ASSERT_TRUE(view) << view.error().message;
+        EXPECT_EQ(view->caption, c.caption);
+        ASSERT_EQ(view->image.width, c.width);
+        ASSERT_EQ(view->image.height, c.height);
+        ASSERT_EQ(view->image.rgba.size(), std::size_t{c.width} * c.height * 4);
+        EXPECT_TRUE(std::equal(c.first.begin(), c.first.end(), view->image.rgba.begin())) << c.caption;
+        EXPECT_TRUE(std::equal(c.last.begin(), c.last.end(), view->image.rgba.end() - 4)) << c.caption;
+    }
+}
+
+TEST_F(TimViewer, ABlockOrPaletteBeyondTheFileFails) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--tim", "/PICS/TWO.TIM", "--block", "2", "--hidden"}, "TIM block index out of range"},
+        {{"--tim", "/PICS/TWO.TIM", "--block", "99999999999", "--hidden"}, "TIM block index out of range"},
+        {{"--tim", "/PICS/ONE.TIM", "--hidden"}, "disc file /PICS/ONE.TIM not found"},
+    };
+    for (const auto& [args, message] : cases) {
+        OpenedDisc disc = open(args);
+        const auto view = build_tim_view(options, disc);
+        ASSERT_FALSE(view);
+        EXPECT_EQ(view.error().message, message);
+    }
+    // A palette the block does not have: the converter's own message.
+    OpenedDisc disc = open({"--tim", "/PICS/TWO.TIM", "--palette", "2", "--hidden"});
+    const auto view = build_tim_view(options, disc);
+    ASSERT_FALSE(view);
+    EXPECT_FALSE(view.error().message.empty());
+}
+
+TEST(CaptionLine, TitleCaptionAndTheEscapeHint) {
+    EXPECT_EQ(caption_line("/ETCNA/TITLE256.TIM block 0 / palette 0 (0 trailing bytes)"),
+              "Zendrak World on the kq engine • /ETCNA/TITLE256.TIM block 0 / palette 0 (0 trailing bytes) • Esc: "
+              "exit\n");
+}
+
+// ---------------------------------------------------------------------------
+// The built program on the synthetic test disc, as a developer runs it.
+
+struct TestDiscRun : ::testing::Test {
+    TempDir dir{"test-disc"};
+    fs::path config;
+
+    void SetUp() override {
+        dir.write("test-disc.bin", test::build_test_disc());
+        config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
+    }
+    Ran run(const std::string& args) {
+        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
+    }
+};
+
+const std::string kTitleCaption =
+    "Zendrak World on the kq engine • /ETCNA/TITLE256.TIM block 0 / palette 0 (0 trailing bytes) • Esc: exit\n";
+
+TEST_F(TestDiscRun, ASmokeRunOfTheTimViewerEndsWell) {
+    const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 3");
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, kTitleCaption);
+}
+
+TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--map /FOO.map --smoke 3", "kq-game: --map requires an ISO .MAP path\n"},
+        {"--map /FOO.MAP --smoke 3", "kq-game: the map viewer is not built yet\n"},
+        {"--tim /ETCNA/TITLE256.TIM --block 1 --smoke 3", "kq-game: TIM block index out of range\n"},
+        {"--tim /ETCNA/NONE.TIM --hidden", "kq-game: disc file /ETCNA/NONE.TIM not found\n"},
+        {"--tim /ETCNA/TITLE256.TIM --smoke 3 --record " + quoted(dir / "no" / "run.raw"),
+         "kq-game: " + (dir / "no" / "run.raw").string() + ": No such file or directory\n"},
+    };
+    for (const auto& [args, out] : cases) {
+        const Ran ran = run(args);
+        EXPECT_EQ(ran.code, 1) << args;
+        EXPECT_EQ(ran.out, out) << args;
+    }
+}
+
+TEST_F(TestDiscRun, AScreenshotOfNothingDrawnGivesUp) {
+    const Ran ran = run("--tim /KQTEST/CLEAR.TIM --screenshot " + quoted(dir / "clear.png"));
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_EQ(ran.out, "Zendrak World on the kq engine • /KQTEST/CLEAR.TIM block 0 / palette 0 (0 trailing bytes) • "
+                       "Esc: exit\n"
+                       "kq-game: no rendered screenshot after 600 frames\n"
+                       "kq-game: viewer exited with error 1\n");
+    EXPECT_FALSE(fs::exists(dir / "clear.png"));
+}
+
+TEST_F(TestDiscRun, ARecordedRunWritesItsSound) {
+    const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 30 --record " + quoted(dir / "run.raw"));
+    EXPECT_EQ(ran.code, 0);
+    // Thirty 50 Hz frames are ten steps of the viewer's 50/3 Hz fixed step,
+    // each a 2646-frame share of stereo 16-bit sound.
+    EXPECT_EQ(fs::file_size(dir / "run.pcm"), 10u * 2646u * 4u);
+}
+
+}  // namespace
+}  // namespace kq::main

@@ -1,0 +1,48 @@
+#pragma once
+// Runs a built program as a user would, from a folder of the test's own,
+// with no display: its standard output and its exit code.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kq::main {
+
+struct Ran {
+    int code = -1;
+    std::string out;
+};
+
+// `p` as one shell word.
+inline std::string quoted(const std::filesystem::path& p) {
+    std::string out = "'";
+    for (const char c : p.string()) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Runs `program` with `args` (shell words, already quoted where needed) from
+// the folder `cwd`. Without a display the window cannot open on the dummy
+// video driver; `video_driver` "offscreen" renders without one.
+inline Ran run_program(const std::filesystem::path& program, const std::string& args,
+                       const std::filesystem::path& cwd, std::string_view video_driver = "dummy") {
+    const std::string command = "cd " + quoted(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" +
+                                std::string(video_driver) + " SDL_AUDIODRIVER=dummy " + quoted(program) + " " +
+                                args + " 2>/dev/null";
+    Ran ran;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return ran;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+}  // namespace kq::main

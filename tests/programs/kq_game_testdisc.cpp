@@ -1,0 +1,18 @@
+// kq-game for tests and developers: the program itself, whose table of known
+// boot executables also holds the synthetic test disc's. Never installed or
+// shipped.
+#include <string>
+#include <vector>
+
+#include "engine/platform_dialogs.hpp"
+#include "game/main/entry.hpp"
+#include "game/main/launch.hpp"
+#include "support/test_disc.hpp"
+
+int main(int argc, char** argv) {
+    kq::test::register_test_disc_layout();
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto dialogs = kq::platform_dialogs::make_native_dialogs();
+    return kq::main::run(args, kq::main::program_dir(argc > 0 ? argv[0] : nullptr), *dialogs,
+                         kq::main::launch_app);
+}

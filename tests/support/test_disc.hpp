@@ -1,0 +1,48 @@
+#pragma once
+// The complete synthetic test disc: a raw image that the real program starts
+// from, with a boot executable of its own and the files the built modes read.
+// tools/make_test_disc writes it for a developer; the tests of the built
+// program write it into their temporary folders; kq-game-testdisc accepts its
+// boot executable. Every later mode adds the files it reads here.
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/disc_builder.hpp"
+#include "support/tim_builder.hpp"
+
+namespace kq::test {
+
+// The paths on the test disc.
+inline constexpr std::string_view kTestDiscTitleTim = "/ETCNA/TITLE256.TIM";
+inline constexpr std::string_view kTestDiscTitle2Tim = "/ETCNA/TITLE2.TIM";
+// A file whose name ends in ".MAP" in upper case only, for the map viewer's
+// suffix check.
+inline constexpr std::string_view kTestDiscMap = "/FOO.MAP";
+// Files of no game, for the tests of the program itself.
+// A 16 x 16 TIM whose every pixel is transparent: the viewer draws nothing.
+inline constexpr std::string_view kTestDiscClearTim = "/KQTEST/CLEAR.TIM";
+
+// The boot executable of the test disc (/ZEVA_481.37): the same bytes on
+// every call.
+Bytes test_disc_boot_exe();
+
+// Registers test_disc_boot_exe with the test table of known executables.
+void register_test_disc_layout();
+
+// The picture of /ETCNA/TITLE256.TIM: 320 x 240, a grid of 4 x 4 blocks of
+// 80 x 60 pixels, each block one colour (as a TIM reader widens it).
+RgbaPicture test_disc_title_picture();
+inline constexpr std::uint32_t kTitleBlockWidth = 80;
+inline constexpr std::uint32_t kTitleBlockHeight = 60;
+
+// The picture of /ETCNA/TITLE2.TIM: 64 x 32, two halves.
+RgbaPicture test_disc_title2_picture();
+
+// The disc's files, ready for more (a test may add its own before building).
+DiscBuilder test_disc_builder();
+
+// The whole image.
+Bytes build_test_disc();
+
+}  // namespace kq::test
