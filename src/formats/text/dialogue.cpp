@@ -156,26 +156,31 @@ Status blit_vram_sprite_scaled(Canvas& canvas, const vram::Vram& vram, PixelRect
 
 namespace {
 
+// round(v * 255) half away from zero, clamped to 0..255. The sum is exact in
+// double precision, so floor(x + 0.5) rounds as std::round does for x >= 0.
 std::uint8_t to_byte(float v) {
-    const float r = std::round(v * 255.0f);
-    return static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
+    const double x = static_cast<double>(v * 255.0f);
+    if (!(x > 0.0)) return 0;
+    const double r = std::floor(x + 0.5);
+    return r >= 255.0 ? 255 : static_cast<std::uint8_t>(r);
 }
 
 }  // namespace
 
 Bytes canvas_to_rgba8(const Canvas& canvas) {
-    Bytes out;
-    out.reserve(canvas.pixels.size() * 4);
+    Bytes out(canvas.pixels.size() * 4);
+    std::uint8_t* o = out.data();
     for (const Pixel& p : canvas.pixels) {
         const float a = 1.0f - p.t;
         if (a > 0.0f) {
-            out.push_back(to_byte(std::min(p.r / a, 1.0f)));
-            out.push_back(to_byte(std::min(p.g / a, 1.0f)));
-            out.push_back(to_byte(std::min(p.b / a, 1.0f)));
+            o[0] = to_byte(std::min(p.r / a, 1.0f));
+            o[1] = to_byte(std::min(p.g / a, 1.0f));
+            o[2] = to_byte(std::min(p.b / a, 1.0f));
         } else {
-            out.insert(out.end(), 3, 0);
+            o[0] = o[1] = o[2] = 0;
         }
-        out.push_back(to_byte(a));
+        o[3] = to_byte(a);
+        o += 4;
     }
     return out;
 }

@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "support/font_builder.hpp"
+#include "support/vram_builder.hpp"
 
 namespace kq {
 namespace {
+
+using test::put_clut;
+using test::put_texels4;
 
 using dialogue::Canvas;
 using dialogue::Pixel;
@@ -224,21 +228,6 @@ TEST(Window, BlendedInteriorIsHalfBlack) {
     Canvas canvas(20, 12);
     dialogue::draw_window(canvas, {0, 0, 20, 12}, std::nullopt, 0, true);
     EXPECT_EQ(rgba_at(canvas, 10, 5), (Rgba{0, 0, 0, 128}));
-}
-
-// Writes 4-bit texels into the VRAM of a 4-bit page and its palette.
-void put_texels4(vram::Vram& v, std::uint16_t tsb, std::uint32_t u, std::uint32_t row, const std::vector<std::uint8_t>& idx) {
-    const vram::TexturePage page(tsb);
-    for (std::size_t i = 0; i < idx.size(); ++i) {
-        const std::uint32_t uu = u + static_cast<std::uint32_t>(i);
-        std::uint16_t& px = v.pixels()[(page.y() + row) * vram::kWidth + page.x() + uu / 4];
-        px = static_cast<std::uint16_t>((px & ~(0xfu << (4 * (uu & 3)))) | idx[i] << (4 * (uu & 3)));
-    }
-}
-
-void put_clut(vram::Vram& v, std::uint16_t clut, const std::vector<std::uint16_t>& colours) {
-    const vram::ClutWord c(clut);
-    for (std::size_t i = 0; i < colours.size(); ++i) v.pixels()[c.y() * vram::kWidth + c.x() + i] = colours[i];
 }
 
 TEST(VramSprite, TexelsTintsAndTransparency) {
