@@ -532,3 +532,34 @@ TEST(SecondHost, SkipsTheSceneWaitsAndStepsAlone) {
 
 }  // namespace
 }  // namespace kq::vm
+
+namespace kq::vm {
+namespace {
+
+TEST(ScriptValues, TriggersAndOperandsStayInBounds) {
+    State s;
+    for (std::uint32_t n : {0u, 7u, 8u, 44u, 799u}) {
+        set_trigger(s, n, true);
+        EXPECT_TRUE(trigger(s, n)) << n;
+    }
+    EXPECT_EQ(s.triggers[0], 0x81);
+    EXPECT_EQ(s.triggers[1], 0x01);
+    EXPECT_EQ(s.triggers[99], 0x80);
+    const auto before = s.triggers;
+    set_trigger(s, 800, true);
+    set_trigger(s, 0xffffffffu, true);
+    EXPECT_EQ(s.triggers, before);
+    EXPECT_FALSE(trigger(s, 800));
+    set_trigger(s, 7, false);
+    EXPECT_EQ(s.triggers[0], 0x01);
+
+    const Bytes instr = {42, 0, 0xfe, 0xff, 0xff, 0xff};
+    EXPECT_EQ(operand_i32(instr), -2);
+    EXPECT_EQ(operand_u16(instr, 4), 0xffff);
+    EXPECT_EQ(operand_u16(instr, 5), 0);  // past the instruction
+    EXPECT_EQ(operand_u8(instr, 6), 0);
+    EXPECT_EQ(operand_i32(Bytes{42, 0, 1}), 0);
+}
+
+}  // namespace
+}  // namespace kq::vm
