@@ -122,6 +122,31 @@ TEST_F(RenderTest, AlphaModesCombineWithWhatLiesBehind) {
     }
 }
 
+TEST_F(RenderTest, SoftClipTonemappingKeepsDarkColoursAndRollsOffBrightOnes) {
+    struct Row {
+        float value;  // linear, on all three channels
+        Tonemapping tonemapping;
+        int want;  // sRGB byte
+    };
+    const Row rows[] = {
+        {0.5f, Tonemapping::None, 188},     {0.5f, Tonemapping::SoftClip, 188},
+        {1.0f, Tonemapping::None, 255},     {1.0f, Tonemapping::SoftClip, 247},  // 0.8 + 0.2 (1 - 1/e)
+        {3.0f, Tonemapping::None, 255},     {3.0f, Tonemapping::SoftClip, 255},
+    };
+    const Entity camera = world().spawn(Camera{}, Projection::orthographic(), Transform{});
+    Mesh quad;
+    quad.positions = {{-50, -50, 0}, {50, -50, 0}, {-50, 50, 0}, {50, 50, 0}};
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    const Handle<Material> material = assets<Material>(world()).add(Material{});
+    world().spawn(Mesh3d{assets<Mesh>(world()).add(quad)}, MeshMaterial{material}, Transform{});
+    for (const Row& row : rows) {
+        world().get_mut<Camera>(camera)->tonemapping = row.tonemapping;
+        assets<Material>(world()).get_mut(material)->base_color = Color::linear(row.value, row.value, row.value);
+        SCOPED_TRACE(row.value);
+        expect_pixels(test::capture_frame(app), {{"quad", 160, 120, {row.want, row.want, row.want}}}, 1);
+    }
+}
+
 TEST_F(RenderTest, ImagesAndMeshesUploadOnlyWhenTheirAssetChanges) {
     const test::ReferenceScene scene = test::spawn_reference_scene(world());
     auto stats = [&] {
