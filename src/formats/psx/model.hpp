@@ -1,6 +1,9 @@
 #pragma once
 // TMD models: objects of vertices, normals and polygon packets, read from a
-// TMD byte string and kept as they stand in the file.
+// TMD byte string and kept as they stand in the file; the triangles of a
+// model placed in space (one object, all objects under one transform, or all
+// objects hung on a posed skeleton); the bone math that needs no mesh; and
+// the move of a model's texture references to where its texture was placed.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/psx/gte.hpp"
 
 namespace kq::model {
 
@@ -78,5 +82,98 @@ CornerIndices corner_indices(const TmdPrimitive& primitive);
 // Checks a whole TMD (a file or a section of a packed file) and copies its
 // objects out.
 Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes);
+
+// ---- Meshes and bones ------------------------------------------------------
+
+using Vec3d = std::array<double, 3>;
+using Vec3f = std::array<float, 3>;
+
+// One bone of a skeleton. A bone carries object `object` when `has_object`
+// is exactly 1 and hangs on bone `parent` (which must come before it) when
+// `has_parent` is exactly 1.
+struct BoneLink {
+    std::uint8_t has_object = 0;
+    std::uint8_t object = 0;
+    std::uint8_t has_parent = 0;
+    std::uint8_t parent = 0;
+
+    bool operator==(const BoneLink&) const = default;
+};
+
+// A bone's pose: scale (4096 = 1.0), translation (model units) and rotation.
+struct BonePose {
+    gte::Vec3 scale{4096, 4096, 4096};
+    gte::Vec3 translation{};
+    gte::AngleTriple rotation{};
+
+    bool operator==(const BonePose&) const = default;
+};
+
+// A bone's transform in floating point: m[row][column] with 1.0 = 1.0, and a
+// translation in model units.
+struct BoneTransform {
+    std::array<Vec3d, 3> m{};
+    Vec3d t{};
+};
+
+// One output triangle.
+struct MeshTriangle {
+    // (first colour word << 8) | 1 untextured or 0 textured; 0 for a lit
+    // textured primitive, which has no colour word.
+    std::uint32_t colour = 0;
+    std::array<Vec3f, 3> positions{};    // model units
+    std::array<Vec3f, 3> normals{};      // unit length; zero when unlit
+    std::array<Vec3f, 3> raw_normals{};  // M·n / 4096; zero when unlit
+    std::array<std::uint16_t, 3> uvs{};  // u low byte, v high byte
+    std::uint16_t texture_page = 0;
+    std::uint16_t clut = 0;
+    std::uint16_t primitive_index = 0;
+    std::uint8_t semi_transparent = 0;
+    std::uint8_t bone = 0;
+    std::uint8_t quad_half = 0;  // 0 triangle, 1 and 2 the halves of a quad
+};
+
+// Triangles in bone order, then primitive order, then corner order (a quad
+// gives corners 0, 1, 2 then 2, 1, 3), and the ascending indices of the
+// objects no bone carried.
+struct PosedMesh {
+    std::vector<MeshTriangle> triangles;
+    std::vector<std::uint32_t> unused_objects;
+};
+
+// Every object hung on the skeleton, each bone posed by its pose and carried
+// by its parent. One pass over the bones, parents first.
+Result<PosedMesh> build_posed_mesh(const TmdModel& model, std::span<const BoneLink> skeleton,
+                                   std::span<const BonePose> poses);
+// Every object under one pose (unit scale, this translation and rotation).
+Result<PosedMesh> build_static_mesh(const TmdModel& model, const gte::Vec3& translation, gte::AngleTriple rotation);
+// One object under a fixed-point matrix (4096 = 1.0) and a translation.
+Result<PosedMesh> object_mesh(const TmdModel& model, std::size_t object, const std::array<gte::Vec3, 3>& matrix,
+                              const gte::Vec3& translation);
+
+// The world position of every bone.
+Result<std::vector<Vec3d>> bone_positions(std::span<const BoneLink> skeleton, std::span<const BonePose> poses);
+// A point of bone `bone`'s space in model space; a bone index beyond the
+// skeleton answers for bone 0.
+Result<Vec3d> bone_point(std::span<const BoneLink> skeleton, std::span<const BonePose> poses, std::size_t bone,
+                         const Vec3d& point);
+// Bone `bone`'s world matrix and translation in the console's fixed point,
+// built down its parent chain only.
+Result<gte::FixedMatrix> bone_matrix_fixed(std::span<const BoneLink> skeleton, std::span<const BonePose> poses,
+                                           std::size_t bone);
+
+// Where a model's texture lies: the texture-page word, the CLUT word and the
+// UV offset (u low byte, v high byte).
+struct TextureWords {
+    std::uint16_t page = 0;
+    std::uint16_t clut = 0;
+    std::uint16_t uv_offset = 0;
+};
+
+// Moves the texture references of each object's leading textured primitives
+// (up to its first untextured one) to the placement: the CLUT by the
+// difference from the CLUT the model was authored for, the page's x and y to
+// the placement's page, every UV by the offset.
+void retarget_textures(const TextureWords& placement, TmdModel& model, std::uint16_t authored_clut);
 
 }  // namespace kq::model
