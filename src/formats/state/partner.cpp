@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/state/evolution_check.hpp"
+
 namespace kq::partner {
 
 using game_state::GameState;
@@ -423,6 +425,647 @@ std::uint32_t advance_battle_time(GameState& state, const needs::NeedsTables& ta
         p.poop_level = to16(p.poop_level - 2);
     }
     return p.condition;
+}
+
+
+// ---- Schedule and new partner ----
+
+namespace {
+
+// The sleep schedule of the kind's class: schedule 0 beyond the kind table,
+// an all-zero one for a class byte above 7.
+needs::SleepSchedule class_schedule(const needs::NeedsTables& tables, std::uint8_t kind) {
+    const std::uint8_t c = kind_attribute(tables, kind);
+    return c < tables.sleep_schedules.size() ? tables.sleep_schedules[c] : needs::SleepSchedule{};
+}
+
+void copy_schedule_times(game_state::Partner& p, const needs::SleepSchedule& s) {
+    p.sleepy_hour = s.sleepy_hour;
+    p.sleepy_minute = s.sleepy_minute;
+    p.wakeup_hour = s.wakeup_hour;
+    p.wakeup_minute = s.wakeup_minute;
+}
+
+void set_bit(std::array<std::uint32_t, 2>& learned, std::uint8_t id) {
+    if (id < 64) learned[id / 32] |= 1u << (id % 32);
+}
+
+// Marks a technique learned; 44 and 48 go together, and so do 55 and 57.
+void learn(std::array<std::uint32_t, 2>& learned, std::uint8_t id) {
+    set_bit(learned, id);
+    if (id == 44 || id == 48) {
+        set_bit(learned, 44);
+        set_bit(learned, 48);
+    } else if (id == 55 || id == 57) {
+        set_bit(learned, 55);
+        set_bit(learned, 57);
+    }
+}
+
+// The move slot code of the kind's last technique that is a finisher (ids
+// 58..112); kNoMove when none is.
+std::uint8_t finisher_slot(const std::optional<TechniqueRecord>& record) {
+    if (!record) return kNoMove;
+    for (std::size_t i = kTechniquesPerKind; i-- > 0;) {
+        const std::uint8_t id = record->id(i);
+        if (id >= 58 && id <= 112) return static_cast<std::uint8_t>(kFirstTechniqueCode + i);
+    }
+    return kNoMove;
+}
+
+constexpr std::array<std::uint8_t, 7> kLearningRangeBase = {0, 40, 8, 32, 16, 24, 49};
+
+struct RebirthBase {
+    std::uint8_t kind;
+    std::int16_t max_hp, max_mp, offense, defense, speed, brains;
+};
+constexpr std::array<RebirthBase, 4> kRebirthBase = {{
+    {1, 90, 110, 10, 11, 9, 10},
+    {15, 120, 100, 16, 8, 8, 6},
+    {29, 100, 140, 12, 6, 6, 8},
+    {43, 100, 120, 8, 8, 8, 8},
+}};
+
+// Holds the stats at their limits and HP and MP at the maxima.
+void cap_stats(game_state::Partner& p, bool cap_hp_mp) {
+    p.max_hp = std::min<std::int16_t>(p.max_hp, 9999);
+    p.max_mp = std::min<std::int16_t>(p.max_mp, 9999);
+    p.offense = std::min<std::int16_t>(p.offense, 999);
+    p.defense = std::min<std::int16_t>(p.defense, 999);
+    p.speed = std::min<std::int16_t>(p.speed, 999);
+    p.brains = std::min<std::int16_t>(p.brains, 999);
+    if (cap_hp_mp) {
+        p.hp = std::min(p.hp, p.max_hp);
+        p.mp = std::min(p.mp, p.max_mp);
+    }
+}
+
+// The six stats in the order of `glim_backup`.
+std::array<std::int16_t*, 6> six_stats(game_state::Partner& p) {
+    return {&p.max_hp, &p.max_mp, &p.offense, &p.defense, &p.speed, &p.brains};
+}
+
+std::int16_t clamp16(std::int32_t v) { return to16(sat16(v)); }
+
+}  // namespace
+
+void set_schedule(GameState& state, const needs::NeedsTables& tables, std::uint8_t kind) {
+    game_state::Partner& p = state.partner;
+    const std::uint8_t stage = tables.stage(kind);
+    const needs::SleepSchedule s = class_schedule(tables, kind);
+    if (stage > 2) {
+        copy_schedule_times(p, s);
+        p.hours_awake_default = s.hours_awake;
+        p.hours_asleep_default = s.hours_asleep;
+        p.time_awake_today = to16(s.hours_awake * 6);
+    } else {
+        const std::int32_t awake = stage == 1 ? 3 : 7;
+        const std::int32_t asleep = s.hours_asleep;
+        psx_rand(state.rng);
+        p.sleepy_hour = to16((state.clock.hour + awake) % 24);
+        p.sleepy_minute = 0;
+        p.wakeup_hour = to16((p.sleepy_hour + asleep) % 24);
+        p.wakeup_minute = 0;
+        p.hours_awake_default = to16(awake);
+        p.hours_asleep_default = to16(asleep);
+        p.time_awake_today = to16(awake * 6);
+    }
+    p.sickness_counter = 0;
+    p.tiredness_sleep_timer = 0;
+}
+
+void set_kind(GameState& state, const needs::NeedsTables& tables, std::uint8_t kind) {
+    game_state::Partner& p = state.partner;
+    const needs::KindRecord record = tables.kinds.get(kind);
+    state.item_evolution_pending = 0;
+    p.kind = kind;
+    p.condition = 0;
+    set_schedule(state, tables, kind);
+    p.missed_sleep_hours = 0;
+    p.poop_level = record.poop_level_reset;
+    p.pooping_timer = -1;
+    p.virus = 0;
+    p.tiredness = 0;
+    p.happiness = 50;
+    p.discipline = 50;
+    next_hunger_hour(state, tables, kind);
+    p.energy = record.hunger_threshold;
+    p.lifetime = 360;
+    p.weight = record.starting_weight;
+    p.care_mistakes = 0;
+    p.evo_timer = 0;
+    p.sickness_timer = 0;
+    p.injury_timer = 0;
+    p.times_being_sick = 0;
+    p.area_effect_timer = 0;
+    p.train_boost_flag = 0;
+    p.train_boost_value = 0;
+    p.train_boost_timer = 0;
+    p.battles = 0;
+    p.lives = 3;
+    state.immortal_hour.reset();
+}
+
+KindCommands kind_commands(const Techniques& techniques, std::uint8_t kind) {
+    KindCommands out;
+    out.moves = {kNoMove, kNoMove, kNoMove, kNoMove};
+    if (kind == 3) {
+        out.moves[0] = 46;
+        set_bit(out.learned, 2);
+    } else if (kind == 17) {
+        out.moves[0] = 48;
+        set_bit(out.learned, 43);
+    }
+    out.moves[3] = finisher_slot(techniques.record(kind));
+    return out;
+}
+
+// ---- Rebirth and evolution ----
+
+bool trigger(const save::State& state, std::size_t bit) {
+    return bit / 8 < state.triggers.size() && (state.triggers[bit / 8] >> (bit % 8) & 1) != 0;
+}
+
+void set_trigger(save::State& state, std::size_t bit) {
+    if (bit / 8 < state.triggers.size()) state.triggers[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+}
+
+std::uint8_t rebirth_stats(save::State& state, const needs::NeedsTables& tables, std::uint8_t egg, bool keep) {
+    GameState& g = state.game;
+    game_state::Partner& p = g.partner;
+
+    std::uint8_t kind = kRebirthBase[egg & 3].kind;
+    const auto& stats = tables.evolution.kind_stats;
+    if (kind < stats.size() && static_cast<std::uint16_t>(stats[kind].effective_kind) < 256) {
+        kind = static_cast<std::uint8_t>(stats[kind].effective_kind);
+    }
+    const std::int32_t keep_percent = keep ? g.tamer_level : 0;
+    p.moves = {kFirstTechniqueCode, kNoMove, kNoMove, kNoMove};
+
+    for (const RebirthBase& base : kRebirthBase) {
+        if (base.kind != kind) continue;
+        const std::array<std::int16_t, 6> add = {base.max_hp, base.max_mp, base.offense,
+                                                 base.defense, base.speed, base.brains};
+        const std::array<std::int16_t*, 6> v = six_stats(p);
+        for (std::size_t i = 0; i < v.size(); ++i) *v[i] = clamp16(*v[i] * keep_percent / 100 + add[i]);
+        p.hp = p.max_hp;
+        p.mp = p.max_mp;
+    }
+
+    const needs::KindRecord record = tables.kinds.get(kind);
+    p.kind = kind;
+    p.condition = 0;
+    set_schedule(g, tables, kind);
+    p.poop_level = record.poop_level_reset;
+    p.pooping_timer = -1;
+    p.tiredness = 0;
+    p.sub_tiredness = 0;
+    p.tiredness_hunger_timer = 0;
+    p.times_being_sick = 0;
+    p.area_effect_timer = 0;
+    p.injury_timer = 0;
+    p.sickness_tries = 0;
+    p.sickness_timer = 0;
+    next_hunger_hour(g, tables, kind);
+    p.starvation_timer = -1;
+    p.age = 0;
+    p.empty_stomach_timer = 0;
+    p.weight = record.starting_weight;
+    p.care_mistakes = 0;
+    p.battles = 0;
+    p.missed_sleep_hours = 0;
+    p.tiredness_sleep_timer = 0;
+    g.immortal_hour.reset();
+    p.happiness = 50;
+    p.discipline = 50;
+    p.lifetime = 360;
+    p.evo_timer = 0;
+    p.lives = 3;
+    g.raised_count = static_cast<std::uint8_t>(std::min(g.raised_count + 1, 99));
+    set_trigger(state, kRaisedTriggerBase + kind);
+    return kind;
+}
+
+std::uint8_t evolve_to(save::State& state, const needs::NeedsTables& tables, const Techniques& techniques,
+                       std::uint8_t target, bool gain) {
+    GameState& g = state.game;
+    game_state::Partner& p = g.partner;
+    const bool item_pending = g.item_evolution_pending != 0;
+    const std::uint8_t current = p.kind;
+    const std::uint8_t current_stage = tables.stage(current);
+
+    const auto& stats_list = tables.evolution.kind_stats;
+    const evolution::KindStats target_stats = target < stats_list.size() ? stats_list[target] : evolution::KindStats{};
+    const std::uint8_t kind = static_cast<std::uint16_t>(target_stats.effective_kind) < 256
+                                  ? static_cast<std::uint8_t>(target_stats.effective_kind)
+                                  : target;
+    const std::uint8_t stage = tables.stage(kind);
+
+    // 1. Stats.
+    const bool special = target == 6 || target == 11 || target == kVirusKind || target == 53 || tables.stage(target) < 3;
+    const std::array<std::int16_t*, 6> v = six_stats(p);
+    if (!item_pending) {
+        if (current == kVirusKind) {
+            p.virus = 0;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::int32_t b = p.glim_backup[i];
+                *v[i] = clamp16(b + (*v[i] - b / 2) / 2);
+            }
+            cap_stats(p, true);
+        } else if (special) {
+            const std::int32_t factor = static_cast<std::int8_t>(target_stats.brains & 0xff);
+            for (std::int16_t* s : v) *s = clamp16(*s * factor / 10);
+            cap_stats(p, true);
+        } else {
+            const std::array<std::int16_t, 6> aim = {target_stats.max_hp,  target_stats.max_mp, target_stats.offense,
+                                                     target_stats.defense, target_stats.speed,  target_stats.brains};
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::int32_t value = *v[i], t = aim[i];
+                *v[i] = clamp16(value < t ? (value + t) / 2 : value + t / 10);
+            }
+            cap_stats(p, false);
+            if (gain) {
+                if (stage == 5) {
+                    g.tamer_level = static_cast<std::uint8_t>(g.tamer_level + 1);
+                } else if (stage == 4) {
+                    psx_rand(g.rng);
+                    if (((g.rng >> 17) & 0x3fff) <= 3276) g.tamer_level = static_cast<std::uint8_t>(g.tamer_level + 1);
+                }
+                g.tamer_level = std::min<std::uint8_t>(g.tamer_level, 10);
+            }
+        }
+    }
+
+    // 2. Weight, tallies and the long life of the highest stage.
+    const needs::KindRecord record = tables.kinds.get(kind);
+    p.weight = record.starting_weight;
+    p.care_mistakes = 0;
+    p.battles = 0;
+    if (stage == 5 && !item_pending) p.lifetime = to16(p.lifetime + 96);
+
+    // 3. The cheapest technique of the new kind's learning range.
+    const std::optional<TechniqueRecord> techs = techniques.record(kind);
+    std::optional<std::uint8_t> learned_id;
+    if (techs) {
+        const std::uint8_t range = techs->range_byte();
+        const std::int32_t base = range < kLearningRangeBase.size() ? kLearningRangeBase[range] : 0;
+        std::uint16_t best_cost = 0;
+        for (std::size_t i = 0; i < kTechniquesPerKind; ++i) {
+            const std::uint8_t id = techs->id(i);
+            if (id < base || id > base + 8) continue;
+            // The first id in range, unless a later one has a smaller
+            // non-zero cost.
+            const std::uint16_t cost = techniques.cost(id);
+            if (!learned_id || (cost != 0 && (best_cost == 0 || cost < best_cost))) {
+                learned_id = id;
+                best_cost = cost;
+            }
+        }
+        if (learned_id) learn(p.learned, *learned_id);
+    }
+
+    // 4. Move slots.
+    std::uint8_t first = 62;
+    if (techs && learned_id) {
+        for (std::size_t i = 0; i < kTechniquesPerKind; ++i) {
+            if (techs->id(i) == *learned_id) {
+                first = static_cast<std::uint8_t>(kFirstTechniqueCode + i);
+                break;
+            }
+        }
+    }
+    p.moves = {stage <= 2 ? kFirstTechniqueCode : first, kNoMove, kNoMove, finisher_slot(techs)};
+
+    // 5. The new kind's care fields and schedule.
+    p.kind = kind;
+    p.condition = 0;
+    set_schedule(g, tables, kind);
+    p.poop_level = record.poop_level_reset;
+    p.pooping_timer = -1;
+    p.tiredness = 0;
+    p.sub_tiredness = 0;
+    p.tiredness_hunger_timer = 0;
+    p.times_being_sick = 0;
+    p.area_effect_timer = 0;
+    p.injury_timer = 0;
+    p.sickness_tries = 0;
+    next_hunger_hour(g, tables, kind);
+    p.starvation_timer = -1;
+    p.empty_stomach_timer = 0;
+    g.immortal_hour.reset();
+    // The pending item evolution is carried out now; a later evolution
+    // takes new stats again.
+    g.item_evolution_pending = 0;
+
+    set_trigger(state, kRaisedTriggerBase + kind);
+    if (stage != current_stage) p.evo_timer = 0;
+    return kind;
+}
+
+Reaction event_reaction(GameState& state, const needs::NeedsTables& tables, std::uint8_t event, bool active,
+                        std::uint8_t flag) {
+    if (!active) return {};
+    const std::uint16_t v = psx_rand(state.rng);
+    const game_state::Partner& p = state.partner;
+    const std::uint8_t stage = tables.stage(p.kind);
+    Reaction out;
+    if (event == kPraiseOrScoldEvent) {
+        out.kind = 49;
+        if (p.kind == 24 || p.kind == 35) out.changes = p.evo_timer == 200 && stage == 4 && v < 9831;
+        if (state.skavit_trigger) {
+            state.skavit_trigger = false;
+            out = {true, 53};
+        }
+        if (stage == 4 && p.evo_timer >= 240 && v < 16384) out = {true, 28};
+    } else if (event == kSleepEvent) {
+        if (v >= 16384) return {};
+        if (v < 9831) {
+            if (p.kind == 10 || p.kind == 21) {
+                if (p.discipline == 100 && p.happiness == 100 && p.tiredness == 0) out = {true, 7};
+            } else if (p.kind == 25) {
+                if (p.battles >= 50 && p.discipline == 100) out = {true, 58};
+            } else if (p.kind == 38) {
+                if (p.defense >= 500 && p.discipline == 100) out = {true, 47};
+            }
+        }
+        if ((p.kind == 2 || p.kind == 16 || p.kind == 30 || p.kind == 44) && flag == 1) out = {true, 32};
+    }
+    return out;
+}
+
+// ---- Care tick ----
+
+namespace {
+
+bool in_sleep_window(std::int32_t hour, std::int32_t sleepy, std::int32_t wakeup) {
+    if (wakeup < sleepy) return hour >= sleepy || hour < wakeup;  // across midnight
+    return hour >= sleepy && hour < wakeup;
+}
+
+bool left_sleep_window(std::int32_t hour, std::int32_t sleepy, std::int32_t wakeup) {
+    if (wakeup < sleepy) return hour >= wakeup && hour < sleepy;
+    return hour >= wakeup && sleepy < hour;
+}
+
+// ceil(a / b) for b > 0.
+std::int32_t ceil_div(std::int32_t a, std::int32_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
+
+void fall_sick(game_state::Partner& p) {
+    p.condition |= kSick;
+    p.times_being_sick = to16(p.times_being_sick + 1);
+    p.sickness_timer = 1;
+    p.sickness_counter = 0;
+}
+
+// Loses a fiftieth of a stat, never below 1.
+std::int16_t wither(std::int16_t v) { return to16(std::max(v - v / 50, 1)); }
+
+}  // namespace
+
+std::vector<CareEvent> care_tick(save::State& state, const needs::NeedsTables& tables, CareTickFlags flags) {
+    std::vector<CareEvent> events;
+    if ((flags & kCareActive) == 0) return events;
+
+    GameState& g = state.game;
+    game_state::Partner& p = g.partner;
+    const game_state::Clock& clock = g.clock;
+    const std::uint32_t d = clock.frame;
+    auto every = [d](std::uint32_t n) { return d % n == 0; };
+    const bool hourly = every(game_state::kFramesPerHour);
+    const bool each_minute = every(game_state::kFramesPerMinute);
+    const bool each_ten_minutes = every(10 * game_state::kFramesPerMinute);
+    const std::int32_t hour = clock.hour;
+    const bool protected_now = g.immortal_hour && *g.immortal_hour == clock.hour;
+    const bool sickness_and_poop = (flags & kSicknessAndPoop) != 0;
+    const bool deaths = sickness_and_poop && (flags & kDeathsEnabled) != 0;
+    const std::uint8_t stage = tables.stage(p.kind);
+    const needs::KindRecord record = tables.kinds.get(p.kind);
+
+    if ((flags & kClockStepping) != 0 && clock.running) {
+        const bool was_sick = (p.condition & kSick) != 0;
+
+        // 1. Old age.
+        if (!protected_now && deaths && p.lifetime <= 0) {
+            p.lifetime = 0;
+            events.push_back({CareEvent::Died, kDiedOfOldAge});
+        }
+
+        // 2. Sleep.
+        if (each_minute) p.tiredness_sleep_timer = to16(p.tiredness_sleep_timer + p.tiredness * 3 / 10);
+        if ((p.condition & kSleepy) == 0 && p.tiredness_sleep_timer > 179 && each_ten_minutes) {
+            // Tiredness brings the sleepy time forward, ten minutes at a time.
+            p.time_awake_today = to16(p.time_awake_today - 1);
+            p.tiredness_sleep_timer = 0;
+            std::int32_t sleepy = p.wakeup_hour - p.hours_asleep_default -
+                                  ceil_div(p.hours_awake_default * 6 - p.time_awake_today, 6);
+            if (sleepy < 0) sleepy += 24;
+            p.sleepy_hour = to16(sleepy);
+            p.sleepy_minute = to16(p.time_awake_today % 6 * 10);
+        }
+        if ((p.condition & kSleepy) != 0) {
+            if (stage == 1 || stage == 2) {
+                if (every(stage == 1 ? 200 : 300)) {
+                    p.happiness = to16(p.happiness - 1);
+                    p.discipline = to16(p.discipline - 1);
+                }
+            } else if (hourly) {
+                p.happiness = to16(p.happiness - 2);
+                p.discipline = to16(p.discipline - 4);
+            }
+            if (hourly && hour != p.sleepy_hour) {
+                p.sickness_counter = to16(p.sickness_counter + 1);
+                p.missed_sleep_hours = to16(p.missed_sleep_hours + 1);
+            }
+        }
+        if ((p.condition & kSleepy) == 0 && in_sleep_window(hour, p.sleepy_hour, p.wakeup_hour)) {
+            p.condition |= kSleepy;
+        }
+        if ((p.condition & kSleepy) != 0 && left_sleep_window(hour, p.sleepy_hour, p.wakeup_hour)) {
+            if (stage < 3) {
+                p.sleepy_hour = to16((p.wakeup_hour + p.hours_awake_default) % 24);
+                p.wakeup_hour = to16((p.sleepy_hour + p.hours_asleep_default) % 24);
+                p.sleepy_minute = 0;
+                p.wakeup_minute = 0;
+            } else {
+                copy_schedule_times(p, class_schedule(tables, p.kind));
+            }
+            p.time_awake_today = to16(p.hours_awake_default * 6);
+            p.tiredness_sleep_timer = 0;
+            p.condition &= ~kSleepy;
+            p.care_mistakes = to16(p.care_mistakes + 1);
+            events.push_back({CareEvent::MissedSleep, 0});
+            psx_rand(g.rng);
+            if (((g.rng >> 19) & 0xfff) <= 40) {
+                g.tamer_level = static_cast<std::uint8_t>(std::clamp(g.tamer_level - 1, 0, 10));
+            }
+        }
+
+        // 3. Sickness.
+        if (hourly && !was_sick) {
+            if (p.sickness_counter >= 10) {
+                const std::int32_t tries = p.sickness_tries;
+                p.sickness_tries = to16(tries + 1);
+                const std::int32_t chance = static_cast<std::uint8_t>(p.tiredness + 5 * tries - 95);
+                if (game_state::percent_draw(g.rng) < chance) {
+                    fall_sick(p);
+                    p.happiness = to16(p.happiness - 20);
+                }
+            }
+            if (area_kind(flags) == 2 && p.area_effect_timer > 12000) {
+                if ((p.condition & kSick) == 0) fall_sick(p);
+                p.area_effect_timer = 0;
+            }
+        }
+        if (hourly && (p.condition & kSick) != 0) {
+            p.discipline = to16(p.discipline - 5);
+            p.tiredness = to16(p.tiredness + 5);
+            p.happiness = to16(p.happiness - 10);
+        }
+
+        // 4. Timers.
+        if (p.sickness_timer > 0 && !was_sick) p.sickness_timer = 0;
+        if (hourly) {
+            if ((p.condition & kSick) != 0) p.sickness_timer = to16(p.sickness_timer + 1);
+            if ((p.condition & kInjured) != 0) p.injury_timer = to16(p.injury_timer + 1);
+        }
+
+        // 5. Events of sickness.
+        if (!protected_now) {
+            if (p.injury_timer > 11 && !was_sick && sickness_and_poop) {
+                // The injury turns into sickness.
+                const std::uint32_t injured = p.condition & kInjured, sick = p.condition & kSick;
+                p.condition = (p.condition & ~(kInjured | kSick)) | (injured ? kSick : 0) | (sick ? kInjured : 0);
+                p.times_being_sick = to16(p.times_being_sick + 1);
+                p.sickness_timer = 1;
+                p.injury_timer = 0;
+            }
+            if ((p.condition & kSick) != 0 && !was_sick) events.push_back({CareEvent::FellSick, 0});
+            if (p.sickness_timer >= 12 && deaths && p.lifetime != 0) {
+                p.lives = static_cast<std::uint8_t>(std::max(p.lives - 1, 0));
+                p.sickness_timer = 0;
+                events.push_back({CareEvent::Died, kDiedOfSickness});
+            }
+        }
+
+        // 6. Area effect.
+        if (p.area_effect_timer > 0 && p.area_effect_timer % game_state::kFramesPerHour == 0) {
+            if (area_kind(flags) == 2) {
+                p.tiredness = to16(p.tiredness + 1);
+                p.happiness = to16(p.happiness - 1);
+            } else if (area_kind(flags) == 1) {
+                p.tiredness = to16(p.tiredness - 2);
+                p.happiness = to16(p.happiness + 1);
+            }
+        }
+
+        // 7. Tiredness.
+        if (p.sub_tiredness > 59) {
+            p.tiredness = to16(std::min(p.tiredness + 1, 100));
+            p.sub_tiredness = 0;
+        }
+        if (p.tiredness <= 49) {
+            p.tiredness_hunger_timer = 0;
+            p.condition &= ~kTired;
+        } else if (p.tiredness <= 79) {
+            p.tiredness_hunger_timer = to16(p.tiredness_hunger_timer + 1);
+            p.condition &= ~kTired;
+        } else {
+            p.tiredness_hunger_timer = to16(p.tiredness_hunger_timer + 1);
+            p.condition |= kTired;
+            if (every(100)) p.happiness = to16(p.happiness - 2);
+        }
+
+        // 8. Hunger and energy.
+        const std::int32_t threshold = record.hunger_threshold;
+        if ((p.condition & kHungry) != 0) {
+            if (every(10)) p.starvation_timer = to16(p.starvation_timer - 1);
+        } else if (each_minute) {
+            p.food_level = to16(p.food_level - 1);
+        }
+        if (hourly) p.energy = to16(std::max(p.energy - record.energy_burn, 0));
+        if ((p.condition & kHungry) == 0 && p.food_level <= 0) {
+            p.starvation_timer = 180;
+            p.condition |= kHungry;
+            events.push_back({CareEvent::BecameHungry, 0});
+        }
+        if ((p.condition & kHungry) != 0 && p.starvation_timer <= 0) {
+            // Hunger passed unfed: wait for the next meal time.
+            next_hunger_hour(g, tables, p.kind);
+            p.starvation_timer = 0;
+            p.condition &= ~kHungry;
+            if (p.energy < threshold) p.care_mistakes = to16(p.care_mistakes + 1);
+        }
+        if (p.energy == 0) {
+            if (each_ten_minutes) p.weight = to16(std::max(p.weight - 1, 1));
+            if (each_minute) p.empty_stomach_timer = to16(p.empty_stomach_timer + 1);
+        }
+        if (hourly && p.tiredness_hunger_timer >= 50) p.food_level = to16(p.food_level - 3);
+        if (p.energy >= threshold) set_trigger(state, kFedTrigger);
+
+        // 9. Mood.
+        if (p.condition == 0 && p.happiness < 0 && each_ten_minutes) {
+            if (game_state::percent_draw(g.rng) < -p.discipline - p.happiness) p.condition = kUnhappy;
+        }
+        if ((p.condition & kUnhappy) != 0) {
+            if (every(15)) p.happiness = to16(p.happiness + 1);
+            if (every(300)) {
+                for (std::int16_t* v : six_stats(p)) *v = wither(*v);
+                p.hp = std::min(p.hp, p.max_hp);
+                p.mp = std::min(p.mp, p.max_mp);
+            }
+            if (p.happiness >= 0) {
+                p.condition &= ~kUnhappy;
+                events.push_back({CareEvent::NoLongerUnhappy, 0});
+            }
+        }
+        const std::int32_t happiness_before = p.happiness;
+        p.happiness = to16(std::clamp<std::int32_t>(p.happiness, -100, 100));
+        p.discipline = to16(std::clamp<std::int32_t>(p.discipline, 0, 100));
+        p.tiredness = to16(std::clamp<std::int32_t>(p.tiredness, 0, 100));
+        p.energy = to16(std::clamp<std::int32_t>(p.energy, 0, record.energy_cap));
+        p.weight = to16(std::clamp<std::int32_t>(p.weight, 1, 99));
+
+        p.area_effect_timer = to16(p.area_effect_timer + 1);
+        if (p.area_effect_timer > 28800) p.area_effect_timer = 0;
+        const std::int32_t boost_left = p.train_boost_timer;
+        p.train_boost_timer = to16(boost_left - 1);
+        if (boost_left <= 1) {
+            p.train_boost_flag = 0;
+            p.train_boost_timer = 0;
+        }
+
+        if (every(4800) && happiness_before < 80) {
+            const std::int32_t loss = static_cast<std::uint8_t>(80 - p.happiness) / 50 + 1;
+            p.lifetime = to16(std::max(p.lifetime - loss, 0));
+        }
+
+        if ((flags & kSkipEvolutionCheck) == 0 && !protected_now) {
+            g.immortal_hour.reset();
+            const scene_view::EvolutionChoice choice =
+                scene_view::choose_best_candidate(state, tables, sickness_and_poop, evolution_word(flags));
+            if (choice.found) events.push_back({CareEvent::Evolves, choice.target});
+        }
+    }
+
+    // 10. Poop.
+    if (sickness_and_poop) {
+        const bool stepping = (flags & kClockStepping) != 0;
+        if ((p.condition & kNeedsPoop) != 0) {
+            if (stepping) p.pooping_timer = to16(p.pooping_timer - 1);
+            if (p.pooping_timer <= 0) {
+                p.pooping_timer = -1;
+                g.scold_flag = 1;
+                events.push_back({CareEvent::MustPoop, 0});
+            }
+        } else {
+            if (stepping && each_ten_minutes) p.poop_level = to16(p.poop_level - 1);
+            if (p.poop_level <= 0) {
+                p.condition |= kNeedsPoop;
+                p.pooping_timer = to16((p.discipline * 1200 + 24000) / 100);
+            }
+        }
+    }
+    return events;
 }
 
 }  // namespace kq::partner

@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "formats/state/game_state.hpp"
 #include "formats/state/needs.hpp"
+#include "formats/state/save.hpp"
 
 namespace kq::partner {
 
@@ -122,5 +124,140 @@ std::uint32_t apply_battle_outcome(game_state::GameState& state, const needs::Ne
                                    BattleOutcome outcome, std::uint32_t flags);
 // Twenty game minutes at once; returns the partner's condition.
 std::uint32_t advance_battle_time(game_state::GameState& state, const needs::NeedsTables& tables);
+
+// ---- Schedule and new partner ----
+
+inline constexpr std::uint8_t kNoMove = 0xFF;
+// Move slot code of technique i of the kind's record: kFirstTechniqueCode + i.
+inline constexpr std::uint8_t kFirstTechniqueCode = 46;
+
+// Sets the sleep window, the hours awake and asleep and `time_awake_today`
+// for `kind`: the class schedule for adult stages, a short rhythm from the
+// clock hour for the young ones (stepping `rng` once).
+void set_schedule(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t kind);
+
+// Makes the partner a fresh creature of `kind` for a new game.
+void set_kind(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t kind);
+
+// The 23-byte technique record of a kind, as the battle's move data holds it:
+// bytes 0..15 are the kind's sixteen technique ids (move slot code 46 + i
+// selects id i), byte 18 selects the learning range of an evolution.
+struct TechniqueRecord {
+    std::array<std::uint8_t, 23> bytes{};
+
+    std::uint8_t id(std::size_t i) const { return bytes[i]; }
+    std::uint8_t range_byte() const { return bytes[18]; }
+
+    bool operator==(const TechniqueRecord&) const = default;
+};
+inline constexpr std::size_t kTechniquesPerKind = 16;
+
+// What the changes of kind read of the battle's move data; the move table
+// implements it.
+class Techniques {
+public:
+    virtual ~Techniques() = default;
+    // The technique record of `kind`; none beyond the table.
+    virtual std::optional<TechniqueRecord> record(std::uint8_t kind) const = 0;
+    // The 16-bit cost of technique `id` (byte 4 of its move entry); 0 beyond
+    // the table.
+    virtual std::uint16_t cost(std::uint8_t id) const = 0;
+};
+
+// The starting move slots and learned set of a kind.
+struct KindCommands {
+    std::array<std::uint8_t, 4> moves{};
+    std::array<std::uint32_t, 2> learned{};  // as `Partner::learned`
+
+    bool operator==(const KindCommands&) const = default;
+};
+
+KindCommands kind_commands(const Techniques& techniques, std::uint8_t kind);
+
+// ---- Rebirth and evolution ----
+
+// Trigger bit 512 + kind marks a kind as raised in this game.
+inline constexpr std::size_t kRaisedTriggerBase = 512;
+// The kind the partner turns into when its care tally (`virus`) runs high;
+// `glim_backup` keeps its earlier stats.
+inline constexpr std::uint8_t kVirusKind = 39;
+
+bool trigger(const save::State& state, std::size_t bit);
+void set_trigger(save::State& state, std::size_t bit);
+
+// Makes the partner a newborn of egg 0..3 (only the low two bits count):
+// with `keep`, the tamer level in percent of the old stats is kept on top of
+// the newborn's base stats. Returns the new kind.
+std::uint8_t rebirth_stats(save::State& state, const needs::NeedsTables& tables, std::uint8_t egg, bool keep);
+
+// Makes the partner the target kind (or the kind the target's stats record
+// names): new stats, the first technique of its learning range, its move
+// slots, care fields and schedule. With `gain`, an evolution to the two
+// highest stages may raise the tamer level. Returns the new kind.
+std::uint8_t evolve_to(save::State& state, const needs::NeedsTables& tables, const Techniques& techniques,
+                       std::uint8_t target, bool gain);
+
+// Whether a field event makes the partner change specially, and into which
+// kind (`kind` counts only when `changes` is set).
+struct Reaction {
+    bool changes = false;
+    std::uint8_t kind = 0;
+
+    bool operator==(const Reaction&) const = default;
+};
+
+// Events of the field that can make the partner change.
+inline constexpr std::uint8_t kSleepEvent = 2;
+inline constexpr std::uint8_t kPraiseOrScoldEvent = 3;
+
+Reaction event_reaction(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t event,
+                        bool active, std::uint8_t flag);
+
+// ---- Care tick ----
+
+// The flags word the field's partner system hands to the care tick.
+using CareTickFlags = std::uint64_t;
+inline constexpr CareTickFlags kClockStepping = 1ull << 0;
+inline constexpr CareTickFlags kCareActive = 1ull << 8;
+// Injury turning into sickness, death by sickness and the poop timers.
+inline constexpr CareTickFlags kSicknessAndPoop = 1ull << 16;
+// Deaths (old age needs kSicknessAndPoop as well).
+inline constexpr CareTickFlags kDeathsEnabled = 1ull << 24;
+inline constexpr CareTickFlags kSkipEvolutionCheck = 1ull << 32;
+
+// The area kind of the map (1 or 2; 0 = none) in bits 40..47.
+constexpr CareTickFlags area_kind_flags(std::uint8_t area) { return CareTickFlags{area} << 40; }
+constexpr std::uint8_t area_kind(CareTickFlags flags) { return static_cast<std::uint8_t>(flags >> 40); }
+// The word handed on to the evolution check, in bits 48..63.
+constexpr CareTickFlags evolution_word_flags(std::uint16_t word) { return CareTickFlags{word} << 48; }
+constexpr std::uint16_t evolution_word(CareTickFlags flags) { return static_cast<std::uint16_t>(flags >> 48); }
+
+// What the care tick asks the field to act on.
+struct CareEvent {
+    enum Code : std::uint8_t {
+        BecameHungry = 0,
+        MissedSleep = 1,
+        FellSick = 2,
+        MustPoop = 3,
+        NoLongerUnhappy = 4,
+        Died = 5,     // argument 0 old age, 1 sickness
+        Evolves = 6,  // argument: the target kind
+    };
+    std::uint8_t code = 0;
+    std::uint8_t argument = 0;
+
+    bool operator==(const CareEvent&) const = default;
+};
+inline constexpr std::uint8_t kDiedOfOldAge = 0;
+inline constexpr std::uint8_t kDiedOfSickness = 1;
+
+// Trigger bit set while the partner's energy is at its hunger threshold or above.
+inline constexpr std::size_t kFedTrigger = 640;
+
+// One frame of the partner's needs: sleep, sickness and injury, hunger and
+// energy, weight, mood, lifetime, the area effect, training boosts, the
+// evolution check and the poop timers, driven by the clock's frame of the day.
+// Returns the events of the frame in the order they arose.
+std::vector<CareEvent> care_tick(save::State& state, const needs::NeedsTables& tables, CareTickFlags flags);
 
 }  // namespace kq::partner
