@@ -6,6 +6,12 @@
 #include <string_view>
 
 #include "engine/app.hpp"
+#include "engine/input.hpp"
+#include "engine/png.hpp"
+#include "engine/render.hpp"
+#include "engine/screenshot.hpp"
+#include "engine/transform.hpp"
+#include "engine/window.hpp"
 #include "formats/psx/tim.hpp"
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
@@ -41,35 +47,90 @@ Status check_map_path(const std::string& path, OpenedDisc& disc) {
     return {};
 }
 
-// The systems of every mode: the unattended-run trigger, the recorder and
-// the sound capture.
-Status add_common(engine::App& app, const LaunchOptions& options, std::shared_ptr<record::FrameFile>& frames,
-                  std::shared_ptr<record::PcmFile>& sound) {
-    app.insert_resource(ScreenshotState{.path = options.screenshot, .smoke = options.smoke});
+// Whether the run has settled: no scripted input is left and the scene, when
+// there is one, is ready. The viewers have neither.
+bool run_settled(const engine::World&) { return true; }
+
+Status write_png(const std::filesystem::path& path, const record::RgbaFrame& image) {
+    return engine::write_png_rgba(path.string(), image.width, image.height, image.rgba);
+}
+
+// The screenshot handler's end of the run.
+void finish_screenshot(engine::World& world, const engine::ScreenshotImage& shot) {
+    auto state = world.resource_mut<ScreenshotState>();
+    if (!state) return;
+    const record::RgbaFrame image{shot.width, shot.height, shot.rgba};
+    switch (handle_screenshot(*state, image, write_png)) {
+        case HandlerAction::Retry: break;
+        case HandlerAction::ExitSuccess: engine::request_exit(world); break;
+        case HandlerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
+    }
+}
+
+// Escape, the smoke count and the screenshot of unattended runs.
+void screenshot_trigger(engine::World& world) {
+    const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
+    const bool escape = keys && keys->just_pressed(engine::KeyCode::Escape);
+    const bool settled = run_settled(world);
+    auto state = world.resource_mut<ScreenshotState>();
+    if (!state) return;
+    switch (trigger_step(*state, escape, settled)) {
+        case TriggerAction::None: break;
+        case TriggerAction::RequestScreenshot: engine::request_screenshot(world, finish_screenshot); break;
+        case TriggerAction::ExitSuccess: engine::request_exit(world); break;
+        case TriggerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
+    }
+}
+
+// Each frame's capture for the recording, tagged with its index.
+void record_frame(engine::World& world) {
+    auto recorder = world.resource_mut<record::Recorder>();
+    if (!recorder) return;
+    const std::uint64_t index = recorder->take_index();
+    engine::request_screenshot(world, [file = recorder->file, index](engine::World&, const engine::ScreenshotImage& shot) {
+        file->write(index, shot.width, shot.height, shot.rgba);
+    });
+}
+
+// The common tail: the window, the run resources, the clear colour, the
+// engine's plugins, and with --record the recorders.
+struct CommonFiles {
+    std::shared_ptr<record::FrameFile> frames;
+    std::shared_ptr<record::PcmFile> sound;
+};
+
+Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
+    // The recording files first: a failure ends the start-up before the window opens.
+    CommonFiles files;
     if (options.record) {
         KQ_TRY(auto frame_file, record::create_file(*options.record));
         KQ_TRY(auto sound_file, record::create_file(record::sound_path(*options.record)));
-        frames = std::make_shared<record::FrameFile>(std::move(frame_file));
-        sound = std::make_shared<record::PcmFile>(std::move(sound_file));
-        app.insert_resource(record::Recorder{.file = frames});
+        files.frames = std::make_shared<record::FrameFile>(std::move(frame_file));
+        files.sound = std::make_shared<record::PcmFile>(std::move(sound_file));
+    }
+    const engine::WindowSettings window{.title = std::string(kWindowTitle),
+                                        .width = 960,
+                                        .height = 720,
+                                        .scale_factor = 1.0f,
+                                        .visible = options.visible};
+    app.add_plugin(engine::TransformPlugin{});
+    app.add_plugin(engine::RenderPlugin{});
+    app.add_plugin(engine::WindowPlugin{.settings = window});
+    app.insert_resource(ScreenshotState{.path = options.screenshot, .smoke = options.smoke});
+    app.insert_resource(engine::ClearColor{engine::Color::srgb(0.035f, 0.04f, 0.055f, 1.0f)});
+    if (files.frames) {
+        app.insert_resource(record::Recorder{.file = files.frames});
         record::SoundCapture capture;
-        capture.out = sound;
+        capture.out = files.sound;
         app.insert_resource(std::move(capture));
         app.add_system(engine::FixedPreUpdate, [](engine::World& world) {
             if (auto capture = world.resource_mut<record::SoundCapture>()) record::capture_step(*capture);
         });
+        app.add_system(engine::PostUpdate, record_frame);
     }
-    app.add_system(engine::PostUpdate, [](engine::World& world) {
-        auto state = world.resource_mut<ScreenshotState>();
-        if (!state) return;
-        switch (trigger_step(*state, false, true)) {
-            case TriggerAction::None:
-            case TriggerAction::RequestScreenshot: break;
-            case TriggerAction::ExitSuccess: engine::request_exit(world); break;
-            case TriggerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
-        }
-    });
-    return {};
+
+    app.add_system(engine::PostUpdate, screenshot_trigger);
+    return files;
 }
 
 }  // namespace
@@ -103,6 +164,7 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
             caption = view.caption;
             const std::string shown = image_caption(caption, view.image.width, view.image.height);
             app.insert_resource(ViewedImage{std::move(view.image), shown});
+            app.add_system(engine::Startup, image_view_setup);
             break;
         }
         case Mode::Map:
@@ -119,14 +181,12 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
     }
     // Viewers step at the scene's rate, so that the captured sound keeps time.
     app.set_fixed_hz(50.0 / 3.0);
-    std::shared_ptr<record::FrameFile> frames;
-    std::shared_ptr<record::PcmFile> sound;
-    KQ_CHECK(add_common(app, options, frames, sound));
     print(caption_line(caption));
+    KQ_TRY(const CommonFiles files, add_common(app, options));
 
     const engine::AppExit exit = app.run();
-    if (frames) frames->flush();
-    if (sound) sound->flush();
+    if (files.frames) files.frames->flush();
+    if (files.sound) files.sound->flush();
     if (exit.is_error()) return invalid_data("viewer exited with error {}", exit.code);
     return {};
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kq::record {
@@ -43,18 +44,22 @@ void FrameFile::write(std::uint64_t index, const Result<RgbaFrame>& frame) {
         trace(fmt::format("frame {}: {}", index, frame.error().message));
         return;
     }
-    const std::uint64_t length = std::uint64_t{frame->width} * frame->height * 4;
-    if (frame->rgba.size() != length) {
-        trace(fmt::format("frame {}: {} bytes for {}x{} RGBA", index, frame->rgba.size(), frame->width,
-                          frame->height));
+    write(index, frame->width, frame->height, frame->rgba);
+}
+
+void FrameFile::write(std::uint64_t index, std::uint32_t width, std::uint32_t height,
+                      std::span<const std::uint8_t> rgba) {
+    const std::uint64_t length = std::uint64_t{width} * height * 4;
+    if (rgba.size() != length) {
+        trace(fmt::format("frame {}: {} bytes for {}x{} RGBA", index, rgba.size(), width, height));
         return;
     }
     std::lock_guard lock(mutex_);
     if (!size_) {
-        size_ = std::pair{frame->width, frame->height};
-    } else if (size_->first != frame->width || size_->second != frame->height) {
-        trace(fmt::format("frame {} is {}x{}, the recording is {}x{}; frame left out", index, frame->width,
-                          frame->height, size_->first, size_->second));
+        size_ = std::pair{width, height};
+    } else if (size_->first != width || size_->second != height) {
+        trace(fmt::format("frame {} is {}x{}, the recording is {}x{}; frame left out", index, width, height,
+                          size_->first, size_->second));
         return;
     }
     // 64-bit offsets: a long recording passes 2 GiB quickly.
@@ -68,9 +73,7 @@ void FrameFile::write(std::uint64_t index, const Result<RgbaFrame>& frame) {
         return;
     }
     errno = 0;
-    if (std::fwrite(frame->rgba.data(), 1, frame->rgba.size(), file_.get()) != frame->rgba.size()) {
-        trace(system_reason(errno));
-    }
+    if (std::fwrite(rgba.data(), 1, rgba.size(), file_.get()) != rgba.size()) trace(system_reason(errno));
 }
 
 void FrameFile::flush() {

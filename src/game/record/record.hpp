@@ -53,6 +53,7 @@ public:
     // on: a frame that could not be converted, a frame whose size differs
     // from the recording's, a failed seek or write.
     void write(std::uint64_t index, const Result<RgbaFrame>& frame);
+    void write(std::uint64_t index, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
     // Flushes what was written; a failure is a trace line.
     void flush();

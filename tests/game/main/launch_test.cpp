@@ -7,6 +7,7 @@
 #include "game/main/entry.hpp"
 #include "game/main/run_program.hpp"
 #include "support/exe_builder.hpp"
+#include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
 #include "support/tim_builder.hpp"
@@ -134,7 +135,7 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
         {"--tim /ETCNA/TITLE256.TIM --block 1 --smoke 3", "kq-game: TIM block index out of range\n"},
         {"--tim /ETCNA/NONE.TIM --hidden", "kq-game: disc file /ETCNA/NONE.TIM not found\n"},
         {"--tim /ETCNA/TITLE256.TIM --smoke 3 --record " + quoted(dir / "no" / "run.raw"),
-         "kq-game: " + (dir / "no" / "run.raw").string() + ": No such file or directory\n"},
+         kTitleCaption + "kq-game: " + (dir / "no" / "run.raw").string() + ": No such file or directory\n"},
     };
     for (const auto& [args, out] : cases) {
         const Ran ran = run(args);
@@ -151,6 +152,89 @@ TEST_F(TestDiscRun, AScreenshotOfNothingDrawnGivesUp) {
                        "kq-game: no rendered screenshot after 600 frames\n"
                        "kq-game: viewer exited with error 1\n");
     EXPECT_FALSE(fs::exists(dir / "clear.png"));
+}
+
+// The window is 960 x 720; the 320 x 240 title picture is shown at twice its
+// size in the middle, so its pixel (x, y) covers the window's pixels
+// (160 + 2x .. 161 + 2x, 120 + 2y .. 121 + 2y).
+constexpr std::uint32_t kWindowWidth = 960;
+constexpr std::uint32_t kWindowHeight = 720;
+
+using Pixel = std::array<int, 4>;
+
+Pixel pixel(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * width + x) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+bool near(const Pixel& a, const Pixel& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > 1) return false;
+    }
+    return true;
+}
+
+std::string show(const Pixel& p) { return fmt::format("({}, {}, {}, {})", p[0], p[1], p[2], p[3]); }
+
+// Compares the window's frame with the title picture at chosen points: block
+// centres, both sides of block edges and the corners, and the background
+// around the picture.
+void expect_title_picture(const std::vector<std::uint8_t>& frame) {
+    ASSERT_EQ(frame.size(), std::size_t{kWindowWidth} * kWindowHeight * 4);
+    const test::RgbaPicture title = test::test_disc_title_picture();
+    const std::pair<std::uint32_t, std::uint32_t> points[] = {
+        {0, 0},   {40, 30},  {79, 0},   {80, 0},    {79, 59},   {80, 60},  {200, 100},
+        {160, 120}, {239, 179}, {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200},
+    };
+    for (const auto& [tx, ty] : points) {
+        const Pixel want = pixel(title.rgba, title.width, tx, ty);
+        for (std::uint32_t d = 0; d < 4; ++d) {
+            const std::uint32_t wx = 160 + 2 * tx + d % 2;
+            const std::uint32_t wy = 120 + 2 * ty + d / 2;
+            const Pixel got = pixel(frame, kWindowWidth, wx, wy);
+            EXPECT_TRUE(near(got, want)) << "picture (" << tx << ", " << ty << ") at window (" << wx << ", " << wy
+                                         << "): " << show(got) << " instead of " << show(want);
+        }
+    }
+    // The clear colour sRGB (0.035, 0.04, 0.055) outside the picture.
+    const Pixel clear = {9, 10, 14, 255};
+    for (const auto& [wx, wy] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {0, 0}, {159, 300}, {800, 300}, {480, 119}, {480, 600}, {959, 719}}) {
+        const Pixel got = pixel(frame, kWindowWidth, wx, wy);
+        EXPECT_TRUE(near(got, clear)) << "window (" << wx << ", " << wy << "): " << show(got);
+    }
+}
+
+TEST_F(TestDiscRun, AScreenshotShowsTheTitlePictureAtTwiceItsSize) {
+    const fs::path shot = dir / "title.png";
+    const Ran ran = run("--tim /ETCNA/TITLE256.TIM --screenshot " + quoted(shot));
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, kTitleCaption + "Screenshot at frame 30 -> " + shot.string() + "\n");
+    const auto png = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_EQ(png->width, kWindowWidth);
+    ASSERT_EQ(png->height, kWindowHeight);
+    expect_title_picture(png->rgba);
+
+    // With a smoke count the screenshot waits for that many frames instead.
+    const Ran early = run("--tim /ETCNA/TITLE256.TIM --smoke 4 --screenshot " + quoted(dir / "early.png"));
+    EXPECT_EQ(early.code, 0);
+    EXPECT_EQ(early.out, kTitleCaption + "Screenshot at frame 4 -> " + (dir / "early.png").string() + "\n");
+}
+
+TEST_F(TestDiscRun, ARecordingHoldsEveryFrameAtItsOffset) {
+    const fs::path raw = dir / "run.raw";
+    const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 3 --record " + quoted(raw));
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, kTitleCaption);
+    const std::string bytes = test::read_text(raw);
+    const std::size_t frame = std::size_t{kWindowWidth} * kWindowHeight * 4;
+    ASSERT_EQ(bytes.size(), 3 * frame);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(fmt::format("frame {}", i));
+        expect_title_picture(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(i * frame),
+                                                       bytes.begin() + static_cast<long>((i + 1) * frame)));
+    }
 }
 
 TEST_F(TestDiscRun, ARecordedRunWritesItsSound) {
