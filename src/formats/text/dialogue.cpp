@@ -536,18 +536,20 @@ Bytes render_frame_rect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
 void draw_number(Canvas& canvas, const font::Font& font, const font::TextLayer& layer, std::uint64_t tint_index,
                  Point position, std::uint32_t digits, std::int32_t value) {
     if (digits == 0) return;
-    digits = std::min<std::uint32_t>(digits, 10);
+    // An i32 has at most ten digits; wider fields only pad on the left.
+    const std::int64_t field = std::min<std::uint32_t>(digits, 1024);
+    const std::uint32_t held = std::min<std::uint32_t>(digits, 10);
     std::uint32_t v = static_cast<std::uint32_t>(std::max(value, 0));
     std::array<std::uint32_t, 10> units_first{};
     std::uint32_t highest = 0;
-    for (std::uint32_t k = 0; k < digits; ++k) {
+    for (std::uint32_t k = 0; k < held; ++k) {
         units_first[k] = v % 10;
         v /= 10;
         if (units_first[k] != 0) highest = k;
     }
     const std::uint32_t tint = font::tint_colour(font, tint_index);
     for (std::uint32_t k = 0; k <= highest; ++k) {
-        const std::int32_t x = position.x + static_cast<std::int32_t>(8 * digits - 8 - 8 * k);
+        const auto x = static_cast<std::int32_t>(position.x + 8 * field - 8 - 8 * std::int64_t{k});
         blit_text_layer(canvas, font, layer, tint, {x, position.y, 8, 12}, {8u * units_first[k], 240}, false);
     }
 }

@@ -258,19 +258,20 @@ TEST(DrawNumber, RightAlignedWithoutLeadingZeros) {
         {123, 2, {2, 3}},        // the last `digits` digits
         {100, 2, {-1, 0}},
         {99999, 5, {9, 9, 9, 9, 9}},
+        {42, 12, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2}},
     };
     for (const Case& c : cases) {
-        Canvas canvas(60, 20);
+        Canvas canvas(110, 20);
         dialogue::draw_number(canvas, f, layer, 0, {3, 4}, c.digits, c.value);
         const Bytes rgba = dialogue::canvas_to_rgba8(canvas);
         for (std::size_t k = 0; k < c.cells.size(); ++k) {
             const std::uint32_t x = 3 + 8 * static_cast<std::uint32_t>(k);
-            const Rgba got = pixel(rgba, 60, x, 4);
+            const Rgba got = pixel(rgba, 110, x, 4);
             const Rgba want = c.cells[k] < 0 ? kClear : opaque_rgb(dialogue::expand5_divide(c.cells[k] + 2));
             EXPECT_EQ(got, want) << c.value << " cell " << k;
-            EXPECT_EQ(pixel(rgba, 60, x + 7, 15), want) << c.value << " cell " << k;
+            EXPECT_EQ(pixel(rgba, 110, x + 7, 15), want) << c.value << " cell " << k;
         }
-        EXPECT_EQ(pixel(rgba, 60, 3 + 8 * c.digits, 4), kClear) << c.value;
+        EXPECT_EQ(pixel(rgba, 110, 3 + 8 * c.digits, 4), kClear) << c.value;
     }
 }
 
