@@ -1,5 +1,7 @@
 #include "support/care_builder.hpp"
 
+#include <algorithm>
+
 namespace kq::test {
 
 TableTechniques& TableTechniques::kind(std::uint8_t kind, std::initializer_list<std::uint8_t> ids,
@@ -145,6 +147,28 @@ TableTechniques care_line_techniques() {
     t.cost_of(55, 12);
     t.cost_of(57, 0);
     return t;
+}
+
+void tick_clock(game_state::GameState& state) {
+    game_state::Clock& c = state.clock;
+    game_state::Partner& p = state.partner;
+    c.frame = static_cast<std::uint16_t>(c.frame + 1);
+    if (c.frame % game_state::kFramesPerMinute != 0) return;
+    if (++c.minute < 60) return;
+    c.minute = 0;
+    c.subframe = 0;
+    ++c.hour;
+    ++p.evo_timer;
+    --p.lifetime;
+    if (c.hour < 24) return;
+    c.hour = 0;
+    c.frame = 0;
+    ++p.age;
+    if (++c.day >= 30) {
+        c.day = 0;
+        c.year = static_cast<std::uint8_t>(c.year + 1 > 99 ? 0 : c.year + 1);
+    }
+    p.lifetime = std::max<std::int16_t>(p.lifetime, 0);
 }
 
 }  // namespace kq::test

@@ -50,4 +50,10 @@ needs::NeedsTables care_line_tables();
 // of its range byte and a finisher.
 TableTechniques care_line_techniques();
 
+// One frame of game time as the field's clock gives it: a minute every 20
+// frames; each hour the evolution timer grows and the lifetime shrinks by one;
+// each day the partner ages (the lifetime is then kept at 0 or more); 30 days
+// make a year.
+void tick_clock(game_state::GameState& state);
+
 }  // namespace kq::test
