@@ -156,8 +156,9 @@ private:
 
 struct Perspective {
     float fov_y = 0.7853982f;  // vertical field of view, radians
-    // Width over height. The renderer sets it from the frame it draws (the
-    // full frame of a sub-view) before each drawing.
+    // Width over height. Not used for drawing: the renderer takes the
+    // aspect of the frame it draws (the full frame of a sub-view), so a
+    // picture is never stretched.
     float aspect = 1.0f;
     float near = 0.1f;
     float far = 1000.0f;
@@ -225,7 +226,9 @@ enum class Tonemapping : std::uint8_t {
 };
 
 // A camera entity: Camera, Projection and a Transform (RenderLayers
-// optional). Camera2d() and Camera3d() give the usual set-ups.
+// optional). A 2D camera is an orthographic one at the origin (it sees z
+// from -1000 to 1000); a 3D camera a perspective one placed and turned by
+// its transform.
 struct Camera {
     int order = 0;
     bool is_active = true;
