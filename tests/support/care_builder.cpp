@@ -83,11 +83,12 @@ needs::NeedsTables care_line_tables() {
     // Targets of the young stages scale the stats by the low byte of brains, in tenths.
     e.kind_stats[2] = {0, 0, 0, 0, 0, 15, 256};
     e.kind_stats[16] = {0, 0, 0, 0, 0, 15, 256};
-    e.kind_stats[3] = {0, 0, 0, 0, 0, 20, 256};
-    e.kind_stats[4] = {0, 0, 0, 0, 0, 12, 256};
+    // So do the special forms: the virus kind and the fallback adult.
     e.kind_stats[39] = {0, 0, 0, 0, 0, 8, 256};
     e.kind_stats[11] = {0, 0, 0, 0, 0, 10, 256};
-    // Adults and the highest stage aim for stats.
+    // The other stages aim for stats.
+    e.kind_stats[3] = {400, 500, 40, 45, 35, 40, 256};
+    e.kind_stats[4] = {250, 300, 25, 25, 20, 25, 256};
     e.kind_stats[5] = {1200, 900, 120, 100, 90, 110, 256};
     e.kind_stats[7] = {800, 600, 70, 60, 50, 60, 256};
     e.kind_stats[8] = {3000, 2400, 300, 260, 240, 280, 256};
@@ -97,8 +98,8 @@ needs::NeedsTables care_line_tables() {
     // Child 2 -> 3: stage-3 candidates mark the partner's best stat (max MP).
     e.requirements[3] = requirement({.max_mp = 1, .care_mistakes = 2, .weight = 15, .discipline = 50,
                                      .flags = 0x10});
-    // Child 2 -> 4: at least 3 care mistakes.
-    e.requirements[4] = requirement({.max_mp = 1, .care_mistakes = 3, .weight = 10, .battles = 0});
+    // Child 2 -> 4: at least 3 care mistakes, light, its best stat max MP or defense.
+    e.requirements[4] = requirement({.max_mp = 1, .defense = 1, .care_mistakes = 3, .weight = 5, .battles = 0});
     // 3 -> 5: good stats and few care mistakes.
     e.requirements[5] = requirement({.max_hp = 20, .max_mp = 25, .offense = 20, .defense = 20, .speed = 15,
                                      .brains = 20, .care_mistakes = 3, .weight = 25, .discipline = 60,
