@@ -1,5 +1,6 @@
 #include "engine/window.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include <SDL2/SDL.h>
@@ -52,8 +53,12 @@ public:
             const auto pw = static_cast<std::uint32_t>(std::max(w, 1));
             const auto ph = static_cast<std::uint32_t>(std::max(h, 1));
             if (window.get().physical_width != pw || window.get().physical_height != ph) {
+                // The system resized the window: the logical size follows.
+                const float scale = window.get().scale_factor > 0 ? window.get().scale_factor : 1.0f;
                 window->physical_width = pw;
                 window->physical_height = ph;
+                window->width = static_cast<std::uint32_t>(std::lround(static_cast<float>(pw) / scale));
+                window->height = static_cast<std::uint32_t>(std::lround(static_cast<float>(ph) / scale));
             }
             size_ = glm::uvec2(pw, ph);
         }
