@@ -14,6 +14,8 @@
 
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
+#include "support/tim_builder.hpp"
+#include "support/tmd_builder.hpp"
 
 namespace kq::test {
 
@@ -89,5 +91,23 @@ void put_creature_types(AddressImage& exe, const std::vector<CreatureRow>& rows)
 inline constexpr std::size_t kAlltimRecordSize = 18432;
 // An ALLTIM.TIM of `records` records, with these TIM files at their records.
 Bytes build_alltim(std::size_t records, const std::map<std::size_t, Bytes>& tims);
+
+// A small creature for end-to-end tests and the test disc. Three bones in a
+// chain, each carrying a one-triangle object (corners (0, 0, 0), (10, 0, 0),
+// (0, 10, 0), textured at UVs (4, 2), (8, 2), (4, 6) for CLUT 0x7a00, page
+// 0). Animation 0 sets bone 1 at (0, -100, 0) and bone 2 at (50, 0, 0),
+// then from frame 1 moves the root 297 forward and turns bone 1 a quarter
+// about y over 99 frames, while an endless loop from frame 2 emits one VRAM
+// copy a frame (1 x 1 from the texture origin to 2 pixels right of it).
+// Animation 1 is a 10-frame one-shot with a cue; slot 2 is empty. Its
+// texture is a 4-bit 16 x 8 TIM whose pixel (x, y) is index (x + y) & 15.
+struct TestCreature {
+    CreatureRow row;
+    Bytes mmd;
+    Bytes tim;
+    std::vector<std::uint16_t> clut;  // the TIM's 16 colours
+};
+TestCreature test_creature(std::uint16_t index, const std::string& name);
+inline constexpr std::int32_t kTestCreatureStride = 297;
 
 }  // namespace kq::test

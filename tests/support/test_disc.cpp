@@ -3,6 +3,7 @@
 #include <array>
 
 #include "support/exe_builder.hpp"
+#include "support/mmd_builder.hpp"
 #include "support/test_layouts.hpp"
 
 namespace kq::test {
@@ -34,6 +35,7 @@ void put_pixel(RgbaPicture& picture, std::uint32_t x, std::uint32_t y, const std
 Bytes test_disc_boot_exe() {
     ExeBuilder exe;
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
+    put_creature_types(exe, {test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)).row});
     return exe.build();
 }
 
@@ -64,6 +66,9 @@ DiscBuilder test_disc_builder() {
     disc.add_file(std::string(kTestDiscTitleTim), build_tim(tim_from_picture(test_disc_title_picture(), 8, 320, 0, 0, 480)));
     disc.add_file(std::string(kTestDiscTitle2Tim), build_tim(tim_from_picture(test_disc_title2_picture(), 16, 640, 0)));
     disc.add_file(std::string(kTestDiscMap), Bytes(16, 0));
+    const TestCreature creature = test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName));
+    disc.add_file(std::string(kTestDiscCreatureMmd), creature.mmd);
+    disc.add_file(std::string(kTestDiscAlltim), build_alltim(kTestDiscCreatureType + 1u, {{kTestDiscCreatureType, creature.tim}}));
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
     return disc;
 }

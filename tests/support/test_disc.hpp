@@ -19,6 +19,13 @@ inline constexpr std::string_view kTestDiscTitle2Tim = "/ETCNA/TITLE2.TIM";
 // A file whose name ends in ".MAP" in upper case only, for the map viewer's
 // suffix check.
 inline constexpr std::string_view kTestDiscMap = "/FOO.MAP";
+// The creature type table of the boot executable holds 180 rows; type
+// kTestDiscCreatureType is the creature of test_creature (mmd_builder.hpp),
+// the start-up's default partner, with its MMD file and ALLTIM.TIM record.
+inline constexpr std::uint16_t kTestDiscCreatureType = 1;
+inline constexpr std::string_view kTestDiscCreatureName = "VELK";
+inline constexpr std::string_view kTestDiscCreatureMmd = "/CHDAT/MMD0/VELK.MMD";
+inline constexpr std::string_view kTestDiscAlltim = "/CHDAT/ALLTIM.TIM";
 // Files of no game, for the tests of the program itself.
 // A 16 x 16 TIM whose every pixel is transparent: the viewer draws nothing.
 inline constexpr std::string_view kTestDiscClearTim = "/KQTEST/CLEAR.TIM";
