@@ -1,10 +1,10 @@
 // Two partners hatched from the same egg with the same seed, each over its
 // whole life: one cared for by a scripted keeper (fed when hungry, put to bed
 // when sleepy, healed when sick, taken to the toilet when it needs to go), one
-// left alone. The scene's part is played by the test: it ticks the clock,
-// runs the care tick every frame and acts on its events (evolutions, piles on
-// the ground, lost lives). What each life came to is written out as text and
-// compared with care_lifespan_expected.txt beside this file.
+// left alone. The test plays the scene: it ticks the clock, runs the care tick
+// every frame and acts on its events (evolutions, piles on the ground, lost
+// lives). What each life came to is written out as text and compared with
+// care_lifespan_expected.txt beside this file.
 
 #include <gtest/gtest.h>
 
