@@ -78,6 +78,20 @@ TEST(CareTick, NothingWhileCareIsInactive) {
     EXPECT_FALSE(care_tick(st, tables, kField).empty());
 }
 
+TEST(CareTick, AStoppedClockLeavesOnlyThePoopTimers) {
+    const needs::NeedsTables tables = test::care_line_tables();
+    save::State st = adult();
+    game_state::Partner& p = st.game.partner;
+    set_time(st, 12, 0);
+    st.game.clock.running = false;
+    p.food_level = 0;
+    p.condition = kNeedsPoop;
+    p.pooping_timer = 1;
+    EXPECT_EQ(care_tick(st, tables, kField), (std::vector<CareEvent>{{CareEvent::MustPoop, 0}}));
+    EXPECT_EQ(p.condition, kNeedsPoop);  // not hungry: the needs stood still
+    EXPECT_EQ(p.area_effect_timer, 0);
+}
+
 TEST(CareTick, SleepWindowAcrossMidnightAndAMissedSleep) {
     const needs::NeedsTables tables = test::care_line_tables();
     struct Case {
