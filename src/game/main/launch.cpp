@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/app.hpp"
+#include "engine/audio.hpp"
 #include "engine/input.hpp"
 #include "engine/png.hpp"
 #include "engine/render.hpp"
@@ -116,6 +117,10 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
     app.add_plugin(engine::TransformPlugin{});
     app.add_plugin(engine::RenderPlugin{});
     app.add_plugin(engine::WindowPlugin{.settings = window});
+    // Runs that nobody watches play no sound: the null device.
+    app.add_plugin(engine::AudioPlugin{options.visible ? engine::BackendChoice::Auto : engine::BackendChoice::Null});
+    app.insert_resource(AudioSwitches{.music = options.record.has_value() || (!options.mute && options.visible),
+                                      .recording = options.record.has_value()});
     app.insert_resource(ScreenshotState{.path = options.screenshot, .smoke = options.smoke});
     app.insert_resource(engine::ClearColor{engine::Color::srgb(0.035f, 0.04f, 0.055f, 1.0f)});
     if (files.frames) {

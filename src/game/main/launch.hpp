@@ -36,6 +36,14 @@ using Launcher = std::function<Status(const LaunchOptions& options, OpenedDisc& 
 // error code gives "viewer exited with error {}").
 Status launch_app(const LaunchOptions& options, OpenedDisc& disc);
 
+// The run's sound switches, for the audio systems: music plays when the run
+// is recorded, else when it is not muted and the window is shown; a recorded
+// run captures its sound instead of playing it.
+struct AudioSwitches {
+    bool music = false;
+    bool recording = false;
+};
+
 // The line printed before the run: the window title, the mode's caption and
 // the Escape hint, newline included.
 std::string caption_line(std::string_view caption);

@@ -31,9 +31,16 @@ inline std::string quoted(const std::filesystem::path& p) {
 // video driver; `video_driver` "offscreen" renders without one.
 inline Ran run_program(const std::filesystem::path& program, const std::string& args,
                        const std::filesystem::path& cwd, std::string_view video_driver = "dummy") {
+#ifdef KQ_PROGRAM_PRELOAD
+    // Sanitizer builds: the program keeps Mesa's driver loaded to its end, so
+    // that the leak suppressions can name what the driver leaves behind.
+    const std::string preload = "LD_PRELOAD=" + quoted(KQ_PROGRAM_PRELOAD) + " ";
+#else
+    const std::string preload;
+#endif
     const std::string command = "cd " + quoted(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" +
-                                std::string(video_driver) + " SDL_AUDIODRIVER=dummy " + quoted(program) + " " +
-                                args + " 2>/dev/null";
+                                std::string(video_driver) + " SDL_AUDIODRIVER=dummy " + preload + quoted(program) +
+                                " " + args + " 2>/dev/null";
     Ran ran;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return ran;
