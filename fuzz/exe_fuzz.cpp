@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the boot executable's header and table readers.
+// Feeds arbitrary bytes to the boot executable's header and table readers
+// and the font loader.
 #include <cstdint>
 #include <span>
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::exe::read_table_8012a194(bytes);
     (void)kq::exe::read_table_8012f9d8(bytes);
     (void)kq::font::exe_string_table(bytes, *exe, exe->text_address, 16);
+    (void)kq::font::load_font(bytes);
     (void)kq::exe::identify_layout(bytes);
     return 0;
 }

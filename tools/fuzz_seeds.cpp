@@ -10,6 +10,7 @@
 
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
+#include "support/font_builder.hpp"
 #include "support/save_builder.hpp"
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
@@ -92,6 +93,18 @@ void write_scripts(const std::filesystem::path& dir) {
     }
 }
 
+// Script texts for text_fuzz: a speaker byte, a start byte, then the script.
+void write_texts(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    const kq::test::Bytes plain = {255, 0, 0x82, 0x60, 13, 1, 0x82, 0x61, 13, 0, 0, 0};
+    const kq::test::Bytes inserts = {7, 0, 4, 3, 5, 0, 6, 0, 7, 1, 8, 2, 9, 3, 10, 0, 11, 0, 16, 0,
+                                     17, 1, 18, 2, 19, 0, 3, 1, 2, 3, 12, 0, 14, 0, 15, 0, 13, 0, 0, 0};
+    const kq::test::Bytes typed = {200, 0, 'C', 3, 0x82, 0x60, 'R', 0x82, 0x61, 'W', 0x82, 0x62, '0', 0};
+    write(dir / "plain.bin", plain);
+    write(dir / "inserts.bin", inserts);
+    write(dir / "typed.bin", typed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +143,9 @@ int main(int argc, char** argv) {
     write(out / "font.vhb", font);
     write(out / "song.seq", kq::test::opening_song());
     write_scripts(out / "script");
+    write_texts(out / "text");
+    kq::test::ExeBuilder font_exe;
+    kq::test::put_font(font_exe, kq::test::synthetic_font());
+    write(out / "font_exe.bin", font_exe.build());
     return 0;
 }
