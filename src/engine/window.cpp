@@ -79,10 +79,29 @@ private:
     glm::uvec2 size_{1, 1};
 };
 
+// Loads the OpenGL driver once for the whole run and never unloads it: later
+// windows open without loading it again, and the driver's own allocations
+// stay attributable to it until the process ends (the leak checker of the
+// sanitizer builds then matches them to the driver's suppressions instead
+// of reporting them from an unloaded module).
+void keep_gl_driver_loaded() {
+    static bool loaded = false;
+    if (loaded) return;
+    // The video subsystem and the driver stay up until the process ends
+    // (SDL counts both, so the windows' own loads and unloads still pair).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);  // no OpenGL here: the window will say so
+        return;
+    }
+    loaded = true;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<VideoBackend>> open_sdl_video(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return io_error("cannot start SDL video: {}", SDL_GetError());
+    keep_gl_driver_loaded();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
