@@ -171,6 +171,21 @@ Bytes canvas_to_rgba8(const Canvas& canvas) {
     Bytes out(canvas.pixels.size() * 4);
     std::uint8_t* o = out.data();
     for (const Pixel& p : canvas.pixels) {
+        // Most pixels are fully transparent or opaque; both give the bytes of
+        // the general rule without its divisions.
+        if (p.t == 1.0f) {
+            o[0] = o[1] = o[2] = o[3] = 0;
+            o += 4;
+            continue;
+        }
+        if (p.t == 0.0f) {
+            o[0] = to_byte(std::min(p.r, 1.0f));
+            o[1] = to_byte(std::min(p.g, 1.0f));
+            o[2] = to_byte(std::min(p.b, 1.0f));
+            o[3] = 255;
+            o += 4;
+            continue;
+        }
         const float a = 1.0f - p.t;
         if (a > 0.0f) {
             o[0] = to_byte(std::min(p.r / a, 1.0f));
