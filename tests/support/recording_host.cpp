@@ -66,4 +66,31 @@ void RecordingHost::mirror_text_values(const vm::TextValues& values) {
 
 void RecordingHost::clear_script_requests() { calls.push_back("clear_script_requests"); }
 
+bool RecordingHost::call_routine(std::uint8_t routine, const vm::Pstats&) {
+    calls.push_back(fmt::format("call_routine {}", routine));
+    return host_routines.contains(routine);
+}
+
+bool RecordingHost::start_scene_event(std::uint8_t routine, const vm::Pstats&) {
+    calls.push_back(fmt::format("start_scene_event {}", routine));
+    return scene_events.contains(routine);
+}
+
+void RecordingHost::stop_actor_animation(std::uint8_t actor) {
+    calls.push_back(fmt::format("stop_actor_animation {}", actor));
+}
+
+std::optional<std::uint8_t> RecordingHost::npc_type(std::uint8_t id) {
+    calls.push_back(fmt::format("npc_type {}", id));
+    const auto it = npc_types.find(id);
+    if (it == npc_types.end()) return std::nullopt;
+    return it->second;
+}
+
+void RecordingHost::add_journey(std::uint8_t map, std::uint8_t exit) {
+    calls.push_back(fmt::format("add_journey {} {}", map, exit));
+}
+
+bytes::View RecordingHost::creature_values() const { return creature_bytes; }
+
 }  // namespace kq::test

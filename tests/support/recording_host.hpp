@@ -2,6 +2,8 @@
 // A script host for tests: it owns the scripts, answers from settable fields
 // and writes every call it receives as one line into `calls`.
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ public:
     vm::TextBoxAnswer answer{vm::AnswerKind::Chosen, 0};
     std::set<std::uint8_t> busy_actors;
     std::optional<std::string> script_map_error;
+    std::set<std::uint8_t> host_routines;    // call_routine answers true for these
+    std::set<std::uint8_t> scene_events;     // start_scene_event answers true for these
+    std::map<std::uint8_t, std::uint8_t> npc_types;  // script id -> creature type
+    Bytes creature_bytes;
 
     // One line a call, for example "log: ...", "show_text 0 0x1a 253",
     // "command_actor 5 look_at 253", "release_actors".
@@ -49,6 +55,12 @@ public:
     void clear_dialogue() override;
     void mirror_text_values(const vm::TextValues& values) override;
     void clear_script_requests() override;
+    bool call_routine(std::uint8_t routine, const vm::Pstats& pstats) override;
+    bool start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) override;
+    void stop_actor_animation(std::uint8_t actor) override;
+    std::optional<std::uint8_t> npc_type(std::uint8_t id) override;
+    void add_journey(std::uint8_t map, std::uint8_t exit) override;
+    bytes::View creature_values() const override;
 };
 
 }  // namespace kq::test

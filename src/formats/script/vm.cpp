@@ -1,6 +1,8 @@
 #include "formats/script/vm.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -146,11 +148,312 @@ Result<Yield> execute(const Step& s) {
     }
 }
 
-// The opcodes of game values, the scene, text boxes, battles and counters.
-// None is carried out yet: each logs that it is not modelled and the thread
-// goes on.
+// Prints one trace line on standard output; the host of the set-up scripts
+// builds its lines and drops them.
+void print_line(const Step& s, const std::string& line) {
+    if (!s.alt) fmt::print("{}\n", line);
+}
+
+Result<Yield> switch_on_pstat(const Step& s) {
+    const std::uint8_t k = s.m.state.pstats[s.b(1)];
+    const std::uint16_t n = s.w(2);
+    // A list of no targets falls through: its first target would lie past
+    // the instruction.
+    if (n == 0) return Yield::Next;
+    const std::uint64_t index = std::min<std::uint64_t>(k, n - 1u);
+    const auto target = bytes::u16_at(s.instr, 4 + 2 * index);
+    if (target) s.m.pc = *target;
+    return Yield::Next;
+}
+
+// The game value of an IF extended test 0.
+std::int64_t if_game_value(const State& state, std::uint8_t index) {
+    const auto v = stat_value(state, index);
+    if (!v) return 0;
+    if (index == 9) return *v;                   // happiness, signed
+    return static_cast<std::uint16_t>(*v);       // the others as unsigned 16-bit numbers
+}
+
+// IF: conditions from position 2, combined into g; the jump kinds end it.
+Result<Yield> eval_if(const Step& s) {
+    const State& state = s.m.state;
+    bool g = false;
+    std::uint64_t q = 2;
+    while (q < s.instr.size()) {
+        const std::uint8_t c = s.instr[q];
+        if (c == Opcode::IF) {
+            s.m.pc = s.at + q + 2;
+            return Yield::Next;
+        }
+        const std::uint8_t x = operand_u8(s.instr, q + 2);
+        const std::uint8_t u = operand_u8(s.instr, q + 3);
+        const std::uint16_t w = operand_u16(s.instr, q + 2);
+        const std::uint16_t w4 = operand_u16(s.instr, q + 4);
+        bool l = false;
+        std::uint64_t size = 2;
+        switch (c & 0x38) {
+            case 0x00:
+                l = trigger(state, w);
+                if ((c & 7) != 0) l = !l;
+                size = 4;
+                break;
+            case 0x08:
+                l = compare(c & 7, state.pstats[x], u);
+                size = 4;
+                break;
+            case 0x10:
+            case 0x18:
+                if (g == ((c & 0x38) == 0x10)) {
+                    s.m.pc = w;
+                    return Yield::Next;
+                }
+                q += 4;
+                continue;
+            case 0x20:
+                switch (c & 7) {
+                    case 0: l = compare(u, if_game_value(state, x), w4); size = 6; break;
+                    case 1: l = compare(u, card_count(state, x), w4); size = 6; break;
+                    case 2: l = ((learned_set(state) >> (x & 63)) & 1) != 0 && x < 64; l = u == 0 ? l : !l; size = 4; break;
+                    case 3: l = (state.game.partner.condition & x) != 0; l = u == 0 ? l : !l; size = 4; break;
+                    case 4: l = compare(u, state.game.inventory.count_of(x), w4); size = 6; break;
+                    case 5: {
+                        const std::int32_t value = bytes::i32_at(s.instr, q + 4).value_or(0);
+                        l = compare(u, state.game.money, value);
+                        size = 8;
+                        break;
+                    }
+                    default:
+                        print_line(s, fmt::format("script: IF condition 0x{:02x} (cards/moves) at 0x{:x} taken as false", c, s.at));
+                        l = false;
+                        break;
+                }
+                break;
+            default: l = false; break;
+        }
+        if (c & 0x80)
+            g = g && l;
+        else if (c & 0x40)
+            g = g || l;
+        else
+            g = l;
+        q += size;
+    }
+    // The decoder only hands over lists that end; a list without its end
+    // goes on after the instruction.
+    return Yield::Next;
+}
+
+void store_random(const Step& s) {
+    const std::uint32_t draw = game_state::psx_rand(s.m.state.game.rng);
+    s.m.state.pstats[s.b(2)] = static_cast<std::uint8_t>(((std::uint32_t{s.b(3)} + 1) * draw) >> 15);
+}
+
+void store_date(const Step& s) {
+    auto& p = s.m.state.pstats;
+    const auto& clock = s.m.state.game.clock;
+    const std::uint8_t first = s.b(1);
+    p[first] = clock.year;
+    p[static_cast<std::uint8_t>(first + 1)] = static_cast<std::uint8_t>(clock.day);
+    p[static_cast<std::uint8_t>(first + 2)] = static_cast<std::uint8_t>(clock.hour);
+    p[static_cast<std::uint8_t>(first + 3)] = static_cast<std::uint8_t>(clock.minute);
+}
+
+void store_zendrak_value(const Step& s) {
+    auto& p = s.m.state.pstats;
+    const std::uint8_t entry = p[s.b(2)];
+    const bytes::View values = s.host.creature_values();
+    if (entry < values.size())
+        p[s.b(3)] = values[entry];
+    else
+        s.host.log(fmt::format("STORE_ZENDRAK_VALUE at 0x{:x}: no Zendrak table", s.at));
+}
+
+void compare_date(const Step& s) {
+    const std::int64_t date = pstat_date_minutes(s.m.state, s.b(1));
+    const std::int64_t operand = date_minutes(s.b(5), s.b(6), s.b(7), s.b(8));
+    set_trigger(s.m.state, s.w(2), compare(s.b(4), date, operand));
+}
+
+constexpr std::int64_t kLatestDate = 11015999;  // year 254, day 29, 23:59
+
+void add_minutes_to_date(const Step& s, bool subtract) {
+    const std::uint8_t first = s.b(1);
+    const std::int64_t minutes = operand_i32(s.instr);
+    std::int64_t m = pstat_date_minutes(s.m.state, first);
+    if (subtract) {
+        m -= minutes;
+        if (m < 1) m = 0;
+    } else {
+        m += minutes;
+    }
+    m = std::clamp<std::int64_t>(m, 0, kLatestDate);
+    auto& p = s.m.state.pstats;
+    p[first] = static_cast<std::uint8_t>(m / 43200);
+    p[static_cast<std::uint8_t>(first + 1)] = static_cast<std::uint8_t>(m / 1440 % 30);
+    p[static_cast<std::uint8_t>(first + 2)] = static_cast<std::uint8_t>(m / 60 % 24);
+    p[static_cast<std::uint8_t>(first + 3)] = static_cast<std::uint8_t>(m % 60);
+}
+
+void deal_damage(const Step& s) {
+    auto& partner = s.m.state.game.partner;
+    std::int32_t d = std::int32_t{partner.max_hp} * s.m.state.pstats[s.b(1)] / 100;
+    // A partner without HP takes nothing: HP - 1 would raise it to 1.
+    if (partner.hp <= 0)
+        d = 0;
+    else if (d >= partner.hp)
+        d = partner.hp - 1;
+    partner.hp = static_cast<std::int16_t>(partner.hp - d);
+    print_line(s, fmt::format("Partner: scripted damage {} (the number is not drawn)", d));
+}
+
+// The keeper section of a counter from the NPC named by pstat 254.
+std::int16_t keeper_section(const Step& s) {
+    const std::uint8_t id = s.m.state.pstats[254];
+    if (id == 255) return 1230;
+    const auto type = s.host.npc_type(id);
+    if (!type) return 1220;
+    switch (*type) {
+        case 153: return 1221;
+        case 163: return 1222;
+        case 165: return 1223;
+        case 130: return 1224;
+        case 137: return 1225;
+        case 135: return 1226;
+        case 170: return 1227;
+        case 118: return 1228;
+        case 128: return 1229;
+        default: return 1220;
+    }
+}
+
+void routine_not_modelled(const Step& s, std::uint8_t r) {
+    s.host.log(fmt::format("CALL_ROUTINE 0x{:02x} at script {} 0x{:x} not modelled", r, s.m.script, s.at));
+}
+
+Result<Yield> call_routine(const Step& s) {
+    ScriptMachine& m = s.m;
+    auto& p = m.state.pstats;
+    const std::uint8_t r = s.b(1);
+    switch (r) {
+        case 0:
+            m.discard = new_discard_chooser(trigger(m.state, 3), p[254]);
+            m.wait = WaitState::Discard;
+            return Yield::EndFrame;
+        case 12: m.state.game.inventory.remove_item(p[254], 1); return Yield::Next;
+        case 13: m.state.game.inventory.remove_item(p[254], 99); return Yield::Next;
+        case 15:
+            m.keeper_section = keeper_section(s);
+            m.keeper_section_set = 1;
+            return Yield::Next;
+        case 16: m.keeper_section_set = 0; return Yield::Next;
+        case 18:
+            if (trigger(m.state, 37)) return Yield::Next;
+            routine_not_modelled(s, r);  // the tournament schedule counter
+            return Yield::Next;
+        case 19:
+        case 20: s.host.call_routine(r, p); return Yield::EndFrame;
+        case 21: s.host.add_journey(p[247], p[248]); return Yield::EndFrame;
+        case 22: {
+            const MedalCheck next = next_medal(m.state);
+            if (!next.due) return Yield::Next;
+            KQ_CHECK(award_medal(m, s.host, next.medal));
+            return Yield::EndFrame;
+        }
+        case 25: m.saved_mode = p[254]; return Yield::Next;
+        case 30: m.points = 0; return Yield::Next;
+        case 31: m.points += std::uint32_t{p[243]} * 256 + p[244]; return Yield::Next;
+        case 33:
+            for (std::uint32_t t : {37u, 38u, 39u}) set_trigger(m.state, t, true);
+            p[2] = 33;
+            p[3] = 22;
+            return Yield::Next;
+        case 35:
+        case 39: return Yield::Next;
+        case 47: {
+            const std::int32_t n = scaled_count(m.state.game.tamer_level,
+                                                static_cast<std::int32_t>(learned_move_count(m.state)));
+            if (n == 0) return Yield::Next;
+            p[244] = static_cast<std::uint8_t>(n);
+            routine_not_modelled(s, r);  // the forgetting sequence
+            return Yield::Next;
+        }
+        case 55: s.host.stop_actor_animation(p[254]); return Yield::EndFrame;
+        case 56:
+            p[243] = static_cast<std::uint8_t>(m.points / 256);
+            p[244] = static_cast<std::uint8_t>(m.points);
+            return Yield::Next;
+        case 1:
+        case 2:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 14: routine_not_modelled(s, r); return Yield::Next;  // the shop counters
+        default:
+            if (s.host.call_routine(r, p)) return Yield::Next;
+            if (s.host.start_scene_event(r, p)) {
+                m.wait = WaitState::HostRoutine;
+                m.wait_arg = r;
+                return Yield::EndFrame;
+            }
+            routine_not_modelled(s, r);
+            return Yield::Next;
+    }
+}
+
+// The opcodes of game values and CALL_ROUTINE; the scene's opcodes are not
+// carried out yet: each logs that it is not modelled and the thread goes on.
 Result<Yield> execute_other(const Step& s) {
-    not_modelled(s);
+    ScriptMachine& m = s.m;
+    State& state = m.state;
+    auto& p = state.pstats;
+    auto& game = state.game;
+    const std::uint8_t op = s.instr[0];
+    switch (op) {
+        case Opcode::SWITCH: return switch_on_pstat(s);
+        case Opcode::IF: return eval_if(s);
+        case Opcode::SET_TRIGGER: set_trigger(state, s.w(2), true); break;
+        case Opcode::UNSET_TRIGGER: set_trigger(state, s.w(2), false); break;
+        case Opcode::SET_PSTAT: p[s.b(2)] = s.b(3); break;
+        case Opcode::ADD_TO_PSTAT:
+            p[s.b(2)] = static_cast<std::uint8_t>(std::min(p[s.b(2)] + s.b(3), 255));
+            break;
+        case Opcode::REDUCE_PSTAT: p[s.b(2)] = static_cast<std::uint8_t>(std::max(p[s.b(2)] - s.b(3), 0)); break;
+        case Opcode::STORE_MAP_ID: p[s.b(1)] = static_cast<std::uint8_t>(m.map_id); break;
+        case Opcode::STORE_ZENDRAK_TYPE: p[s.b(1)] = game.partner.kind; break;
+        case Opcode::STORE_RANDOM: store_random(s); break;
+        case Opcode::STORE_DATE: store_date(s); break;
+        case Opcode::COPY_PSTAT: p[s.b(3)] = p[s.b(2)]; break;
+        case Opcode::STORE_ZENDRAK_VALUE: store_zendrak_value(s); break;
+        case Opcode::SET_INVENTORY_SIZE: game.inventory.size = s.b(1); break;
+        case Opcode::GIVE_ITEM: set_trigger(state, 0, !game.inventory.add_item(s.b(2), s.b(3))); break;
+        case Opcode::REMOVE_ITEM: game.inventory.remove_item(s.b(2), s.b(3)); break;
+        case Opcode::ADD_MONEY: add_money(state, operand_i32(s.instr)); break;
+        case Opcode::REDUCE_MONEY: reduce_money(state, operand_i32(s.instr)); break;
+        case Opcode::SET_MERIT: set_merit(state, static_cast<std::int16_t>(s.w(2))); break;
+        case Opcode::ADD_MERIT: add_merit(state, s.w(2)); break;
+        case Opcode::REDUCE_MERIT: reduce_merit(state, s.w(2)); break;
+        case Opcode::GIVE_CARD:
+            if (s.b(1) < kCardCount && card_count(state, s.b(1)) < kCardMax)
+                set_card_count(state, s.b(1), static_cast<std::uint8_t>(card_count(state, s.b(1)) + 1));
+            break;
+        case Opcode::TAKE_CARD:
+            if (s.b(1) < kCardCount && card_count(state, s.b(1)) > 0)
+                set_card_count(state, s.b(1), static_cast<std::uint8_t>(card_count(state, s.b(1)) - 1));
+            break;
+        case Opcode::LEARN_MOVE: learn_move(state, s.b(1)); break;
+        case Opcode::SET_STAT: set_partner_stat(state, s.b(1), static_cast<std::int16_t>(s.w(2))); break;
+        case Opcode::ADD_STAT: add_partner_stat(state, s.b(1), static_cast<std::int16_t>(s.w(2))); break;
+        case Opcode::REDUCE_STAT: reduce_partner_stat(state, s.b(1), static_cast<std::int16_t>(s.w(2))); break;
+        case Opcode::REMOVE_CONDITION: game.partner.condition &= ~std::uint32_t{s.b(1)}; break;
+        case Opcode::DEAL_DAMAGE: deal_damage(s); break;
+        case Opcode::COMPARE_DATE: compare_date(s); break;
+        case Opcode::ADVANCE_TO_DATE_AT: advance_to_date(state, s.b(1)); break;
+        case Opcode::ADD_MINUTES_TO_DATE_AT: add_minutes_to_date(s, false); break;
+        case 57: add_minutes_to_date(s, true); break;
+        case Opcode::CALL_ROUTINE: return call_routine(s);
+        default: not_modelled(s); break;
+    }
     return Yield::Next;
 }
 
@@ -358,6 +661,462 @@ Result<AltFrameResult> run_frame_alt(ScriptMachine& thread, const ScriptTable& t
     for (std::uint32_t f = 0; f < frames && !thread.stopped; ++f) KQ_CHECK(frame_with(host, thread, true));
     return AltFrameResult{thread.stopped ? WaitState::Running : thread.wait, thread.wait_arg, thread.delay,
                           thread.saved_pc};
+}
+
+// ---- Script-visible values ----
+
+namespace {
+
+using game_state::Partner;
+
+// Stores a wide value into a 16-bit field, saturating.
+std::int16_t narrow16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+void add16(std::int16_t& field, std::int64_t amount) { field = narrow16(std::int64_t{field} + amount); }
+
+// The 16-bit field of a stat, or none for 21, 22 and numbers above 22.
+std::int16_t* stat_word(State& state, std::uint8_t stat) {
+    Partner& p = state.game.partner;
+    game_state::GameState& g = state.game;
+    switch (stat) {
+        case 0: return &p.offense;
+        case 1: return &p.defense;
+        case 2: return &p.speed;
+        case 3: return &p.brains;
+        case 4: return &p.max_hp;
+        case 5: return &p.max_mp;
+        case 6: return &p.hp;
+        case 7: return &p.mp;
+        case 8: return &p.tiredness;
+        case 9: return &p.happiness;
+        case 10: return &p.discipline;
+        case 11: return &p.energy;
+        case 12: return &p.virus;
+        case 13: return &p.lifetime;
+        case 14: return &g.merit;
+        case 15: return &g.battles_started;
+        case 16: return &g.battles_fled;
+        case 17: return &g.tournaments_won;
+        case 18: return &g.tournament_wins;
+        case 19: return &g.tournaments_lost;
+        case 20: return &p.weight;
+        default: return nullptr;
+    }
+}
+
+std::uint8_t* stat_byte(State& state, std::uint8_t stat) {
+    if (stat == 21) return &state.game.tamer_level;
+    if (stat == 22) return &state.game.partner.lives;
+    return nullptr;
+}
+
+// The upper bound of a stat: max HP for HP, max MP for MP, else its cap.
+std::int64_t stat_limit(const State& state, std::uint8_t stat) {
+    if (stat == 6) return state.game.partner.max_hp;
+    if (stat == 7) return state.game.partner.max_mp;
+    return stat_cap(state, stat);
+}
+
+// Writes a stat; the byte stats keep the low byte.
+void store_stat(State& state, std::uint8_t stat, std::int64_t value) {
+    if (auto* w = stat_word(state, stat)) *w = narrow16(value);
+    if (auto* b = stat_byte(state, stat)) *b = static_cast<std::uint8_t>(value);
+}
+
+// After every stat change: energy within the kind's cap, and a fed partner
+// is no longer hungry.
+void energy_check(State& state) {
+    Partner& p = state.game.partner;
+    const auto& kinds = state.game.kind_energy_bytes;
+    if (p.kind >= kinds.size()) return;
+    const auto& type = kinds[p.kind];
+    p.energy = std::min<std::int16_t>(p.energy, type[0]);
+    if ((p.condition & 0x04) != 0 && p.energy >= type[1]) {
+        p.condition &= ~std::uint32_t{0x04};
+        p.starvation_timer = 0;
+    }
+}
+
+}  // namespace
+
+std::optional<std::int32_t> stat_value(const State& state, std::uint8_t stat) {
+    auto& s = const_cast<State&>(state);
+    if (const auto* w = stat_word(s, stat)) return *w;
+    if (const auto* b = stat_byte(s, stat)) return *b;
+    return std::nullopt;
+}
+
+std::uint16_t stat_cap(const State& state, std::uint8_t stat) {
+    if (stat >= kStatCount) return 0;
+    return static_cast<std::uint16_t>(state.game.exe_word_table[stat]);
+}
+
+std::int32_t add_partner_stat(State& state, std::uint8_t stat, std::int16_t amount) {
+    const auto value = stat_value(state, stat);
+    if (!value) return 0;
+    store_stat(state, stat, std::min<std::int64_t>(std::int64_t{*value} + amount, stat_limit(state, stat)));
+    energy_check(state);
+    return *stat_value(state, stat);
+}
+
+void set_partner_stat(State& state, std::uint8_t stat, std::int16_t value) {
+    if (!stat_value(state, stat)) return;
+    store_stat(state, stat, std::min<std::int64_t>(value, stat_limit(state, stat)));
+    energy_check(state);
+}
+
+void reduce_partner_stat(State& state, std::uint8_t stat, std::int16_t amount) {
+    const auto value = stat_value(state, stat);
+    if (!value) return;
+    const std::int64_t floor = stat == 9 ? kHappinessFloor : 0;
+    store_stat(state, stat, std::max<std::int64_t>(std::int64_t{*value} - amount, floor));
+    energy_check(state);
+}
+
+std::int16_t set_merit(State& state, std::int16_t value) {
+    state.game.merit = std::min(value, kMeritCap);
+    return state.game.merit;
+}
+
+void add_merit(State& state, std::int32_t amount) {
+    state.game.merit = narrow16(std::min<std::int64_t>(std::int64_t{state.game.merit} + amount, kMeritCap));
+}
+
+void reduce_merit(State& state, std::int32_t amount) {
+    state.game.merit = narrow16(std::max<std::int64_t>(std::int64_t{state.game.merit} - amount, 0));
+}
+
+void add_money(State& state, std::int32_t amount) {
+    const std::int64_t v = std::min<std::int64_t>(std::int64_t{state.game.money} + amount, kMoneyCap);
+    state.game.money = static_cast<std::int32_t>(std::max<std::int64_t>(v, INT32_MIN));
+}
+
+void reduce_money(State& state, std::int32_t amount) {
+    const std::int64_t v = std::max<std::int64_t>(std::int64_t{state.game.money} - amount, 0);
+    state.game.money = static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX));
+}
+
+std::uint8_t card_count(const State& state, std::uint32_t card) {
+    if (card >= kCardCount) return 0;
+    const std::uint8_t byte = state.cards[card / 2];
+    return card % 2 == 0 ? byte & 0x0F : byte >> 4;
+}
+
+void set_card_count(State& state, std::uint32_t card, std::uint8_t count) {
+    if (card >= kCardCount) return;
+    std::uint8_t& byte = state.cards[card / 2];
+    if (card % 2 == 0)
+        byte = static_cast<std::uint8_t>((byte & 0xF0) | (count & 0x0F));
+    else
+        byte = static_cast<std::uint8_t>((byte & 0x0F) | ((count & 0x0F) << 4));
+}
+
+std::uint64_t learned_set(const State& state) {
+    const auto& l = state.game.partner.learned;
+    return std::uint64_t{l[0]} | (std::uint64_t{l[1]} << 32);
+}
+
+void learn_move(State& state, std::uint8_t move) {
+    if (move >= 64) return;
+    std::uint64_t set = learned_set(state) | (std::uint64_t{1} << move);
+    if (move == 44 || move == 48) set |= (std::uint64_t{1} << 44) | (std::uint64_t{1} << 48);
+    if (move == 55 || move == 57) set |= (std::uint64_t{1} << 55) | (std::uint64_t{1} << 57);
+    state.game.partner.learned = {static_cast<std::uint32_t>(set), static_cast<std::uint32_t>(set >> 32)};
+}
+
+std::uint32_t learned_move_count(const State& state) {
+    return static_cast<std::uint32_t>(set_bits_list(learned_set(state), 0, 58).size());
+}
+
+std::int64_t date_minutes(std::int64_t year, std::int64_t day, std::int64_t hour, std::int64_t minute) {
+    return year * 43200 + day * 1440 + hour * 60 + minute;
+}
+
+std::int64_t pstat_date_minutes(const State& state, std::uint8_t first) {
+    const auto& p = state.pstats;
+    return date_minutes(p[first], p[static_cast<std::uint8_t>(first + 1)], p[static_cast<std::uint8_t>(first + 2)],
+                        p[static_cast<std::uint8_t>(first + 3)]);
+}
+
+void advance_to_date(State& state, std::uint8_t first) {
+    auto& clock = state.game.clock;
+    const auto& p = state.pstats;
+    const std::int64_t target = pstat_date_minutes(state, first);
+    const std::int64_t now = date_minutes(clock.year, clock.day, clock.hour, clock.minute);
+    if (now < target) advance_care(state, static_cast<std::int32_t>((target - now) / 60));
+    const std::uint8_t year = p[first];
+    const std::int16_t day = p[static_cast<std::uint8_t>(first + 1)];
+    const bool day_changed = year != clock.year || day != clock.day;
+    clock.year = year;
+    clock.day = day;
+    clock.hour = p[static_cast<std::uint8_t>(first + 2)];
+    clock.minute = p[static_cast<std::uint8_t>(first + 3)];
+    clock.frame = static_cast<std::uint16_t>(clock.hour * game_state::kFramesPerHour +
+                                             clock.minute * game_state::kFramesPerMinute);
+    if (day_changed) refresh_pstats(state);
+}
+
+void tick_clock_pstats(State& state) {
+    auto& g = state.game;
+    auto& clock = g.clock;
+    Partner& partner = g.partner;
+    if (!clock.running) return;
+    switch (state.pstats[0]) {
+        case 0: ++clock.frame; break;
+        case 1: clock.frame = static_cast<std::uint16_t>(clock.frame + (clock.frame % 2 == 1 ? 1 : 2)); break;
+        case 2:
+            ++clock.subframe;
+            if (clock.subframe % 2 == 0) ++clock.frame;
+            break;
+        case 3:
+            state.pstats[0] = 0;
+            ++clock.frame;
+            break;
+        default: break;  // the frame holds
+    }
+    if (clock.frame % game_state::kFramesPerMinute != 0) return;
+    ++clock.minute;
+    if (clock.minute < 60) return;
+    ++clock.hour;
+    clock.minute = 0;
+    clock.subframe = 0;
+    add16(partner.evo_timer, 1);
+    add16(partner.lifetime, -1);
+    if (clock.hour < 24) return;
+    add16(partner.age, 1);
+    ++clock.day;
+    clock.hour = 0;
+    clock.frame = 0;
+    bool new_year = false;
+    if (clock.day >= 30) {
+        clock.day = 0;
+        clock.year = static_cast<std::uint8_t>(clock.year >= 99 ? 0 : clock.year + 1);
+        new_year = true;
+    }
+    refresh_pstats(state);
+    partner.lifetime = std::max<std::int16_t>(partner.lifetime, 0);
+    if (!new_year) return;
+    g.rng = g.rng * 1103515245u + 12345u;
+    const std::uint32_t c = ~g.rng & 0x7fffffffu;
+    int level = g.tamer_level;
+    if (partner.happiness == 100 && c >= 0x79990000u) ++level;
+    if (partner.happiness < 0 && c >= 0x73330000u) --level;
+    g.tamer_level = static_cast<std::uint8_t>(std::clamp(level, 0, int{kTamerLevelCap}));
+}
+
+void refresh_pstats(State& state) {
+    auto& rng = state.game.rng;
+    for (auto& d : state.daily) {
+        do {
+            rng = rng * 1103515245u + 12345u;
+            d = static_cast<std::uint8_t>(((rng >> 25) & 63) + 1);
+        } while (d == 4);
+    }
+    for (std::size_t i = 28; i <= 31; ++i)
+        if (state.pstats[i] != 255) ++state.pstats[i];
+    if (state.pstats[2] != 255) state.pstats[2] &= 0x7F;
+}
+
+void advance_care(State& state, std::int32_t hours) {
+    auto& g = state.game;
+    Partner& p = g.partner;
+    const std::int64_t h = hours;
+    add16(p.evo_timer, h);
+    if (g.clock.hour + h > 23) add16(p.age, (g.clock.hour + h) / 24);
+    add16(p.lifetime, -h);
+    if (g.clock.hour == 0 && h % 4 == 0 && p.happiness < 80) add16(p.lifetime, -((80 - p.happiness) / 50 + 1));
+    p.lifetime = std::max<std::int16_t>(p.lifetime, 0);
+    const std::uint32_t cond = p.condition;
+    if (cond & 0x01) {
+        add16(p.sickness_counter, h);
+        add16(p.missed_sleep_hours, h);
+    }
+    const bool has_type = p.kind < g.kind_energy_bytes.size();
+    const game_state::KindEnergyBytes type = has_type ? g.kind_energy_bytes[p.kind] : game_state::KindEnergyBytes{};
+    if ((cond & 0x04) == 0) {
+        add16(p.food_level, -60 * h);
+    } else {
+        add16(p.starvation_timer, -120 * h);
+        if (p.starvation_timer <= 0 && p.energy < type[1]) add16(p.care_mistakes, 1);
+    }
+    add16(p.energy, -std::int64_t{type[2]});
+    if ((cond & 0x08) == 0)
+        add16(p.poop_level, -6 * h);
+    else
+        add16(p.pooping_timer, -1200);
+    if (cond & 0x40) {
+        add16(p.sickness_tries, h);
+        add16(p.sickness_timer, h);
+    }
+    if (cond & 0x20) add16(p.injury_timer, h);
+}
+
+MedalCheck next_medal(const State& state) {
+    const auto all_set = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t t = first; t <= last; ++t)
+            if (!trigger(state, t)) return false;
+        return true;
+    };
+    const auto medal = [&](std::uint8_t m) {
+        return MedalCheck{!trigger(state, kMedalTriggerBase + kMedalTriggers[m]), m};
+    };
+    if (all_set(15, 20)) return medal(0);
+    if (all_set(21, 25)) return medal(1);
+    if (all_set(26, 32)) return medal(2);
+    if (all_set(33, 36)) return medal(3);
+    if (state.game.tournament_wins > 99) return medal(4);
+    for (std::uint32_t c = 0; c < kCardCount; ++c)
+        if (card_count(state, c) == 0) return {false, 4};
+    if (trigger(state, 50)) return medal(5);
+    return {false, 5};
+}
+
+std::int32_t scaled_count(std::uint8_t level, std::int32_t count) {
+    const std::int64_t product = std::int64_t{count} * (20 - 2 * std::min<int>(level, kTamerLevelCap));
+    std::int64_t q = product / 100;
+    if (product % 100 >= 49) ++q;
+    return static_cast<std::int32_t>(q);
+}
+
+bool compare(std::uint8_t op, std::int64_t a, std::int64_t b) {
+    switch (op & 7) {
+        case 0: return a == b;
+        case 1: return a != b;
+        case 2: return a >= b;
+        case 3: return a <= b;
+        case 4: return a > b;
+        case 5: return a < b;
+        default: return false;
+    }
+}
+
+std::vector<std::uint8_t> set_bits_list(std::uint64_t set, std::uint8_t first, std::uint8_t end) {
+    std::vector<std::uint8_t> out;
+    for (unsigned n = first; n < end && n < 64; ++n)
+        if ((set >> n) & 1) out.push_back(static_cast<std::uint8_t>(n));
+    return out;
+}
+
+std::array<std::uint8_t, 3> flag_triple(const State& state, std::uint32_t n) {
+    std::array<std::uint8_t, 3> out{};
+    for (std::uint32_t i = 0; i < 3; ++i) out[i] = trigger(state, 3 * n + 5 + i) ? 1 : 0;
+    return out;
+}
+
+DiscardChooser new_discard_chooser(bool cancel, std::uint8_t item) {
+    DiscardChooser c;
+    c.cancel = cancel;
+    c.item = item;
+    return c;
+}
+
+DiscardStep discard_step(DiscardChooser& c, std::span<const DiscardEntry> bag_items, std::uint16_t pressed,
+                         std::uint16_t held) {
+    DiscardStep out;
+    const auto sound = [&](std::uint8_t n) { out.sounds.push_back({0, n}); };
+    const auto close = [&] {
+        c.phase = 2;
+        out.open = false;
+    };
+    if (c.phase == 2) return out;
+    if (c.phase == 0) {
+        c.entries.assign(bag_items.begin(), bag_items.end());
+        if (c.entries.empty()) {
+            c.item = 255;
+            c.cancel = true;
+            close();
+            return out;
+        }
+        c.first_row = 0;
+        c.cursor = 0;
+        c.phase = 1;
+    }
+    out.open = true;
+    const std::size_t count = c.entries.size();
+    const std::size_t index = std::size_t{c.first_row} + c.cursor;
+    if (c.confirming) {
+        if (pressed & kPadTriangle) {
+            c.confirming = false;
+            sound(4);
+        } else if (pressed & kPadLeft) {
+            c.answer = 0;
+            sound(2);
+        } else if (pressed & kPadRight) {
+            c.answer = 1;
+            sound(2);
+        } else if (pressed & kPadCross) {
+            if (c.answer == 1) {
+                c.confirming = false;
+                sound(4);
+            } else {
+                c.item = c.confirm_item;
+                c.cancel = false;
+                sound(3);
+                close();
+            }
+        }
+        return out;
+    }
+    if (pressed & kPadCross) {
+        if (index < count && (c.entries[index].flags & 0x80)) {
+            c.confirming = true;
+            c.confirm_item = c.entries[index].item;
+            c.answer = 0;
+            sound(3);
+        } else {
+            sound(11);
+        }
+    } else if (pressed & kPadTriangle) {
+        sound(4);
+        if (c.cancel) {
+            c.item = 255;
+            c.cancel = false;
+            close();
+        }
+    } else if (pressed & kPadUp) {
+        if (index == 0) {
+            sound(11);
+        } else if (held & kPadR1) {
+            c.first_row = 0;
+            c.cursor = 0;
+            sound(2);
+        } else {
+            if (c.cursor > 0)
+                --c.cursor;
+            else
+                --c.first_row;
+            sound(2);
+        }
+    } else if (pressed & kPadDown) {
+        if (index + 1 >= count) {
+            sound(11);
+        } else if (held & kPadR1) {
+            c.first_row = static_cast<std::uint8_t>(count > kDiscardRows ? count - kDiscardRows : 0);
+            c.cursor = static_cast<std::uint8_t>(count - 1 - c.first_row);
+            sound(2);
+        } else {
+            if (c.cursor + 1 < kDiscardRows)
+                ++c.cursor;
+            else
+                ++c.first_row;
+            sound(2);
+        }
+    }
+    return out;
+}
+
+Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal) {
+    if (medal >= kMedalTriggers.size()) return invalid_data("no medal {}", medal);
+    set_trigger(thread.state, kMedalTriggerBase + kMedalTriggers[medal], true);
+    fmt::print("script: Medal: {} (medal 0x{:x})\n", medal, kMedalTriggers[medal]);
+    KQ_TRY(const auto offset, script::maphead_entry(host.scripts().maphead, 1243, medal));
+    host.mirror_text_values(text_values(thread));
+    host.show_text(0, offset, kNobody, thread.state.pstats);
+    thread.speaker = kNobody;
+    thread.wait = WaitState::Medals;
+    return {};
 }
 
 }  // namespace kq::vm

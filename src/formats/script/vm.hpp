@@ -70,9 +70,29 @@ inline constexpr std::uint8_t kTamer = 253;
 inline constexpr std::uint8_t kPartner = 252;
 inline constexpr std::uint8_t kNobody = 255;
 
-// The state of the item-discard chooser while wait state 11 runs; the
-// chooser's services fill it in.
+// One row of the item-discard chooser: a bag item and its flags (bit 7: it
+// may be thrown away).
+struct DiscardEntry {
+    std::uint8_t item = 0;
+    std::uint8_t flags = 0;
+
+    bool operator==(const DiscardEntry&) const = default;
+};
+
+inline constexpr std::uint8_t kDiscardRows = 6;  // rows shown at once
+
+// The item-discard chooser while wait state 11 runs (`discard_step`).
 struct DiscardChooser {
+    std::vector<DiscardEntry> entries;  // the bag's items, filled by the first step
+    std::uint8_t phase = 0;             // 0: list not built yet, 1: browsing, 2: closed
+    std::uint8_t first_row = 0;         // index of the first shown row
+    std::uint8_t cursor = 0;            // cursor row among the shown rows
+    bool confirming = false;            // the "throw it away?" question is open
+    std::uint8_t confirm_item = 0;
+    std::uint8_t answer = 0;            // 0 yes, 1 no
+    bool cancel = false;                // Triangle may close; carried in trigger 3
+    std::uint8_t item = 0;              // the result, carried in pstat 254 (255: nothing)
+
     bool operator==(const DiscardChooser&) const = default;
 };
 
@@ -197,6 +217,21 @@ public:
     // Scene state: drops pending actor commands, object moves and rotation,
     // the camera move and its progress.
     virtual void clear_script_requests() = 0;
+    // CALL_ROUTINE numbers the thread does not carry out itself; true when
+    // the host handled the routine.
+    virtual bool call_routine(std::uint8_t routine, const Pstats& pstats) = 0;
+    // CALL_ROUTINE numbers the host declined: true when a scene event started
+    // (the thread then waits in state 5).
+    virtual bool start_scene_event(std::uint8_t routine, const Pstats& pstats) = 0;
+    // CALL_ROUTINE 55: stops the scripted animation of an actor.
+    virtual void stop_actor_animation(std::uint8_t actor) = 0;
+    // The creature type of the loaded NPC with script id `id`, or none.
+    virtual std::optional<std::uint8_t> npc_type(std::uint8_t id) = 0;
+    // Scene state: CALL_ROUTINE 21 adds a journey (map, exit) to the list.
+    virtual void add_journey(std::uint8_t map, std::uint8_t exit) = 0;
+    // Byte 8 of each creature record of the care tables (one byte a record),
+    // read by STORE_ZENDRAK_VALUE; empty when the tables are not loaded.
+    virtual bytes::View creature_values() const = 0;
 };
 
 // The host of the set-up scripts: it knows the scripts and nothing else.
@@ -218,6 +253,12 @@ public:
     void clear_dialogue() override {}
     void mirror_text_values(const TextValues&) override {}
     void clear_script_requests() override {}
+    bool call_routine(std::uint8_t, const Pstats&) override { return false; }
+    bool start_scene_event(std::uint8_t, const Pstats&) override { return false; }
+    void stop_actor_animation(std::uint8_t) override {}
+    std::optional<std::uint8_t> npc_type(std::uint8_t) override { return std::nullopt; }
+    void add_journey(std::uint8_t, std::uint8_t) override {}
+    bytes::View creature_values() const override { return {}; }
 
 private:
     ScriptTable table_;
@@ -279,5 +320,131 @@ struct AltFrameResult {
 // Up to `frames` frames with the host of the set-up scripts (no text-value
 // mirror; the scene's wait states 5, 6 and 7 are skipped).
 Result<AltFrameResult> run_frame_alt(ScriptMachine& thread, const ScriptTable& table, std::uint32_t frames);
+
+// ---- Script-visible values ----
+
+// Stat numbers: 0..7 offense, defense, speed, brains, max HP, max MP, HP, MP;
+// 8..13 tiredness, happiness, discipline, energy, virus, lifetime; 14 merit;
+// 15..19 battles started, battles fled, tournaments won, tournament wins,
+// tournaments lost; 20 weight; 21 tamer level; 22 lives. Higher numbers
+// address nothing.
+inline constexpr std::uint8_t kStatCount = 23;
+inline constexpr std::int16_t kMeritCap = 9999;
+inline constexpr std::int32_t kMoneyCap = 999999;
+inline constexpr std::int16_t kHappinessFloor = -100;
+inline constexpr std::uint8_t kTamerLevelCap = 10;
+inline constexpr std::uint8_t kCardCount = 66;
+inline constexpr std::uint8_t kCardMax = 9;
+
+// The value of a stat, or none for a number above 22.
+std::optional<std::int32_t> stat_value(const State& state, std::uint8_t stat);
+// The cap of a stat (the state's table of 23 caps); 0 above 22.
+std::uint16_t stat_cap(const State& state, std::uint8_t stat);
+// value = min(value + amount, cap); HP is capped by max HP and MP by max MP.
+// Gives the new value (0 for a stat that does not exist).
+std::int32_t add_partner_stat(State& state, std::uint8_t stat, std::int16_t amount);
+// value = min(value, cap), HP and MP as above; tamer level and lives keep
+// the low byte.
+void set_partner_stat(State& state, std::uint8_t stat, std::int16_t value);
+// value = max(value - amount, 0); happiness stops at -100.
+void reduce_partner_stat(State& state, std::uint8_t stat, std::int16_t amount);
+
+// merit = min(value, 9999); gives the stored value.
+std::int16_t set_merit(State& state, std::int16_t value);
+void add_merit(State& state, std::int32_t amount);     // at most 9999
+void reduce_merit(State& state, std::int32_t amount);  // not below 0
+void add_money(State& state, std::int32_t amount);     // at most 999999
+void reduce_money(State& state, std::int32_t amount);  // not below 0
+
+// Card n (0..65): a count 0..9 in four bits; 0 for a card above 65.
+std::uint8_t card_count(const State& state, std::uint32_t card);
+// Sets card n's count (low four bits); cards above 65 are left alone.
+void set_card_count(State& state, std::uint32_t card, std::uint8_t count);
+
+// The partner's learned moves as one 64-bit set (bit n = move n).
+std::uint64_t learned_set(const State& state);
+// Learns move n (below 64): 44 and 48 go together, and so do 55 and 57.
+void learn_move(State& state, std::uint8_t move);
+// The number of moves 0..57 the partner has learned.
+std::uint32_t learned_move_count(const State& state);
+
+// Minutes of a date: year * 43200 + day * 1440 + hour * 60 + minute.
+std::int64_t date_minutes(std::int64_t year, std::int64_t day, std::int64_t hour, std::int64_t minute);
+// The date held in pstats first..first+3 (indices wrap at 256), in minutes.
+std::int64_t pstat_date_minutes(const State& state, std::uint8_t first);
+
+// Moves the clock to the date in pstats first..first+3; later dates let the
+// partner's care effects of the skipped hours run; a changed day refreshes
+// the daily values.
+void advance_to_date(State& state, std::uint8_t first);
+// One fixed-step tick of the game clock by the speed mode in pstat 0
+// (0 normal, 1 double speed, 2 half speed, 3 one tick and back to 0, other
+// modes hold the frame).
+void tick_clock_pstats(State& state);
+// The daily refresh: new daily values, pstats 28..31 count up, bit 7 of
+// pstat 2 cleared.
+void refresh_pstats(State& state);
+// The partner's care effects of `hours` skipped hours.
+void advance_care(State& state, std::int32_t hours);
+
+// The trigger offset of each medal above 364.
+inline constexpr std::array<std::uint8_t, 6> kMedalTriggers{0, 1, 2, 3, 4, 12};
+inline constexpr std::uint32_t kMedalTriggerBase = 364;
+
+struct MedalCheck {
+    bool due = false;
+    std::uint8_t medal = 0;  // 0..5
+
+    bool operator==(const MedalCheck&) const = default;
+};
+
+// The next medal and whether it is still to be given.
+MedalCheck next_medal(const State& state);
+
+// count * (20 - 2 * min(level, 10)) / 100, rounded up when the remainder is
+// 49 or more: the number of moves forgotten after the last life is lost.
+std::int32_t scaled_count(std::uint8_t level, std::int32_t count);
+
+// Comparison code (low 3 bits): 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <, 6 and 7 false.
+bool compare(std::uint8_t op, std::int64_t a, std::int64_t b);
+
+// The numbers of the set bits of `set` in first..end-1, ascending.
+std::vector<std::uint8_t> set_bits_list(std::uint64_t set, std::uint8_t first, std::uint8_t end);
+
+// Triggers 3n+5, 3n+6 and 3n+7 as three bytes (0 or 1), low to high.
+std::array<std::uint8_t, 3> flag_triple(const State& state, std::uint32_t n);
+
+// Pad bits read by the discard chooser.
+inline constexpr std::uint16_t kPadR1 = 0x0008;
+inline constexpr std::uint16_t kPadTriangle = 0x0010;
+inline constexpr std::uint16_t kPadCross = 0x0040;
+inline constexpr std::uint16_t kPadUp = 0x1000;
+inline constexpr std::uint16_t kPadRight = 0x2000;
+inline constexpr std::uint16_t kPadDown = 0x4000;
+inline constexpr std::uint16_t kPadLeft = 0x8000;
+
+// A sound request (bank, sound).
+using SoundRequest = std::array<std::uint8_t, 2>;
+
+struct DiscardStep {
+    std::vector<SoundRequest> sounds;
+    bool open = false;
+
+    bool operator==(const DiscardStep&) const = default;
+};
+
+// Starts a chooser: the cancel flag from trigger 3 and the item from pstat
+// 254.
+DiscardChooser new_discard_chooser(bool cancel, std::uint8_t item);
+// One frame of the chooser. The first step takes `bag_items` (the bag's
+// items in bag order, with their flags) as its list; an empty list closes it
+// at once with item 255 and the cancel flag set.
+DiscardStep discard_step(DiscardChooser& chooser, std::span<const DiscardEntry> bag_items, std::uint16_t pressed,
+                         std::uint16_t held);
+
+// Gives medal t (0..5): sets its trigger, shows its text (MAPHEAD section
+// 1243, line t) with no speaker and waits in state 9. Failures: the MAPHEAD
+// lookup's.
+Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal);
 
 }  // namespace kq::vm
