@@ -83,16 +83,6 @@ void screenshot_trigger(engine::World& world) {
     }
 }
 
-// Each frame's capture for the recording, tagged with its index.
-void record_frame(engine::World& world) {
-    auto recorder = world.resource_mut<record::Recorder>();
-    if (!recorder) return;
-    const std::uint64_t index = recorder->take_index();
-    engine::request_screenshot(world, [file = recorder->file, index](engine::World&, const engine::ScreenshotImage& shot) {
-        file->write(index, shot.width, shot.height, shot.rgba);
-    });
-}
-
 // The common tail: the window, the run resources, the clear colour, the
 // engine's plugins, and with --record the recorders.
 struct CommonFiles {
@@ -128,10 +118,10 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
         record::SoundCapture capture;
         capture.out = files.sound;
         app.insert_resource(std::move(capture));
-        app.add_system(engine::FixedPreUpdate, [](engine::World& world) {
-            if (auto capture = world.resource_mut<record::SoundCapture>()) record::capture_step(*capture);
-        });
-        app.add_system(engine::PostUpdate, record_frame);
+        // The capture keeps time with the fixed step: 2646 sample frames a
+        // step are real time at 50/3 Hz.
+        app.add_system(engine::FixedPreUpdate, record::capture_system);
+        app.add_system(engine::PostUpdate, record::record_system);
     }
 
     app.add_system(engine::PostUpdate, screenshot_trigger);

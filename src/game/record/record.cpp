@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/screenshot.hpp"
+
 namespace kq::record {
 
 namespace {
@@ -132,6 +134,19 @@ void capture_step(SoundCapture& capture) {
     }
     if (capture.out && !produced.empty()) capture.out->append(produced);
     if (!capture.music_current) capture.music.reset();
+}
+
+void record_system(engine::World& world) {
+    auto recorder = world.resource_mut<Recorder>();
+    if (!recorder || !recorder->file) return;
+    const std::uint64_t index = recorder->take_index();
+    engine::request_screenshot(world, [file = recorder->file, index](engine::World&, const engine::ScreenshotImage& shot) {
+        file->write(index, shot.width, shot.height, shot.rgba);
+    });
+}
+
+void capture_system(engine::World& world) {
+    if (auto capture = world.resource_mut<SoundCapture>()) capture_step(*capture);
 }
 
 }  // namespace kq::record

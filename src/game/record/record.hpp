@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "engine/world.hpp"
 
 namespace kq::record {
 
@@ -127,5 +128,11 @@ std::int16_t to_i16(float value);
 // is reached, appending them to `out`. The music stream is dropped when no
 // music is current.
 void capture_step(SoundCapture& capture);
+
+// The record system: asks for a screenshot of the primary window each run,
+// tagged with the Recorder's next index, and hands it to the frame writer.
+void record_system(engine::World& world);
+// The capture system: one capture step while the SoundCapture exists.
+void capture_system(engine::World& world);
 
 }  // namespace kq::record

@@ -126,6 +126,16 @@ TEST_F(TestDiscRun, ASmokeRunOfTheTimViewerEndsWell) {
     const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 3");
     EXPECT_EQ(ran.code, 0);
     EXPECT_EQ(ran.out, kTitleCaption);
+    // The shipped program too: a smoke run skips the identity check that
+    // would refuse the test disc.
+    const Ran shipped = run_program(KQ_GAME_EXE, "--config " + quoted(config) + " --tim /ETCNA/TITLE256.TIM --smoke 3",
+                                    dir.path(), "offscreen");
+    EXPECT_EQ(shipped.code, 0);
+    EXPECT_EQ(shipped.out, kTitleCaption);
+    // A shown window changes nothing for a smoke run.
+    const Ran shown = run("--tim /ETCNA/TITLE256.TIM --smoke 3 --show");
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.out, kTitleCaption);
 }
 
 TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {

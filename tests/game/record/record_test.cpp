@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "engine/screenshot.hpp"
+#include "engine/world.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kq::record {
@@ -74,6 +76,31 @@ TEST(FrameFile, BadFramesAreTraceLinesAndTheRecordingGoesOn) {
     EXPECT_EQ(bytes[0], 1);
     EXPECT_EQ(bytes[64], 0);  // the refused frames leave their places empty
     EXPECT_EQ(bytes[4 * 64], 4);
+}
+
+TEST(RecordSystem, EachRunTagsItsCaptureWithTheNextFrameIndex) {
+    // Three runs ask for three captures; the back end answers them late and
+    // in reverse order, each with its own picture.
+    TempDir dir("record");
+    const fs::path path = dir / "run.raw";
+    engine::World world;
+    world.insert_resource(Recorder{.file = std::make_shared<FrameFile>(create_file(path).value())});
+    for (int i = 0; i < 3; ++i) record_system(world);
+    EXPECT_EQ(world.expect_resource<Recorder>().next_frame, 3u);
+
+    std::vector<engine::ScreenshotHandler> pending =
+        std::move(world.resource_mut<engine::ScreenshotRequests>()->pending);
+    ASSERT_EQ(pending.size(), 3u);
+    for (int i = 2; i >= 0; --i) {
+        const RgbaFrame frame = filled(2, 2, static_cast<std::uint8_t>(0x40 + i));
+        pending[static_cast<std::size_t>(i)](world, engine::ScreenshotImage{frame.width, frame.height, frame.rgba});
+    }
+    world.expect_resource<Recorder>().file->flush();
+    const auto bytes = read_bytes(path);
+    ASSERT_EQ(bytes.size(), 3u * 16u);
+    EXPECT_EQ(bytes[0], 0x40);
+    EXPECT_EQ(bytes[16], 0x41);
+    EXPECT_EQ(bytes[47], 0x42);
 }
 
 TEST(RecordFiles, SoundPathAndCreationFailure) {
