@@ -1,7 +1,8 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
 // a boot executable with its start-up tables, a save text, TIM and TMD
-// files in the folders tim/ and tmd/, a music font with its songs, and field
-// scripts in script/.
+// files in the folders tim/ and tmd/, a music font with its songs, field
+// scripts in script/, a small movie and one frame bitstream after its width
+// and height.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "support/save_builder.hpp"
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
+#include "support/str_builder.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/tim_builder.hpp"
 #include "support/tmd_builder.hpp"
@@ -147,5 +149,19 @@ int main(int argc, char** argv) {
     kq::test::ExeBuilder font_exe;
     kq::test::put_font(font_exe, kq::test::synthetic_font());
     write(out / "font_exe.bin", font_exe.build());
+
+    kq::test::StrSpec movie;
+    movie.width = 32;
+    movie.height = 32;
+    for (unsigned f = 0; f < 3; ++f) {
+        movie.frames.push_back(kq::test::encode_mdec_frame(kq::test::test_picture(32, 32, f), 2 + f % 2, 2));
+    }
+    movie.pcm = kq::test::test_tone(37800, 2, 0.05);
+    write(out / "movie.str", kq::test::str_file_bytes(kq::test::build_str_stream(movie)));
+
+    kq::test::Bytes frame = {40, 0, 24, 0};
+    const auto bits = kq::test::encode_mdec_frame(kq::test::test_picture(40, 24, 1), 3, 4);
+    frame.insert(frame.end(), bits.begin(), bits.end());
+    write(out / "frame.bin", frame);
     return 0;
 }

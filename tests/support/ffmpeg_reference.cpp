@@ -153,13 +153,13 @@ Result<std::vector<std::int16_t>> ffmpeg_decode_vag(std::span<const std::uint8_t
     return samples;
 }
 
-Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file) {
+Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file, const std::string& map) {
     TempDir dir;
     if (!dir.ok()) return io_error("no temporary directory");
     const fs::path input = dir / "movie.str";
     KQ_CHECK(write_file(input, file));
     const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-benchmark", "-threads", "1",
-                                           "-f", "psxstr", "-i", input.string(), "-map", "0", "-f", "null", "-"};
+                                           "-f", "psxstr", "-i", input.string(), "-map", map, "-f", "null", "-"};
     if (run(args, dir / "log") != 0) return io_error("ffmpeg failed: {}", text_of(dir / "log"));
     // "bench: utime=0.123s stime=0.004s rtime=0.130s"
     const std::string log = text_of(dir / "log");

@@ -1,8 +1,9 @@
 #pragma once
 // Decodes STR files with ffmpeg (Debian's package: demuxer psxstr, decoders
 // mdec and adpcm_xa), the independent reference for the movie reader in tests
-// and benchmarks, and VAG files (adpcm_psx) for the sound banks' decoder. ffmpeg is started directly, without a shell, on files in a
-// private temporary directory.
+// and benchmarks, and VAG files (adpcm_psx) for the sound banks' decoder.
+// ffmpeg is started directly, without a shell, on files in a private
+// temporary directory.
 
 #include <cstdint>
 #include <span>
@@ -32,9 +33,10 @@ Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::u
 // adpcm_psx decoder into 16-bit mono samples.
 Result<std::vector<std::int16_t>> ffmpeg_decode_vag(std::span<const std::uint8_t> file);
 
-// CPU seconds (user time) that ffmpeg, with one thread, takes to demux and
-// decode every stream of the .str file to nothing (ffmpeg's -benchmark).
-Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file);
+// CPU seconds (user time) that ffmpeg, with one thread, takes to demux the
+// .str file and decode the streams `map` chooses ("0:v", "0:a", "0") to
+// nothing (ffmpeg's -benchmark); the time includes ffmpeg's start.
+Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file, const std::string& map = "0");
 
 // A yuv420 frame turned into RGBA with the movie decoder's colour formula and
 // the chroma sample of each 2 x 2 pixels, so that a comparison with the

@@ -318,6 +318,10 @@ private:
     std::uint64_t next_word_ = 0;
 };
 
+// Coefficients and samples of a block: wide enough that no scale, level or
+// DC predictor that a stream can code overflows.
+using Sample = std::int64_t;
+
 constexpr std::int32_t sign_extend(std::uint32_t v, int bits) {
     const std::uint32_t m = 1u << (bits - 1);
     return static_cast<std::int32_t>((v ^ m) - m);
@@ -345,11 +349,13 @@ struct BlockContext {
     const AcCodeTable* codes = nullptr;
 };
 
-// Decodes one block's coefficients into `coef` (natural order, zeroed by the
-// caller). `luma` chooses the DC size table, `predictor` the DC predictor.
-Status decode_block(BitReader& bits, const BlockContext& ctx, bool luma, std::int32_t& predictor,
-                    std::int32_t* coef) {
-    const std::int32_t q = ctx.header_scale;
+// Decodes one block's coefficients into `coef` (natural order, zero on entry
+// but for what the caller clears). `luma` chooses the DC size table and
+// `predictor` is the DC predictor; `touched` receives the natural positions of
+// the coded AC coefficients.
+Status decode_block(BitReader& bits, const BlockContext& ctx, bool luma, Sample& predictor, Sample* coef,
+                    std::uint8_t* touched, int& touched_count) {
+    const Sample q = ctx.header_scale;
     if (ctx.version == 2) {
         coef[0] = sign_extend(bits.read(kV2DcBits), kV2DcBits) * 2;
     } else {
@@ -364,9 +370,9 @@ Status decode_block(BitReader& bits, const BlockContext& ctx, bool luma, std::in
             }
         }
         if (size < 0) return invalid_data("no DC size code at bit {}", at);
-        std::int32_t v = 0;
+        Sample v = 0;
         if (size > 0) {
-            v = static_cast<std::int32_t>(bits.read(size));
+            v = static_cast<Sample>(bits.read(size));
             if ((v >> (size - 1)) == 0) v -= (1 << size) - 1;
         }
         predictor += v;
@@ -374,6 +380,7 @@ Status decode_block(BitReader& bits, const BlockContext& ctx, bool luma, std::in
     }
 
     int k = 0;
+    touched_count = 0;
     for (;;) {
         const std::uint32_t next = bits.peek(16);
         if ((next >> 14) == 0b10) {
@@ -397,46 +404,128 @@ Status decode_block(BitReader& bits, const BlockContext& ctx, bool luma, std::in
         if (k > 63) return invalid_data("coefficient past 63 at bit {}", bits.position());
         const int natural = kZigZag[static_cast<std::size_t>(k)];
         coef[natural] = (level * q * kQuantMatrix[static_cast<std::size_t>(natural)] + 4) / 8;
+        touched[touched_count++] = static_cast<std::uint8_t>(natural);
     }
     if (bits.position() > bits.size_bits()) return invalid_data("bitstream ended inside a macroblock");
     return {};
 }
 
-// Inverse DCT of one block in double precision, rounded to integers. Zero
-// coefficients add nothing to the sums, so skipping them leaves every result
-// unchanged.
-void inverse_dct(const IdctTable& t, const std::int32_t* coef, std::int32_t* out) {
+// Rounds to the nearest integer, halves away from zero, as std::round does
+// (exact for |v| < 2^63: the truncation and the difference are exact).
+[[gnu::always_inline]] inline Sample round_half_away(double v) {
+    const auto r = static_cast<Sample>(v);
+    const double fraction = v - static_cast<double>(r);
+    return r + static_cast<Sample>(fraction >= 0.5) - static_cast<Sample>(fraction <= -0.5);
+}
+
+// Inverse DCT of one block in double precision, rounded to integers. Each sum
+// runs over u (or v) from 0 to 7; a zero coefficient adds nothing to it, so
+// skipping zeros leaves every result unchanged. `only_dc` says no AC
+// coefficient was coded; `tt` is the cosine table transposed, tt[u][x] =
+// T[x][u].
+void inverse_dct(const IdctTable& t, const IdctTable& tt, const Sample* coef, bool only_dc, Sample* out) {
+    if (only_dc) {
+        // Every T[x][0] is the same value, so every sample is too.
+        const double row = 0.5 * (t[0][0] * static_cast<double>(coef[0]));
+        std::fill(out, out + 64, round_half_away(0.5 * (t[0][0] * row)));
+        return;
+    }
     double rows[8][8];
-    bool row_used[8];
+    int used_rows[8];
+    int used = 0;
     for (int r = 0; r < 8; ++r) {
-        const std::int32_t* f = coef + r * 8;
-        int last = -1;
+        const Sample* f = coef + r * 8;
+        double sum[8] = {};
+        bool any = false;
         for (int u = 0; u < 8; ++u) {
-            if (f[u] != 0) last = u;
+            if (f[u] == 0) continue;
+            any = true;
+            const double fu = static_cast<double>(f[u]);
+            for (int x = 0; x < 8; ++x) sum[x] += tt[u][x] * fu;
         }
-        row_used[r] = last >= 0;
-        for (int x = 0; x < 8; ++x) {
-            double sum = 0.0;
-            for (int u = 0; u <= last; ++u) {
-                if (f[u] != 0) sum += t[x][u] * static_cast<double>(f[u]);
-            }
-            rows[r][x] = 0.5 * sum;
-        }
+        if (!any) continue;
+        used_rows[used++] = r;
+        for (int x = 0; x < 8; ++x) rows[r][x] = 0.5 * sum[x];
     }
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            double sum = 0.0;
-            for (int v = 0; v < 8; ++v) {
-                if (row_used[v]) sum += t[y][v] * rows[v][x];
-            }
-            out[y * 8 + x] = static_cast<std::int32_t>(std::round(0.5 * sum));
+        double sum[8] = {};
+        for (int k = 0; k < used; ++k) {
+            const double ty = t[y][used_rows[k]];
+            const double* row = rows[used_rows[k]];
+            for (int x = 0; x < 8; ++x) sum[x] += ty * row[x];
         }
+        for (int x = 0; x < 8; ++x) out[y * 8 + x] = round_half_away(0.5 * sum[x]);
     }
 }
 
-std::uint8_t clamp_byte(double v) {
-    const double r = std::round(v);
-    return static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
+[[gnu::always_inline]] inline std::uint8_t clamp_byte(double v) {
+    return static_cast<std::uint8_t>(std::clamp<Sample>(round_half_away(v), 0, 255));
+}
+
+// The colour of a pixel is round(Y' + 1.402 Cr), round((Y' - 0.3437 Cb) -
+// 0.7143 Cr) and round(Y' + 1.772 Cb), clamped, with Y' an integer from 0 to
+// 255. When a chroma term lies clearly away from a half (and the values are
+// small enough that the sums round by far less than that margin), each
+// rounding equals Y' plus an integer offset, so the four pixels that share a
+// chroma sample need only integer additions; otherwise the pixel takes the
+// formula itself.
+struct ChromaTerms {
+    std::int32_t red = 0;    // red = Y' + red
+    std::int32_t green = 0;  // green = Y' + green
+    std::int32_t blue = 0;   // blue = Y' + blue
+    bool exact = false;
+    Sample cr = 0;
+    Sample cb = 0;
+};
+
+constexpr double kHalfMargin = 0x1p-30;
+// Chroma values below this size keep every offset within the clamp table.
+constexpr std::int32_t kExactLimit = 512;
+
+// clamp(i - kClampBias, 0, 255) for i from 0 to 2303: Y' (0..255) plus an
+// offset of at most 1.772 * 512 in size.
+constexpr std::int32_t kClampBias = 1024;
+constexpr auto kClampTable = [] {
+    std::array<std::uint8_t, 256 + 2 * kClampBias> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(static_cast<std::int32_t>(i) - kClampBias, 0, 255));
+    }
+    return t;
+}();
+
+// The nearest integer to `v`; false when `v` lies within the margin of a half.
+[[gnu::always_inline]] inline bool clear_of_half(double v, std::int32_t& k) {
+    k = static_cast<std::int32_t>(round_half_away(v));
+    return std::abs(v - k) < 0.5 - kHalfMargin;
+}
+
+ChromaTerms chroma_terms(Sample cr, Sample cb) {
+    ChromaTerms t{.cr = cr, .cb = cb};
+    if (cr <= -kExactLimit || cr >= kExactLimit || cb <= -kExactLimit || cb >= kExactLimit) return t;
+    // The sum of the two green parts is off the exact sum by far less than
+    // the margin, as are the roundings of the formula itself.
+    t.exact = clear_of_half(1.402 * cr, t.red) && clear_of_half(1.772 * cb, t.blue) &&
+              clear_of_half(0.3437 * cb + 0.7143 * cr, t.green);
+    t.green = -t.green;
+    return t;
+}
+
+// Writes the RGBA pixel of this Y' with these chroma terms.
+[[gnu::always_inline]] inline void put_pixel(std::uint8_t* dst, std::int32_t yp, const ChromaTerms& ct) {
+    if (ct.exact) [[likely]] {
+        const std::uint8_t* clamp = kClampTable.data() + kClampBias + yp;
+        dst[0] = clamp[ct.red];
+        dst[1] = clamp[ct.green];
+        dst[2] = clamp[ct.blue];
+    } else {
+        const double ypd = yp;
+        const auto cr = static_cast<double>(ct.cr);
+        const auto cb = static_cast<double>(ct.cb);
+        dst[0] = clamp_byte(ypd + 1.402 * cr);
+        dst[1] = clamp_byte((ypd - 0.3437 * cb) - 0.7143 * cr);
+        dst[2] = clamp_byte(ypd + 1.772 * cb);
+    }
+    dst[3] = 255;
 }
 
 }  // namespace
@@ -462,18 +551,36 @@ Result<Bytes> decode_frame(View bitstream, std::uint16_t width, std::uint16_t he
         .codes = &ac_code_table(),
     };
     const IdctTable& t = idct_table();
+    IdctTable tt;
+    for (int x = 0; x < 8; ++x) {
+        for (int u = 0; u < 8; ++u) tt[u][x] = t[x][u];
+    }
     Bytes out(static_cast<std::size_t>(width) * height * 4);
     BitReader bits(stream);
-    std::int32_t predictor[3] = {0, 0, 0};  // Cr, Cb, Y
-    std::int32_t coef[64];
-    std::int32_t blocks[6][64];             // Cr, Cb, Y1..Y4
+    Sample predictor[3] = {0, 0, 0};  // Cr, Cb, Y
+    Sample coef[64] = {};
+    std::uint8_t touched[64];
+    Sample blocks[6][64];             // Cr, Cb, Y1..Y4
     for (std::uint64_t column = 0; column < columns; ++column) {
         for (std::uint64_t row = 0; row < rows; ++row) {
             for (int b = 0; b < 6; ++b) {
-                std::fill(std::begin(coef), std::end(coef), 0);
                 const int component = b < 2 ? b : 2;
-                KQ_CHECK(decode_block(bits, ctx, component == 2, predictor[component], coef));
-                inverse_dct(t, coef, blocks[b]);
+                int touched_count = 0;
+                KQ_CHECK(
+                    decode_block(bits, ctx, component == 2, predictor[component], coef, touched, touched_count));
+                inverse_dct(t, tt, coef, touched_count == 0, blocks[b]);
+                // Only the coded coefficients are cleared for the next block.
+                coef[0] = 0;
+                for (int i = 0; i < touched_count; ++i) coef[touched[i]] = 0;
+            }
+            ChromaTerms terms[64];
+            for (int c = 0; c < 64; ++c) terms[c] = chroma_terms(blocks[0][c], blocks[1][c]);
+            // Y' of each pixel, luminance clamped to -128..127 and raised by 128.
+            std::uint8_t luma[4][64];
+            for (int b = 0; b < 4; ++b) {
+                for (int i = 0; i < 64; ++i) {
+                    luma[b][i] = static_cast<std::uint8_t>(std::clamp<Sample>(blocks[2 + b][i], -128, 127) + 128);
+                }
             }
             const std::uint64_t x0 = column * 16;
             const std::uint64_t y0 = row * 16;
@@ -481,17 +588,16 @@ Result<Bytes> decode_frame(View bitstream, std::uint16_t width, std::uint16_t he
             const int visible_h = static_cast<int>(std::min<std::uint64_t>(16, height - y0));
             for (int y = 0; y < visible_h; ++y) {
                 std::uint8_t* dst = out.data() + ((y0 + static_cast<std::uint64_t>(y)) * width + x0) * 4;
-                for (int x = 0; x < visible_w; ++x) {
-                    const std::int32_t luma = blocks[2 + (y / 8) * 2 + x / 8][(y % 8) * 8 + (x % 8)];
-                    const int c = (y / 2) * 8 + x / 2;
-                    const double cr = blocks[0][c];
-                    const double cb = blocks[1][c];
-                    const double yp = std::clamp(luma, -128, 127) + 128;
-                    dst[0] = clamp_byte(yp + 1.402 * cr);
-                    dst[1] = clamp_byte((yp - 0.3437 * cb) - 0.7143 * cr);
-                    dst[2] = clamp_byte(yp + 1.772 * cb);
-                    dst[3] = 255;
-                    dst += 4;
+                const ChromaTerms* line = terms + (y / 2) * 8;
+                const std::uint8_t* left = luma[(y / 8) * 2] + (y % 8) * 8;
+                const std::uint8_t* right = left + 64;
+                if (visible_w == 16) {
+                    for (int x = 0; x < 8; ++x) put_pixel(dst + 4 * x, left[x], line[x / 2]);
+                    for (int x = 0; x < 8; ++x) put_pixel(dst + 32 + 4 * x, right[x], line[4 + x / 2]);
+                } else {
+                    for (int x = 0; x < visible_w; ++x) {
+                        put_pixel(dst + 4 * x, x < 8 ? left[x] : right[x - 8], line[x / 2]);
+                    }
                 }
             }
         }

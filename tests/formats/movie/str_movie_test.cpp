@@ -1,6 +1,8 @@
 // STR movies: sector classification, frame assembly and frame decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,75 @@ TEST(StrDecode, LuminanceAndColoursClamp) {
     EXPECT_EQ(pixel(*rgba, 16, 8, 0), (Rgb{255, 0, 128}));
     EXPECT_EQ(pixel(*rgba, 16, 0, 8), (Rgb{255, 0, 0}));
     EXPECT_EQ(pixel(*rgba, 16, 15, 15), (Rgb{255, 0, 0}));
+}
+
+// A version 3 DC difference: the size code of its table, then its bits.
+void v3_dc(test::BitWriter& w, bool luma, int diff) {
+    static constexpr std::pair<std::uint32_t, int> kLuma[9] = {{0b100, 3},    {0b00, 2},      {0b01, 2},
+                                                               {0b101, 3},    {0b110, 3},     {0b1110, 4},
+                                                               {0b11110, 5},  {0b111110, 6},  {0b1111110, 7}};
+    static constexpr std::pair<std::uint32_t, int> kChroma[9] = {{0b00, 2},     {0b01, 2},       {0b10, 2},
+                                                                 {0b110, 3},    {0b1110, 4},     {0b11110, 5},
+                                                                 {0b111110, 6}, {0b1111110, 7},  {0b11111110, 8}};
+    int size = 0;
+    for (int a = std::abs(diff); a != 0; a >>= 1) ++size;
+    const auto [code, length] = (luma ? kLuma : kChroma)[size];
+    w.put(code, length);
+    if (size > 0) w.put(static_cast<std::uint32_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
+    w.put(0b10, 2);
+}
+
+TEST(StrDecode, ColoursFollowTheFormulaNearHalves) {
+    // Flat macroblocks down one column with these Cr, Cb and Y; the chroma
+    // terms 1.772 * 125 = 221.5 and 0.3437 * 16 + 0.7143 * 56 = 45.5 lie on
+    // halves, where rounding the sum and rounding the term may part.
+    struct Case {
+        int cr, cb, y;
+    };
+    // In an order whose steps fit the size codes (at most 255).
+    const Case cases[] = {{0, 125, -108}, {0, -125, 100}, {56, 16, 0},     {-56, -16, -50}, {97, 117, -30},
+                          {250, 0, -128}, {15, -85, 11},  {-97, -117, 60}, {-250, 0, 127},  {-33, -47, -71}};
+    test::BitWriter w;
+    int cr = 0, cb = 0, luma = 0;
+    for (const Case& c : cases) {
+        v3_dc(w, false, c.cr - cr);
+        v3_dc(w, false, c.cb - cb);
+        v3_dc(w, true, c.y - luma);
+        for (int i = 0; i < 3; ++i) v3_dc(w, true, 0);
+        cr = c.cr;
+        cb = c.cb;
+        luma = c.y;
+    }
+    const auto height = static_cast<std::uint16_t>(16 * std::size(cases));
+    auto rgba = decode_frame(test::mdec_frame(3, 1, w.finish()), 16, height);
+    ASSERT_TRUE(rgba) << rgba.error().message;
+    auto channel = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const double yp = c.y + 128;
+        const Rgb expected{channel(yp + 1.402 * c.cr), channel((yp - 0.3437 * c.cb) - 0.7143 * c.cr),
+                           channel(yp + 1.772 * c.cb)};
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixel(*rgba, 16, 0, static_cast<int>(16 * i)), expected);
+        EXPECT_EQ(pixel(*rgba, 16, 15, static_cast<int>(16 * i + 15)), expected);
+    }
+}
+
+TEST(StrDecode, ExtremeScaleAndLevelsSaturate) {
+    // Header scale 65535 and an escaped level of 511 in Cr at (0, 1): the
+    // coefficient (511 * 65535 * 16 + 4) / 8 is far past 16 bits, and the
+    // colours saturate: red high on the left, low on the right.
+    test::BitWriter w;
+    w.put(0, 10);
+    w.put(0b000001, 6);
+    w.put(0, 6);
+    w.put(511, 10);
+    w.put(0b10, 2);
+    for (int i = 0; i < 5; ++i) v2_dc_block(w, 0);
+    auto rgba = decode_frame(test::mdec_frame(2, 0xffff, w.finish()), 16, 16);
+    ASSERT_TRUE(rgba) << rgba.error().message;
+    EXPECT_EQ(pixel(*rgba, 16, 0, 0), (Rgb{255, 0, 128}));
+    EXPECT_EQ(pixel(*rgba, 16, 15, 15), (Rgb{0, 255, 128}));
 }
 
 TEST(StrDecode, DamagedFramesFailWithTheirPlace) {
