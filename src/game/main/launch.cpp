@@ -7,10 +7,7 @@
 
 #include "engine/app.hpp"
 #include "engine/audio.hpp"
-#include "engine/input.hpp"
-#include "engine/png.hpp"
 #include "engine/render.hpp"
-#include "engine/screenshot.hpp"
 #include "engine/transform.hpp"
 #include "engine/window.hpp"
 #include "formats/psx/tim.hpp"
@@ -46,41 +43,6 @@ Status check_map_path(const std::string& path, OpenedDisc& disc) {
     KQ_CHECK(disc::find_file(disc.index, path));
     if (!path.ends_with(".MAP")) return invalid_data("--map requires an ISO .MAP path");
     return {};
-}
-
-// Whether the run has settled: no scripted input is left and the scene, when
-// there is one, is ready. The viewers have neither.
-bool run_settled(const engine::World&) { return true; }
-
-Status write_png(const std::filesystem::path& path, const record::RgbaFrame& image) {
-    return engine::write_png_rgba(path.string(), image.width, image.height, image.rgba);
-}
-
-// The screenshot handler's end of the run.
-void finish_screenshot(engine::World& world, const engine::ScreenshotImage& shot) {
-    auto state = world.resource_mut<ScreenshotState>();
-    if (!state) return;
-    const record::RgbaFrame image{shot.width, shot.height, shot.rgba};
-    switch (handle_screenshot(*state, image, write_png)) {
-        case HandlerAction::Retry: break;
-        case HandlerAction::ExitSuccess: engine::request_exit(world); break;
-        case HandlerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
-    }
-}
-
-// Escape, the smoke count and the screenshot of unattended runs.
-void screenshot_trigger(engine::World& world) {
-    const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
-    const bool escape = keys && keys->just_pressed(engine::KeyCode::Escape);
-    const bool settled = run_settled(world);
-    auto state = world.resource_mut<ScreenshotState>();
-    if (!state) return;
-    switch (trigger_step(*state, escape, settled)) {
-        case TriggerAction::None: break;
-        case TriggerAction::RequestScreenshot: engine::request_screenshot(world, finish_screenshot); break;
-        case TriggerAction::ExitSuccess: engine::request_exit(world); break;
-        case TriggerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
-    }
 }
 
 // The common tail: the window, the run resources, the clear colour, the
@@ -124,7 +86,7 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
         app.add_system(engine::PostUpdate, record::record_system);
     }
 
-    app.add_system(engine::PostUpdate, screenshot_trigger);
+    app.add_system(engine::PostUpdate, screenshot_trigger_system);
     return files;
 }
 

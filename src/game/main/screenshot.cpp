@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/app.hpp"
+#include "engine/input.hpp"
+#include "engine/png.hpp"
+
 namespace kq::main {
 
 namespace {
@@ -62,6 +66,41 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
     }
     print(fmt::format("Screenshot at frame {} -> {}\n", state.counter, path.string()));
     return HandlerAction::ExitSuccess;
+}
+
+bool run_settled(const engine::World&) { return true; }
+
+namespace {
+
+Status write_png(const std::filesystem::path& path, const record::RgbaFrame& image) {
+    return engine::write_png_rgba(path.string(), image.width, image.height, image.rgba);
+}
+
+}  // namespace
+
+void screenshot_handler(engine::World& world, const engine::ScreenshotImage& shot) {
+    auto state = world.resource_mut<ScreenshotState>();
+    if (!state) return;
+    const record::RgbaFrame image{shot.width, shot.height, shot.rgba};
+    switch (handle_screenshot(*state, image, write_png)) {
+        case HandlerAction::Retry: break;
+        case HandlerAction::ExitSuccess: engine::request_exit(world); break;
+        case HandlerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
+    }
+}
+
+void screenshot_trigger_system(engine::World& world) {
+    const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
+    const bool escape = keys && keys->just_pressed(engine::KeyCode::Escape);
+    const bool settled = run_settled(world);
+    auto state = world.resource_mut<ScreenshotState>();
+    if (!state) return;
+    switch (trigger_step(*state, escape, settled)) {
+        case TriggerAction::None: break;
+        case TriggerAction::RequestScreenshot: engine::request_screenshot(world, screenshot_handler); break;
+        case TriggerAction::ExitSuccess: engine::request_exit(world); break;
+        case TriggerAction::ExitFailure: engine::request_exit(world, engine::AppExit::error(1)); break;
+    }
 }
 
 float image_view_scale(std::uint32_t width, std::uint32_t height) {

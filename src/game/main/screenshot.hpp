@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "base/error.hpp"
+#include "engine/screenshot.hpp"
+#include "engine/world.hpp"
 #include "game/record/record.hpp"
 
 namespace kq::main {
@@ -56,6 +58,19 @@ using PngWriter = std::function<Status(const std::filesystem::path&, const recor
 // prints "kq-game: screenshot: {}" and fails the run.
 HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::RgbaFrame>& image,
                                 const PngWriter& write_png);
+
+// Whether the run has settled: no scripted input is left and the scene, when
+// there is one, is ready. The viewers have neither, so they are settled from
+// their first frame.
+bool run_settled(const engine::World& world);
+
+// The screenshot trigger system (every frame): Escape from the keyboard, the
+// settled state, and the ScreenshotState resource; it asks the engine for the
+// screenshot (answered by screenshot_handler) and ends the run.
+void screenshot_trigger_system(engine::World& world);
+// The screenshot handler: handle_screenshot on the delivered image with the
+// engine's PNG writer, and the end of the run it asks for.
+void screenshot_handler(engine::World& world, const engine::ScreenshotImage& shot);
 
 // Whether an image holds nothing drawn: no pixels, or one colour throughout.
 bool is_blank(const record::RgbaFrame& image);

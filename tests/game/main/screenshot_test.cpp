@@ -4,6 +4,11 @@
 
 #include <vector>
 
+#include "engine/app.hpp"
+#include "engine/input.hpp"
+#include "support/png_reader.hpp"
+#include "support/temp_dir.hpp"
+
 namespace kq::main {
 namespace {
 
@@ -113,6 +118,73 @@ TEST(ScreenshotHandler, FailuresEndTheRun) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "kq-game: screenshot: shot.png: Permission denied\n"
               "kq-game: screenshot: unsupported texture format\n");
+}
+
+// The systems in an app whose stand-in back end answers each screenshot
+// request at the end of its frame: from frame `picture_from` on with a picture
+// (before it, and without it, a blank frame).
+struct TriggerApp {
+    engine::App app;
+    std::uint64_t escape_at = 0;
+    std::uint64_t picture_from = 0;
+
+    explicit TriggerApp(ScreenshotState state) {
+        app.insert_resource(std::move(state));
+        app.insert_resource(engine::ButtonInput<engine::KeyCode>{});
+        app.add_system(engine::PreUpdate, [this](engine::World& world) {
+            auto keys = world.resource_mut<engine::ButtonInput<engine::KeyCode>>();
+            keys->clear();
+            if (app.frame_count() == escape_at) keys->press(engine::KeyCode::Escape);
+        });
+        app.add_system(engine::PostUpdate, screenshot_trigger_system);
+        app.add_system(engine::Last, [this](engine::World& world) {
+            auto requests = world.resource_mut<engine::ScreenshotRequests>();
+            if (!requests || requests->pending.empty()) return;
+            const bool drawn = picture_from != 0 && app.frame_count() >= picture_from;
+            requests->image = engine::ScreenshotImage{2, 1, {0, 0, 0, 255, drawn ? std::uint8_t{90} : std::uint8_t{0}, 0, 0, 255}};
+            requests->captured = std::move(requests->pending);
+            requests->pending.clear();
+            engine::deliver_screenshots(world);
+        });
+        app.set_runner(std::make_unique<engine::HeadlessRunner>(5000));
+    }
+};
+
+TEST(ScreenshotSystems, EscapeEndsTheRunWithSuccess) {
+    TriggerApp run(ScreenshotState{.path = "never.png"});
+    run.escape_at = 7;
+    EXPECT_EQ(run.app.run(), engine::AppExit::success());
+    EXPECT_EQ(run.app.frame_count(), 7u);
+}
+
+TEST(ScreenshotSystems, TheFirstDrawnFrameIsWrittenAndEndsTheRun) {
+    test::TempDir dir("shot");
+    const std::filesystem::path path = dir / "shot.png";
+    TriggerApp run(ScreenshotState{.path = path});
+    run.picture_from = 33;  // frames 30 to 32 come back blank
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run.app.run(), engine::AppExit::success());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screenshot at frame 33 -> " + path.string() + "\n");
+    EXPECT_EQ(run.app.frame_count(), 33u);
+    const auto png = test::read_png_rgba(path.string());
+    ASSERT_TRUE(png) << png.error().message;
+    EXPECT_EQ(png->width, 2u);
+    EXPECT_EQ(png->rgba, (test::Bytes{0, 0, 0, 255, 90, 0, 0, 255}));
+
+    // A file that cannot be written ends the run with code 1.
+    TriggerApp failing(ScreenshotState{.path = dir / "missing" / "shot.png"});
+    failing.picture_from = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(failing.app.run(), engine::AppExit::error(1));
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("kq-game: screenshot: "));
+}
+
+TEST(ScreenshotSystems, NothingEverDrawnGivesUpWithCodeOne) {
+    TriggerApp run(ScreenshotState{.path = "never.png", .smoke = 2});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run.app.run(), engine::AppExit::error(1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kq-game: no rendered screenshot after 600 frames\n");
+    EXPECT_EQ(run.app.frame_count(), 603u);
 }
 
 TEST(ImageView, ScaleFitsThePictureAndKeepsWholeFactorsWhenEnlarging) {
