@@ -12,6 +12,8 @@
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/font_builder.hpp"
+#include "base/bytes.hpp"
+#include "support/mmd_builder.hpp"
 #include "support/save_builder.hpp"
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
@@ -107,6 +109,34 @@ void write_texts(const std::filesystem::path& dir) {
     write(dir / "typed.bin", typed);
 }
 
+// MMD files for mmd_fuzz, animation sections (behind the bone count and
+// root byte) for anim_fuzz.
+void write_creatures(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir / "mmd");
+    std::filesystem::create_directories(dir / "anim");
+    const TestCreature creature = test_creature(0, "A");
+    write(dir / "mmd" / "creature.mmd", creature.mmd);
+    const std::uint32_t a = kq::bytes::le32(creature.mmd.data() + 4);
+    const Bytes section(creature.mmd.begin() + a, creature.mmd.end());
+    auto anim_seed = [&](const std::string& name, std::uint8_t bones, std::uint8_t root, const Bytes& s) {
+        Bytes seed{bones, root};
+        seed.insert(seed.end(), s.begin(), s.end());
+        write(dir / "anim" / name, seed);
+    };
+    anim_seed("creature.bin", 3, 0x01, section);
+    const std::vector<BoneRecord> records(3);
+    const Bytes loops = build_anim_section(AnimSectionParts{.animations = {
+        Animation{.frame_count = 40, .records = records,
+                  .stream = join({keyframe(1, {KeyEntry{0, 7, {{6, 9}, {8, -20}}}, KeyEntry{3, 4, {{0, 100}, {5, -7}}}}),
+                                  loop_start(3), cue(2, 0x0102), vram_copy(3, 0x0102, 0x0404, 0x1020), loop_end(4, 2),
+                                  stream_end()})},
+        std::nullopt,
+        Animation{.scaled = true, .frame_count = 5, .records = records,
+                  .stream = join({loop_start(255), loop_end(1, 1), stream_end()})}}});
+    anim_seed("loops.bin", 4, 0x11, loops);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +179,7 @@ int main(int argc, char** argv) {
     kq::test::ExeBuilder font_exe;
     kq::test::put_font(font_exe, kq::test::synthetic_font());
     write(out / "font_exe.bin", font_exe.build());
+    write_creatures(out);
 
     kq::test::StrSpec movie;
     movie.width = 32;

@@ -236,24 +236,46 @@ Status walk_bones(std::span<const BoneLink> skeleton, std::span<const BonePose> 
     return {};
 }
 
+// At least the number of triangles the object gives (for reserving).
 std::size_t triangle_count(const TmdObject& object) {
     std::size_t n = 0;
-    for (const TmdPrimitive& p : object.primitives) {
-        const auto layout = packet_layout(p.mode, p.flag);
-        if (layout) n += layout->corners == 4 ? 2 : 1;
-    }
+    for (const TmdPrimitive& p : object.primitives) n += (p.mode & kModeQuad) ? 2 : 1;
     return n;
+}
+
+// An object's vertices and normals under one transform, each computed once
+// however many corners share it. Kept between objects to reuse its storage.
+struct ObjectScratch {
+    std::vector<Vec3f> positions;
+    std::vector<Vec3f> normals;
+    std::vector<Vec3f> raw_normals;
+};
+
+void transform_lists(const TmdObject& object, const BoneTransform& transform, ObjectScratch& scratch) {
+    scratch.positions.resize(object.vertices.size());
+    for (std::size_t i = 0; i < object.vertices.size(); ++i) {
+        const Vec3d v = mul(transform.m, as_vec(object.vertices[i]));
+        scratch.positions[i] = as_float({v[0] + transform.t[0], v[1] + transform.t[1], v[2] + transform.t[2]});
+    }
+    scratch.normals.resize(object.normals.size());
+    scratch.raw_normals.resize(object.normals.size());
+    for (std::size_t i = 0; i < object.normals.size(); ++i) {
+        const Vec3d n = mul(transform.m, as_vec(object.normals[i]));
+        const double length = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-9);
+        scratch.normals[i] = as_float({n[0] / length, n[1] / length, n[2] / length});
+        scratch.raw_normals[i] = as_float({n[0] * kFixedOne, n[1] * kFixedOne, n[2] * kFixedOne});
+    }
 }
 
 // Appends the triangles of one object under one transform.
 Status append_object(const TmdObject& object, std::size_t object_index, const BoneTransform& transform,
-                     std::uint8_t bone, std::vector<MeshTriangle>& out) {
+                     std::uint8_t bone, std::vector<MeshTriangle>& out, ObjectScratch& scratch) {
     static constexpr std::array<std::array<std::uint8_t, 3>, 2> kCorners = {{{0, 1, 2}, {2, 1, 3}}};
+    transform_lists(object, transform, scratch);
     for (std::size_t p = 0; p < object.primitives.size(); ++p) {
         const TmdPrimitive& primitive = object.primitives[p];
-        const auto layout = packet_layout(primitive.mode, primitive.flag);
         const CornerIndices corners = corner_indices(primitive);
-        if (!layout || corners.count == 0) continue;  // a kind this system does not draw
+        if (corners.count == 0) continue;  // a kind this system does not draw
         for (std::size_t k = 0; k < corners.count; ++k) {
             if (corners.vertex[k] >= object.vertices.size() ||
                 (corners.lit && corners.normal[k] >= object.normals.size())) {
@@ -262,8 +284,10 @@ Status append_object(const TmdObject& object, std::size_t object_index, const Bo
         }
         const bool textured = (primitive.mode & kModeTextured) != 0;
         MeshTriangle base;
-        if (layout->colour_words > 0) {
-            base.colour = (primitive.words[layout->uv_words] << 8) | (textured ? 0u : 1u);
+        // Every accepted packet but a lit textured one has a colour word,
+        // right after the UV words.
+        if (!(corners.lit && textured)) {
+            base.colour = (primitive.words[textured ? corners.count : 0u] << 8) | (textured ? 0u : 1u);
         }
         if (textured) {
             base.clut = static_cast<std::uint16_t>(primitive.words[0] >> 16);
@@ -274,21 +298,17 @@ Status append_object(const TmdObject& object, std::size_t object_index, const Bo
         base.bone = bone;
         const std::size_t halves = corners.count == 4 ? 2 : 1;
         for (std::size_t h = 0; h < halves; ++h) {
-            MeshTriangle tri = base;
+            MeshTriangle& tri = out.emplace_back(base);
             tri.quad_half = static_cast<std::uint8_t>(halves == 2 ? h + 1 : 0);
             for (std::size_t c = 0; c < 3; ++c) {
                 const std::uint8_t k = kCorners[h][c];
-                const Vec3d v = mul(transform.m, as_vec(object.vertices[corners.vertex[k]]));
-                tri.positions[c] = as_float({v[0] + transform.t[0], v[1] + transform.t[1], v[2] + transform.t[2]});
+                tri.positions[c] = scratch.positions[corners.vertex[k]];
                 if (corners.lit) {
-                    const Vec3d n = mul(transform.m, as_vec(object.normals[corners.normal[k]]));
-                    const double length = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-9);
-                    tri.normals[c] = as_float({n[0] / length, n[1] / length, n[2] / length});
-                    tri.raw_normals[c] = as_float({n[0] * kFixedOne, n[1] * kFixedOne, n[2] * kFixedOne});
+                    tri.normals[c] = scratch.normals[corners.normal[k]];
+                    tri.raw_normals[c] = scratch.raw_normals[corners.normal[k]];
                 }
                 if (textured) tri.uvs[c] = static_cast<std::uint16_t>(primitive.words[k]);
             }
-            out.push_back(tri);
         }
     }
     return {};
@@ -306,6 +326,7 @@ Result<PosedMesh> posed_mesh(const TmdModel& model, std::span<const BoneLink> sk
     mesh.triangles.reserve(expected);
     std::vector<bool> used(model.objects.size(), false);
     std::vector<BoneTransform> world;
+    ObjectScratch scratch;
     KQ_CHECK(walk_bones(skeleton, poses, world, [&](std::size_t i, const BoneTransform& transform) -> Status {
         const BoneLink& link = skeleton[i];
         if (link.has_object != 1) return {};
@@ -314,7 +335,7 @@ Result<PosedMesh> posed_mesh(const TmdModel& model, std::span<const BoneLink> sk
         }
         used[link.object] = true;
         return append_object(model.objects[link.object], link.object, transform, static_cast<std::uint8_t>(i),
-                             mesh.triangles);
+                             mesh.triangles, scratch);
     }));
     for (std::size_t o = 0; o < used.size(); ++o) {
         if (!used[o]) mesh.unused_objects.push_back(static_cast<std::uint32_t>(o));
@@ -350,7 +371,8 @@ Result<PosedMesh> object_mesh(const TmdModel& model, std::size_t object, const s
     }
     PosedMesh mesh;
     mesh.triangles.reserve(triangle_count(model.objects[object]));
-    KQ_CHECK(append_object(model.objects[object], object, transform, 0, mesh.triangles));
+    ObjectScratch scratch;
+    KQ_CHECK(append_object(model.objects[object], object, transform, 0, mesh.triangles, scratch));
     return mesh;
 }
 
