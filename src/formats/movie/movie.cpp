@@ -441,6 +441,7 @@ void inverse_dct(const IdctTable& t, const IdctTable& tt, const Sample* coef, bo
             if (f[u] == 0) continue;
             any = true;
             const double fu = static_cast<double>(f[u]);
+#pragma GCC unroll 8
             for (int x = 0; x < 8; ++x) sum[x] += tt[u][x] * fu;
         }
         if (!any) continue;
@@ -452,8 +453,10 @@ void inverse_dct(const IdctTable& t, const IdctTable& tt, const Sample* coef, bo
         for (int k = 0; k < used; ++k) {
             const double ty = t[y][used_rows[k]];
             const double* row = rows[used_rows[k]];
+#pragma GCC unroll 8
             for (int x = 0; x < 8; ++x) sum[x] += ty * row[x];
         }
+#pragma GCC unroll 8
         for (int x = 0; x < 8; ++x) out[y * 8 + x] = round_half_away(0.5 * sum[x]);
     }
 }
