@@ -16,7 +16,7 @@ AddressImage& AddressImage::put(std::uint32_t address, std::span<const std::uint
     if (address < base_ || off + bytes.size() > image_.size()) {
         throw std::out_of_range("test image: address outside the image");
     }
-    std::memcpy(image_.data() + off, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(image_.data() + off, bytes.data(), bytes.size());  // an empty span may be null
     return *this;
 }
 
