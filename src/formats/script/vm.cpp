@@ -148,6 +148,8 @@ Result<Yield> execute(const Step& s) {
     }
 }
 
+Status give_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal, bool alt);
+
 // Prints one trace line on standard output; the host of the set-up scripts
 // builds its lines and drops them.
 void print_line(const Step& s, const std::string& line) {
@@ -356,7 +358,7 @@ Result<Yield> call_routine(const Step& s) {
         case 22: {
             const MedalCheck next = next_medal(m.state);
             if (!next.due) return Yield::Next;
-            KQ_CHECK(award_medal(m, s.host, next.medal));
+            KQ_CHECK(give_medal(m, s.host, next.medal, s.alt));
             return Yield::EndFrame;
         }
         case 25: m.saved_mode = p[254]; return Yield::Next;
@@ -1107,16 +1109,26 @@ DiscardStep discard_step(DiscardChooser& c, std::span<const DiscardEntry> bag_it
     return out;
 }
 
-Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal) {
+namespace {
+
+// The host of the set-up scripts (`alt`) prints nothing and keeps no
+// text-value mirror.
+Status give_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal, bool alt) {
     if (medal >= kMedalTriggers.size()) return invalid_data("no medal {}", medal);
     set_trigger(thread.state, kMedalTriggerBase + kMedalTriggers[medal], true);
-    fmt::print("script: Medal: {} (medal 0x{:x})\n", medal, kMedalTriggers[medal]);
+    if (!alt) fmt::print("script: Medal: {} (medal 0x{:x})\n", medal, kMedalTriggers[medal]);
     KQ_TRY(const auto offset, script::maphead_entry(host.scripts().maphead, 1243, medal));
-    host.mirror_text_values(text_values(thread));
+    if (!alt) host.mirror_text_values(text_values(thread));
     host.show_text(0, offset, kNobody, thread.state.pstats);
     thread.speaker = kNobody;
     thread.wait = WaitState::Medals;
     return {};
+}
+
+}  // namespace
+
+Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal) {
+    return give_medal(thread, host, medal, false);
 }
 
 }  // namespace kq::vm

@@ -643,6 +643,16 @@ TEST(CallRoutine, MedalCheckShowsTheMedalText) {
     run_to_end(again, m2);
     EXPECT_TRUE(again.calls_starting("show_text").empty());
 
+    // The host of the set-up scripts prints nothing.
+    auto quiet = host_with(b, maphead);
+    auto m4 = started(quiet, s);
+    testing::internal::CaptureStdout();
+    const auto alt = run_frame_alt(m4, quiet.scripts(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->wait, WaitState::Medals);
+    EXPECT_TRUE(trigger(m4.state, 365));
+
     // A MAPHEAD without the section fails the frame.
     auto bare = host_with(b);
     auto m3 = started(bare, s);
