@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/movie/movie.hpp"
@@ -497,6 +498,29 @@ TEST(StrDecode, DamagedFramesFailWithTheirPlace) {
     }
     // The frame that ends exactly with its last end-of-block code decodes.
     EXPECT_TRUE(decode_frame(test::mdec_frame(2, 1, ok_stream), 16, 16));
+}
+
+TEST(StrTables, ThreadsDecodingAtOnceShareTheTablesBuiltOnce) {
+    // Each test runs in a process of its own, so the tables are first built
+    // here, by whichever thread comes first.
+    const Bytes frame = test::encode_mdec_frame(test::test_picture(48, 32, 2), 3, 2);
+    std::vector<Bytes> results(8);
+    std::vector<const AcCodeTable*> tables(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            threads.emplace_back([&, i] {
+                tables[i] = &ac_code_table();
+                auto rgba = decode_frame(frame, 48, 32);
+                if (rgba) results[i] = std::move(*rgba);
+            });
+        }
+    }
+    ASSERT_EQ(results[0].size(), 48u * 32 * 4);
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], results[0]) << i;
+        EXPECT_EQ(tables[i], tables[0]) << i;
+    }
 }
 
 TEST(StrTables, CosineAndCodeTables) {
