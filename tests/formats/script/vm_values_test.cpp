@@ -439,7 +439,7 @@ TEST(Counts, ScaledCountAndLearnedMoves) {
     learn_move(s, 31);
     learn_move(s, 32);
     learn_move(s, 55);  // and 57
-    learn_move(s, 63);  // counted beyond 57? no
+    learn_move(s, 63);  // not counted: the count covers moves 0..57
     EXPECT_EQ(s.game.partner.learned[0], 0x80000001u);
     EXPECT_EQ(s.game.partner.learned[1], (1u << 0) | (1u << 23) | (1u << 25) | (1u << 31));
     EXPECT_EQ(learned_move_count(s), 5u);
