@@ -26,16 +26,45 @@ Result<PsxExe> parse_psx_exe(View bytes) {
     return exe;
 }
 
+namespace {
+
+// The address rule shared by executables and overlays: the start must lie in
+// the `span` bytes loaded at `base`, the end in the file, whose byte `first`
+// holds the byte loaded at `base`.
+Result<View> address_range(View file, std::uint64_t first, std::uint32_t base, std::uint64_t span,
+                           std::uint32_t address, std::uint64_t n, std::string_view what) {
+    const std::uint32_t rel = address - base;
+    if (address < base || rel >= span) return invalid_data("0x{:08x} is outside the {}", address, what);
+    const std::uint64_t offset = first + rel;
+    if (!bytes::in_range(file.size(), offset, n)) return invalid_data("0x{:08x}+{} runs past the {}", address, n, what);
+    return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
 Result<View> exe_address_range(const PsxExe& exe, std::uint32_t address, std::uint64_t n) {
-    const std::uint32_t rel = address - exe.text_address;
-    if (address < exe.text_address || rel >= exe.text_size) {
-        return invalid_data("0x{:08x} is outside the executable", address);
-    }
-    const std::uint64_t offset = kHeaderSize + rel;
-    if (!bytes::in_range(exe.bytes.size(), offset, n)) {
-        return invalid_data("0x{:08x}+{} runs past the executable", address, n);
-    }
-    return exe.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+    return address_range(exe.bytes, kHeaderSize, exe.text_address, exe.text_size, address, n, "executable");
+}
+
+Result<View> overlay_address_range(const Overlay& overlay, std::uint32_t address, std::uint64_t n) {
+    return address_range(overlay.bytes, 0, overlay.load_address, overlay.bytes.size(), address, n, "overlay");
+}
+
+Result<std::uint8_t> read_u8(const Overlay& overlay, std::uint32_t address) {
+    KQ_TRY(const View v, overlay_address_range(overlay, address, 1));
+    return v[0];
+}
+Result<std::uint16_t> read_u16(const Overlay& overlay, std::uint32_t address) {
+    KQ_TRY(const View v, overlay_address_range(overlay, address, 2));
+    return bytes::le16(v.data());
+}
+Result<std::uint32_t> read_u32(const Overlay& overlay, std::uint32_t address) {
+    KQ_TRY(const View v, overlay_address_range(overlay, address, 4));
+    return bytes::le32(v.data());
+}
+Result<Bytes> read_bytes(const Overlay& overlay, std::uint32_t address, std::uint64_t n) {
+    KQ_TRY(const View v, overlay_address_range(overlay, address, n));
+    return Bytes(v.begin(), v.end());
 }
 
 Result<std::uint8_t> read_u8(const PsxExe& exe, std::uint32_t address) {

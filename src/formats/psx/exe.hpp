@@ -77,6 +77,23 @@ Result<std::int32_t> read_i32(const PsxExe& exe, std::uint32_t address);
 // A copy of n bytes at an address.
 Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t n);
 
+// A raw memory image without a header (an overlay file such as BTL_REL.BIN)
+// that the game loads at `load_address`; a view on bytes owned by the caller.
+struct Overlay {
+    std::uint32_t load_address = 0;
+    View bytes;
+};
+
+// The n bytes at PlayStation address `address` of the overlay. Fails with
+// "0x{address} is outside the overlay" when the start lies before the load
+// address or past the file, and "0x{address}+{n} runs past the overlay" when
+// the range does not end inside it.
+Result<View> overlay_address_range(const Overlay& overlay, std::uint32_t address, std::uint64_t n);
+Result<std::uint8_t> read_u8(const Overlay& overlay, std::uint32_t address);
+Result<std::uint16_t> read_u16(const Overlay& overlay, std::uint32_t address);
+Result<std::uint32_t> read_u32(const Overlay& overlay, std::uint32_t address);
+Result<Bytes> read_bytes(const Overlay& overlay, std::uint32_t address, std::uint64_t n);
+
 // The SHA-1 digest of `bytes` as 40 lower-case hexadecimal digits.
 std::string sha1_hex(View bytes);
 

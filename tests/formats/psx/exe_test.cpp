@@ -137,5 +137,31 @@ TEST(IdentifyLayout, EuropeanRowHoldsItsAddresses) {
     EXPECT_EQ(kEuropeanLayout.record_table, 0x80138b5cu);
 }
 
+TEST(Overlay, AddressRule) {
+    test::AddressImage image(0x80052ae0, 0x10);
+    image.put_u32(0x80052aec, 0xcafef00d).put_u16(0x80052ae0, 0x1234);
+    const Overlay overlay{0x80052ae0, image.image()};
+    EXPECT_EQ(read_u32(overlay, 0x80052aec).value(), 0xcafef00du);
+    EXPECT_EQ(read_u16(overlay, 0x80052ae0).value(), 0x1234u);
+    EXPECT_EQ(read_u8(overlay, 0x80052aef).value(), 0xcau);
+    EXPECT_EQ(read_bytes(overlay, 0x80052ae0, 16).value().size(), 16u);
+    struct Case {
+        std::uint32_t address;
+        std::uint64_t n;
+        const char* message;
+    } cases[] = {
+        {0x80052adf, 1, "0x80052adf is outside the overlay"},
+        {0x80052af0, 1, "0x80052af0 is outside the overlay"},
+        {0x00000000, 1, "0x00000000 is outside the overlay"},
+        {0x80052aee, 4, "0x80052aee+4 runs past the overlay"},
+        {0x80052ae0, 0xffffffffffffffffull, "0x80052ae0+18446744073709551615 runs past the overlay"},
+    };
+    for (const auto& c : cases) {
+        auto v = overlay_address_range(overlay, c.address, c.n);
+        ASSERT_FALSE(v) << c.message;
+        EXPECT_EQ(v.error().message, c.message);
+    }
+}
+
 }  // namespace
 }  // namespace kq::exe
