@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "formats/psx/exe.hpp"
 
 namespace kq::map_table {
@@ -29,7 +31,79 @@ std::optional<std::uint64_t> type_number(std::string_view text) {
     return n;
 }
 
+bool is_stem_char(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// Bytes 0..9 of a record: a stem ended by a zero byte, zero to the end.
+Result<std::string> record_name(std::span<const std::uint8_t> record, std::uint16_t id) {
+    const auto field = record.first(10);
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    if (end == field.end()) return invalid_data("map ID {}: name is not NUL-terminated", id);
+    if (std::any_of(end, field.end(), [](std::uint8_t c) { return c != 0; })) {
+        return invalid_data("map ID {}: nonzero bytes after name terminator", id);
+    }
+    if (!std::all_of(field.begin(), end, is_stem_char)) return invalid_data("map ID {}: name is not an ISO file stem", id);
+    return std::string(field.begin(), end);
+}
+
 }  // namespace
+
+Result<MapTable> load(std::span<const std::uint8_t> exe_bytes) {
+    KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(exe_bytes));
+    KQ_TRY(const exe::ExeLayout layout, exe::identify_layout(exe_bytes));
+    const std::uint32_t address = layout.map_table_address;
+    if (address > 0xFFFFF010u) return invalid_data("map table address overflows");
+    const std::uint64_t n = std::uint64_t{address} - exe.text_address;
+    if (address < exe.text_address || n >= exe.text_size || n + kMapTableSize - 1 >= exe.text_size) {
+        return invalid_data("map table lies outside the executable payload");
+    }
+    const auto bytes = exe_bytes.subspan(static_cast<std::size_t>(exe::kHeaderSize + n), kMapTableSize);
+    MapTable table;
+    table.entries.reserve(kMapCount);
+    for (std::uint16_t id = 0; id < kMapCount; ++id) {
+        const auto record = bytes.subspan(std::size_t{id} * kMapRecordSize, kMapRecordSize);
+        KQ_TRY(std::string name, record_name(record, id));
+        table.entries.push_back(MapEntry{.name = std::move(name),
+                                         .map_id = id,
+                                         .image_count_a = record[10],
+                                         .image_count_b = record[11],
+                                         .sound_bank = record[12],
+                                         .door_id = record[13],
+                                         .toilet = record[14],
+                                         .name_text = record[15]});
+    }
+    return table;
+}
+
+Result<MapEntry> entry(const MapTable& table, std::uint16_t map_id) {
+    if (map_id >= table.entries.size()) {
+        return not_found("map ID {} outside the {}-entry table", map_id, table.entries.size());
+    }
+    return table.entries[map_id];
+}
+
+std::string map_stem_path(std::uint16_t map_id, std::string_view stem) {
+    return fmt::format("/MAP/MAP{}/{}", map_id / kMapsPerFolder + 1, stem);
+}
+
+Result<MapFiles> resolve(const MapTable& table, std::uint16_t map_id, const disc::DiscIndex& index) {
+    KQ_TRY(MapEntry found, entry(table, map_id));
+    if (!found.assigned()) return not_found("map ID {} is unassigned in the table", map_id);
+    const std::string stem = map_stem_path(map_id, found.name);
+    MapFiles files{.entry = std::move(found), .map_path = stem + ".MAP", .tfs_path = stem + ".TFS"};
+    if (!disc::find_file(index, files.map_path) || !disc::find_file(index, files.tfs_path)) {
+        return not_found("map ID {} names {}, but its .MAP/.TFS pair is absent from this disc", map_id,
+                         files.entry.name);
+    }
+    return files;
+}
+
+std::vector<std::uint8_t> map_name(const MapTable& table, std::span<const std::vector<std::uint8_t>> names,
+                                   std::uint8_t map_id) {
+    if (map_id >= table.entries.size()) return {};
+    const std::uint8_t text = table.entries[map_id].name_text;
+    if (text >= names.size()) return {};
+    return names[text];
+}
 
 Result<std::vector<zendrak::CreatureType>> load_named(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::ExeLayout layout, exe::identify_layout(exe_bytes));
