@@ -17,8 +17,17 @@ namespace kq::test {
 inline constexpr std::string_view kTestDiscTitleTim = "/ETCNA/TITLE256.TIM";
 inline constexpr std::string_view kTestDiscTitle2Tim = "/ETCNA/TITLE2.TIM";
 // A file whose name ends in ".MAP" in upper case only, for the map viewer's
-// suffix check.
+// suffix check; its bytes are no map.
 inline constexpr std::string_view kTestDiscMap = "/FOO.MAP";
+// A field map: map id 15 of the boot executable's map table is "TEST", whose
+// files lie in /MAP/MAP2; the same two files lie in /MAP as well. Its tile
+// grid is 3 x 1 with the middle cell empty (a 384 x 128 background) and its
+// TFS file holds two palettes.
+inline constexpr std::uint16_t kTestDiscMapId = 15;
+inline constexpr std::string_view kTestDiscMapName = "TEST";
+inline constexpr std::string_view kTestDiscMapIdPath = "/MAP/MAP2/TEST.MAP";
+inline constexpr std::string_view kTestDiscMapPath = "/MAP/TEST.MAP";
+inline constexpr std::uint32_t kTestDiscMapPalettes = 2;
 // The creature type table of the boot executable holds 180 rows; type
 // kTestDiscCreatureType is the creature of test_creature (mmd_builder.hpp),
 // the start-up's default partner, with its MMD file and ALLTIM.TIM record.
@@ -45,6 +54,14 @@ inline constexpr std::uint32_t kTitleBlockHeight = 60;
 
 // The picture of /ETCNA/TITLE2.TIM: 64 x 32, two halves.
 RgbaPicture test_disc_title2_picture();
+
+// The map's MAP and TFS files.
+Bytes test_disc_map();
+Bytes test_disc_tfs();
+// Its background in palette 0 or 1 as the map viewer shows it: 384 x 128,
+// each used cell four 64 x 64 quarters of one colour, the empty middle cell
+// transparent.
+RgbaPicture test_disc_map_picture(std::uint32_t palette);
 
 // The disc's files, ready for more (a test may add its own before building).
 DiscBuilder test_disc_builder();

@@ -10,7 +10,10 @@
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
 #include "engine/window.hpp"
+#include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/script/map.hpp"
+#include "formats/script/map_table.hpp"
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/image_view.hpp"
@@ -38,7 +41,7 @@ void print(const std::string& text) {
     std::fflush(stdout);
 }
 
-// The map viewer as far as it goes: the path must be listed and end in ".MAP".
+// The map viewer's path must be listed and end in ".MAP".
 Status check_map_path(const std::string& path, OpenedDisc& disc) {
     KQ_CHECK(disc::find_file(disc.index, path));
     if (!path.ends_with(".MAP")) return invalid_data("--map requires an ISO .MAP path");
@@ -112,21 +115,52 @@ Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc) {
     return view;
 }
 
+Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc) {
+    std::string path;
+    if (options.mode == Mode::MapId && options.map_id) {
+        KQ_TRY(const auto exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
+        KQ_TRY(const map_table::MapTable table, map_table::load(exe_bytes));
+        KQ_TRY(const map_table::MapFiles files, map_table::resolve(table, *options.map_id, disc.index));
+        print(fmt::format("Map ID {} -> {}\n", *options.map_id, files.map_path));
+        path = files.map_path;
+    } else {
+        path = options.map.value_or(std::string());
+    }
+    KQ_CHECK(check_map_path(path, disc));
+    KQ_TRY(const auto map_bytes, read_disc_file(disc.image, disc.index, path));
+    KQ_TRY(const map::MapSetup setup, map::read_setup(map_bytes));
+    const std::string tfs_path = path.substr(0, path.size() - 4) + ".TFS";
+    KQ_TRY(const auto tfs_bytes, read_disc_file(disc.image, disc.index, tfs_path));
+    KQ_TRY(const map::TfsTextures tfs, map::read_tfs(tfs_bytes, setup));
+    const auto palette = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
+    KQ_TRY(const auto colours, map::tfs_tile(tfs, palette));
+    std::vector<std::uint8_t> rgba(colours.size() * 4);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const auto pixel = tim::color_to_rgba(colours[i]);
+        std::copy(pixel.begin(), pixel.end(), rgba.begin() + static_cast<std::ptrdiff_t>(4 * i));
+    }
+    MapView view;
+    view.caption = fmt::format("{} static background / palette {}", path, options.palette);
+    view.image = record::RgbaFrame{tfs.image_width, tfs.image_height, std::move(rgba)};
+    return view;
+}
+
 Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
     engine::App app;
     std::string caption;
     switch (options.mode) {
-        case Mode::Tim: {
-            KQ_TRY(TimView view, build_tim_view(options, disc));
+        case Mode::Tim:
+        case Mode::Map:
+        case Mode::MapId: {
+            KQ_TRY(TimView view, options.mode == Mode::Tim ? build_tim_view(options, disc)
+                                                             : build_map_view(options, disc));
             caption = view.caption;
             const std::string shown = image_caption(caption, view.image.width, view.image.height);
             app.insert_resource(ViewedImage{std::move(view.image), shown});
             app.add_system(engine::Startup, image_view_setup);
             break;
         }
-        case Mode::Map:
-            KQ_CHECK(check_map_path(*options.map, disc));
-            return invalid_data("{} is not built yet", mode_name(options.mode));
         default:
             // The other modes have no app yet: say so instead of pretending to run.
             return invalid_data("{} is not built yet", mode_name(options.mode));

@@ -56,4 +56,10 @@ struct TimView {
 };
 Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc);
 
+// The map viewer's picture: the static background of the map `--map` (or of
+// map id `--map-id`, whose path is printed first as "Map ID {} -> {}") in
+// its TFS palette `--palette`, and its caption.
+using MapView = TimView;  // caption "{path} static background / palette {}"
+Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc);
+
 }  // namespace kq::main

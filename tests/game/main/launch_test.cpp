@@ -7,6 +7,7 @@
 #include "game/main/entry.hpp"
 #include "game/main/run_program.hpp"
 #include "support/exe_builder.hpp"
+#include "support/map_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
@@ -97,6 +98,100 @@ TEST_F(TimViewer, ABlockOrPaletteBeyondTheFileFails) {
     EXPECT_FALSE(view.error().message.empty());
 }
 
+// ---------------------------------------------------------------------------
+// The map viewer's picture and caption, in the process.
+
+struct MapViewer : ::testing::Test {
+    TempDir dir{"map-view"};
+    // A 1 x 2 grid whose second cell is empty; palette p gives index i the
+    // colour 0x100 p + i.
+    Bytes map = [] {
+        test::MapParts parts;
+        parts.setup.grid_width = 1;
+        parts.setup.grid_height = 2;
+        parts.setup.grid = {3, 0xffffffff};
+        return test::build_map(parts);
+    }();
+    Bytes tfs = [] {
+        std::vector<test::TfsPalette> palettes(2);
+        for (std::uint16_t p = 0; p < 2; ++p) {
+            for (std::uint16_t i = 0; i < 256; ++i) palettes[p][i] = static_cast<std::uint16_t>(0x100 * p + i);
+        }
+        return test::build_tfs(palettes, {test::tfs_cell([](auto x, auto y) { return (x + y) % 200; })});
+    }();
+
+    OpenedDisc open(const std::vector<std::string>& args) {
+        test::ExeBuilder exe;
+        test::put_map_table(exe, {test::map_row(0, "GOOD"), test::map_row(1, "NOTFS"), test::map_row(2, "BAD")});
+        test::DiscBuilder builder;
+        test::install_boot_exe(builder, exe.build());
+        builder.add_file("/MAP/MAP1/GOOD.MAP", map);
+        builder.add_file("/MAP/MAP1/GOOD.TFS", tfs);
+        builder.add_file("/MAP/MAP1/NOTFS.MAP", map);
+        builder.add_file("/MAP/MAP1/BAD.MAP", map);
+        builder.add_file("/MAP/MAP1/BAD.TFS", Bytes(tfs.begin(), tfs.end() - 1));
+        const fs::path disc = dir.write("disc.bin", builder.build().image);
+        options = parse_args(args, base_paths(dir.path())).value();
+        EXPECT_TRUE(check_options(options));
+        options.config_path = dir.write("kq.local.toml", config_line(disc));
+        platform_dialogs::NullDialogs none;
+        return open_disc(options, none).value();
+    }
+    LaunchOptions options;
+};
+
+TEST_F(MapViewer, ShowsTheBackgroundInTheChosenPalette) {
+    const struct {
+        std::vector<std::string> args;
+        std::string caption;
+        std::uint16_t first, last_used;  // pixel (0, 0) and (127, 127)
+    } cases[] = {
+        {{"--map", "/MAP/MAP1/GOOD.MAP", "--hidden"}, "/MAP/MAP1/GOOD.MAP static background / palette 0", 0,
+         254 % 200},
+        {{"--map", "/MAP/MAP1/GOOD.MAP", "--palette", "1", "--hidden"},
+         "/MAP/MAP1/GOOD.MAP static background / palette 1", 0x100, 0x100 + 254 % 200},
+        {{"--map-id", "0", "--palette", "1", "--hidden"}, "/MAP/MAP1/GOOD.MAP static background / palette 1", 0x100,
+         0x100 + 254 % 200},
+    };
+    for (const auto& c : cases) {
+        OpenedDisc disc = open(c.args);
+        const auto view = build_map_view(options, disc);
+        ASSERT_TRUE(view) << view.error().message;
+        EXPECT_EQ(view->caption, c.caption);
+        ASSERT_EQ(view->image.width, 128u);
+        ASSERT_EQ(view->image.height, 256u);
+        ASSERT_EQ(view->image.rgba.size(), 128u * 256 * 4);
+        const auto at = [&](std::uint32_t x, std::uint32_t y) {
+            const auto p = view->image.rgba.begin() + (std::ptrdiff_t{y} * 128 + x) * 4;
+            return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+        };
+        EXPECT_EQ(at(0, 0), tim::color_to_rgba(c.first)) << c.caption;
+        EXPECT_EQ(at(127, 127), tim::color_to_rgba(c.last_used)) << c.caption;
+        // The empty cell is transparent.
+        EXPECT_EQ(at(5, 200), (std::array<std::uint8_t, 4>{0, 0, 0, 0})) << c.caption;
+    }
+}
+
+TEST_F(MapViewer, Refusals) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--map", "/MAP/MAP1/NOTFS.MAP", "--hidden"}, "disc file /MAP/MAP1/NOTFS.TFS not found"},
+        {{"--map", "/MAP/MAP1/BAD.MAP", "--hidden"}, "TFS size 17419 differs from grid/palettes size 17420"},
+        {{"--map", "/MAP/MAP1/GOOD.MAP", "--palette", "2", "--hidden"}, "TFS palette index out of range"},
+        {{"--map", "/MAP/MAP1/GOOD.MAP", "--palette", "99999999999", "--hidden"}, "TFS palette index out of range"},
+        {{"--map", "/MAP/MAP1/GOOD.TFS", "--hidden"}, "--map requires an ISO .MAP path"},
+        {{"--map", "/MAP/MAP1/NONE.MAP", "--hidden"}, "disc file /MAP/MAP1/NONE.MAP not found"},
+        {{"--map-id", "1", "--hidden"}, "map ID 1 names NOTFS, but its .MAP/.TFS pair is absent from this disc"},
+        {{"--map-id", "3", "--hidden"}, "map ID 3 is unassigned in the table"},
+        {{"--map-id", "255", "--hidden"}, "map ID 255 outside the 255-entry table"},
+    };
+    for (const auto& [args, message] : cases) {
+        OpenedDisc disc = open(args);
+        const auto view = build_map_view(options, disc);
+        ASSERT_FALSE(view) << args[1];
+        EXPECT_EQ(view.error().message, message);
+    }
+}
+
 TEST(CaptionLine, TitleCaptionAndTheEscapeHint) {
     EXPECT_EQ(caption_line("/ETCNA/TITLE256.TIM block 0 / palette 0 (0 trailing bytes)"),
               "Zendrak World on the kq engine • /ETCNA/TITLE256.TIM block 0 / palette 0 (0 trailing bytes) • Esc: "
@@ -141,7 +236,9 @@ TEST_F(TestDiscRun, ASmokeRunOfTheTimViewerEndsWell) {
 TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
     const std::pair<std::string, std::string> cases[] = {
         {"--map /FOO.map --smoke 3", "kq-game: --map requires an ISO .MAP path\n"},
-        {"--map /FOO.MAP --smoke 3", "kq-game: the map viewer is not built yet\n"},
+        {"--map /FOO.MAP --smoke 3", "kq-game: invalid MAP setup offset\n"},
+        {"--map /MAP/TEST.MAP --palette 2 --smoke 3", "kq-game: TFS palette index out of range\n"},
+        {"--map-id 16 --smoke 3", "kq-game: map ID 16 is unassigned in the table\n"},
         {"--tim /ETCNA/TITLE256.TIM --block 1 --smoke 3", "kq-game: TIM block index out of range\n"},
         {"--tim /ETCNA/NONE.TIM --hidden", "kq-game: disc file /ETCNA/NONE.TIM not found\n"},
         {"--tim /ETCNA/TITLE256.TIM --smoke 3 --record " + quoted(dir / "no" / "run.raw"),
@@ -230,6 +327,60 @@ TEST_F(TestDiscRun, AScreenshotShowsTheTitlePictureAtTwiceItsSize) {
     const Ran early = run("--tim /ETCNA/TITLE256.TIM --smoke 4 --screenshot " + quoted(dir / "early.png"));
     EXPECT_EQ(early.code, 0);
     EXPECT_EQ(early.out, kTitleCaption + "Screenshot at frame 4 -> " + (dir / "early.png").string() + "\n");
+}
+
+// The 384 x 128 map background is shown at twice its size in the middle:
+// its pixel (x, y) covers the window's pixels (96 + 2x .., 232 + 2y ..).
+void expect_map_picture(const std::vector<std::uint8_t>& frame, std::uint32_t palette) {
+    ASSERT_EQ(frame.size(), std::size_t{kWindowWidth} * kWindowHeight * 4);
+    const test::RgbaPicture map = test::test_disc_map_picture(palette);
+    const Pixel clear = {9, 10, 14, 255};
+    const std::pair<std::uint32_t, std::uint32_t> points[] = {
+        {0, 0}, {63, 63}, {64, 0}, {0, 64}, {127, 127}, {128, 0}, {200, 64}, {255, 127},
+        {256, 0}, {319, 63}, {320, 64}, {383, 127},
+    };
+    for (const auto& [mx, my] : points) {
+        Pixel want = pixel(map.rgba, map.width, mx, my);
+        if (want[3] == 0) want = clear;  // the empty cell shows the clear colour
+        for (std::uint32_t d = 0; d < 4; ++d) {
+            const std::uint32_t wx = 96 + 2 * mx + d % 2;
+            const std::uint32_t wy = 232 + 2 * my + d / 2;
+            const Pixel got = pixel(frame, kWindowWidth, wx, wy);
+            EXPECT_TRUE(near(got, want)) << "map (" << mx << ", " << my << ") at window (" << wx << ", " << wy
+                                         << "): " << show(got) << " instead of " << show(want);
+        }
+    }
+    for (const auto& [wx, wy] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {0, 0}, {95, 300}, {864, 300}, {480, 231}, {480, 488}}) {
+        const Pixel got = pixel(frame, kWindowWidth, wx, wy);
+        EXPECT_TRUE(near(got, clear)) << "window (" << wx << ", " << wy << "): " << show(got);
+    }
+}
+
+TEST_F(TestDiscRun, AScreenshotShowsTheMapBackground) {
+    const struct {
+        std::string args;
+        std::string out;  // before the screenshot line
+        std::uint32_t palette;
+    } cases[] = {
+        {"--map /MAP/TEST.MAP",
+         "Zendrak World on the kq engine • /MAP/TEST.MAP static background / palette 0 • Esc: exit\n", 0},
+        {"--map-id 15 --palette 1",
+         "Map ID 15 -> /MAP/MAP2/TEST.MAP\n"
+         "Zendrak World on the kq engine • /MAP/MAP2/TEST.MAP static background / palette 1 • Esc: exit\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        const fs::path shot = dir / "map.png";
+        const Ran ran = run(c.args + " --screenshot " + quoted(shot));
+        EXPECT_EQ(ran.code, 0) << c.args;
+        EXPECT_EQ(ran.out, c.out + "Screenshot at frame 30 -> " + shot.string() + "\n");
+        const auto png = test::read_png_rgba(shot.string());
+        ASSERT_TRUE(png) << png.error().message;
+        SCOPED_TRACE(c.args);
+        expect_map_picture(png->rgba, c.palette);
+        fs::remove(shot);
+    }
 }
 
 TEST_F(TestDiscRun, ARecordingHoldsEveryFrameAtItsOffset) {
