@@ -281,12 +281,10 @@ Result<std::vector<std::uint16_t>> tfs_tile(const TfsTextures& tfs, std::uint32_
 // Field tables.
 
 Result<Bytes> overlay_text(View overlay, std::uint32_t address) {
-    const std::uint64_t offset = std::uint64_t{address} - kBattleOverlayAddress;
-    if (address < kBattleOverlayAddress || offset >= overlay.size()) {
-        return invalid_data("0x{:08x} is outside BTL_REL.BIN", address);
-    }
-    const auto start = overlay.begin() + static_cast<std::ptrdiff_t>(offset);
-    return Bytes(start, std::find(start, overlay.end(), std::uint8_t{0}));
+    const auto start = exe::overlay_address_range(exe::Overlay{kBattleOverlayAddress, overlay}, address, 1);
+    if (!start) return with_message(start.error(), fmt::format("0x{:08x} is outside BTL_REL.BIN", address));
+    const View rest = overlay.subspan(static_cast<std::size_t>(start->data() - overlay.data()));
+    return Bytes(rest.begin(), std::find(rest.begin(), rest.end(), std::uint8_t{0}));
 }
 
 Result<FieldTables> load_field_tables(View overlay, View exe_bytes) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/battle/command_menu.hpp"
 #include "formats/psx/vram.hpp"
 
 namespace kq::map {
@@ -196,7 +197,7 @@ Result<std::vector<std::uint16_t>> tfs_tile(const TfsTextures& tfs, std::uint32_
 // ---------------------------------------------------------------------------
 // Field tables of the battle overlay and the executable.
 
-inline constexpr std::uint32_t kBattleOverlayAddress = 0x80052ae0;  // BTL_REL.BIN's load address
+inline constexpr std::uint32_t kBattleOverlayAddress = command_menu::kBattleOverlayAddress;
 
 // The zero-terminated text at a PlayStation address of BTL_REL.BIN, without
 // the terminator; it ends at the end of the file when no zero follows.

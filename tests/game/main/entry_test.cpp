@@ -166,8 +166,9 @@ TEST(Launch, ModesNotBuiltYetSaySo) {
     } cases[] = {
         {{}, "the title chain is not built yet"},
         {{"--scene", "1"}, "the field scene is not built yet"},
-        {{"--map", "/A.MAP"}, "the map viewer is not built yet"},
-        {{"--map-id", "2"}, "the map viewer is not built yet"},
+        // The map viewer is built: these are its own messages.
+        {{"--map", "/A.MAP"}, "invalid MAP setup offset"},
+        {{"--map-id", "2"}, "map ID 2 is unassigned in the table"},
         {{"--model", "VELK"}, "the model viewer is not built yet"},
         // The viewers' own checks come first.
         {{"--map", "/a.map"}, "--map requires an ISO .MAP path"},
