@@ -590,6 +590,32 @@ void set_trigger(save::State& state, std::size_t bit) {
     if (bit / 8 < state.triggers.size()) state.triggers[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
 }
 
+namespace {
+
+// The care fields a new kind starts afresh, shared by rebirth and evolution.
+void reset_kind_care(GameState& g, const needs::NeedsTables& tables, std::uint8_t kind,
+                     const needs::KindRecord& record) {
+    game_state::Partner& p = g.partner;
+    p.kind = kind;
+    p.condition = 0;
+    set_schedule(g, tables, kind);
+    p.poop_level = record.poop_level_reset;
+    p.pooping_timer = -1;
+    p.tiredness = 0;
+    p.sub_tiredness = 0;
+    p.tiredness_hunger_timer = 0;
+    p.times_being_sick = 0;
+    p.area_effect_timer = 0;
+    p.injury_timer = 0;
+    p.sickness_tries = 0;
+    next_hunger_hour(g, tables, kind);
+    p.starvation_timer = -1;
+    p.empty_stomach_timer = 0;
+    g.immortal_hour.reset();
+}
+
+}  // namespace
+
 std::uint8_t rebirth_stats(save::State& state, const needs::NeedsTables& tables, std::uint8_t egg, bool keep) {
     GameState& g = state.game;
     game_state::Partner& p = g.partner;
@@ -613,29 +639,14 @@ std::uint8_t rebirth_stats(save::State& state, const needs::NeedsTables& tables,
     }
 
     const needs::KindRecord record = tables.kinds.get(kind);
-    p.kind = kind;
-    p.condition = 0;
-    set_schedule(g, tables, kind);
-    p.poop_level = record.poop_level_reset;
-    p.pooping_timer = -1;
-    p.tiredness = 0;
-    p.sub_tiredness = 0;
-    p.tiredness_hunger_timer = 0;
-    p.times_being_sick = 0;
-    p.area_effect_timer = 0;
-    p.injury_timer = 0;
-    p.sickness_tries = 0;
+    reset_kind_care(g, tables, kind, record);
     p.sickness_timer = 0;
-    next_hunger_hour(g, tables, kind);
-    p.starvation_timer = -1;
     p.age = 0;
-    p.empty_stomach_timer = 0;
     p.weight = record.starting_weight;
     p.care_mistakes = 0;
     p.battles = 0;
     p.missed_sleep_hours = 0;
     p.tiredness_sleep_timer = 0;
-    g.immortal_hour.reset();
     p.happiness = 50;
     p.discipline = 50;
     p.lifetime = 360;
@@ -737,22 +748,7 @@ std::uint8_t evolve_to(save::State& state, const needs::NeedsTables& tables, con
     p.moves = {stage <= 2 ? kFirstTechniqueCode : first, kNoMove, kNoMove, finisher_slot(techs)};
 
     // 5. The new kind's care fields and schedule.
-    p.kind = kind;
-    p.condition = 0;
-    set_schedule(g, tables, kind);
-    p.poop_level = record.poop_level_reset;
-    p.pooping_timer = -1;
-    p.tiredness = 0;
-    p.sub_tiredness = 0;
-    p.tiredness_hunger_timer = 0;
-    p.times_being_sick = 0;
-    p.area_effect_timer = 0;
-    p.injury_timer = 0;
-    p.sickness_tries = 0;
-    next_hunger_hour(g, tables, kind);
-    p.starvation_timer = -1;
-    p.empty_stomach_timer = 0;
-    g.immortal_hour.reset();
+    reset_kind_care(g, tables, kind, record);
     // The pending item evolution is carried out now; a later evolution
     // takes new stats again.
     g.item_evolution_pending = 0;
