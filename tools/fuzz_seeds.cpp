@@ -1,8 +1,8 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
 // a boot executable with its start-up tables, a save text, TIM and TMD
 // files in the folders tim/ and tmd/, a music font with its songs, field
-// scripts in script/, a small movie and one frame bitstream after its width
-// and height.
+// scripts in script/, field maps in map/, a small movie and one frame
+// bitstream after its width and height.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/font_builder.hpp"
+#include "support/map_builder.hpp"
 #include "base/bytes.hpp"
 #include "support/mmd_builder.hpp"
 #include "support/save_builder.hpp"
@@ -137,6 +138,40 @@ void write_creatures(const std::filesystem::path& dir) {
     anim_seed("loops.bin", 4, 0x11, loops);
 }
 
+// Seeds of map_fuzz: the counts byte, the NPC flags, the MAP length, the
+// MAP file and its TFS file.
+void write_maps(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir);
+    auto seed = [&](const std::string& name, std::uint8_t a, std::uint8_t b, const MapParts& parts, const Bytes& tfs) {
+        const Bytes map = build_map(parts);
+        Bytes out{static_cast<std::uint8_t>(a | (b << 2)), 0x80};
+        kq::bytes::put_le32(out, static_cast<std::uint32_t>(map.size()));
+        out.insert(out.end(), map.begin(), map.end());
+        out.insert(out.end(), tfs.begin(), tfs.end());
+        write(dir / name, out);
+    };
+    const std::vector<TfsPalette> palettes(2);
+    const TfsCell cell = tfs_cell([](auto x, auto y) { return x + y; });
+
+    MapParts plain;
+    plain.setup.grid_width = 2;
+    plain.setup.grid = {0, 0xffffffff};
+    plain.collision.resize(64);  // a short grid: the reader's refusal
+    seed("plain.bin", 0, 0, plain, build_tfs(palettes, {cell}));
+
+    MapParts full;
+    full.setup.grid_width = 3;
+    full.setup.grid = {0xffffffff, 0xffffffff, 0xffffffff};
+    full.images = {build_tim(tim4(640, 0, 4, 1, {1, 2, 3, 4}, 0, 480, ramp(16))),
+                   build_tim(tim4(644, 0, 4, 1, {1, 2, 3, 4}, 0, 300, ramp(32)))};
+    full.objects = object_section({{}, {.palette = 3}}, {{}, {.x = 4, .flags = 0x80}});
+    NpcParts npc;
+    npc.waypoints = {{1, 2, 3}, {4, 5, 6}};
+    full.entities = entity_section({}, {npc, npc});
+    seed("images.bin", 1, 1, full, build_tfs({palettes[0]}, {}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +215,7 @@ int main(int argc, char** argv) {
     kq::test::put_font(font_exe, kq::test::synthetic_font());
     write(out / "font_exe.bin", font_exe.build());
     write_creatures(out);
+    write_maps(out / "map");
 
     kq::test::StrSpec movie;
     movie.width = 32;
