@@ -1,0 +1,58 @@
+#include "formats/menus/game_menu.hpp"
+
+#include <algorithm>
+
+#include "base/bytes.hpp"
+#include "formats/psx/exe.hpp"
+
+namespace kq::game_menu {
+
+namespace {
+
+std::int16_t i16(const std::uint8_t* p) { return static_cast<std::int16_t>(bytes::le16(p)); }
+
+}  // namespace
+
+Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
+    KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(exe_bytes));
+    GameMenuTables out;
+
+    KQ_TRY(const exe::View icons, exe::exe_address_range(exe, kIconsAddress, 8 * 12));
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::uint8_t* r = icons.data() + 12 * i;
+        out.icons[i] = {.x = i16(r),
+                        .y = i16(r + 2),
+                        .palette_row = r[7],
+                        .width = r[8],
+                        .height = r[9],
+                        .u = r[10],
+                        .v = r[11],
+                        .locked = (r[6] & 1) != 0};
+    }
+    KQ_TRY(const exe::View labels, exe::exe_address_range(exe, kLabelsAddress, 8 * 8));
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::uint8_t* r = labels.data() + 8 * i;
+        out.labels[i] = {.x = i16(r), .y = i16(r + 2), .width = r[4], .height = r[5], .u = r[6], .v = r[7]};
+    }
+    KQ_TRY(const exe::View lines, exe::exe_address_range(exe, kLinesAddress, 3 * 10));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::uint8_t* r = lines.data() + 10 * i;
+        out.lines[i] = {.x0 = i16(r), .y0 = i16(r + 2), .x1 = i16(r + 4), .y1 = i16(r + 6), .bright = r[8] != 0};
+    }
+    KQ_TRY(const exe::View pointer, exe::exe_address_range(exe, kPointerAddress, 64));
+    for (std::size_t i = 0; i < 8; ++i) {
+        out.pointer[i] = {.left = pointer[i],
+                          .right = pointer[8 + i],
+                          .top = pointer[16 + i],
+                          .bottom = pointer[24 + i],
+                          .dx = static_cast<std::int8_t>(pointer[32 + i]),
+                          .dy = static_cast<std::int8_t>(pointer[40 + i]),
+                          .width = pointer[48 + i],
+                          .height = pointer[56 + i]};
+    }
+    KQ_TRY(const exe::View title, exe::exe_address_range(exe, kTitleAddress, kTitleLength));
+    out.title.assign(title.begin(), std::find(title.begin(), title.end(), 0));
+    return out;
+}
+
+}  // namespace kq::game_menu
