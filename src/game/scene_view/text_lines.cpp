@@ -1,0 +1,11 @@
+#include "game/scene_view/text_lines.hpp"
+
+namespace kq::scene_view {
+
+font::TextLayer render_text_lines(const font::Font& font, std::span<const std::vector<std::uint8_t>> lines) {
+    font::TextLayer layer;
+    for (std::size_t i = 0; i < lines.size(); ++i) font::draw_string(font, layer, lines[i], 0, 12 * i, 1);
+    return layer;
+}
+
+}  // namespace kq::scene_view
