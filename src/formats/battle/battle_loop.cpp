@@ -211,13 +211,14 @@ void hold_target(Battle& battle, std::uint8_t i, SceneBattleHost& host) {
     }
 }
 
-// Tactic 2 takes the first listed opponent (the second when the first is
-// already the target); tactic 3 the nearest enemy, then in turn the lowest
-// index that is neither the current target nor the one remembered before it.
-void apply_tactic(Battle& battle, std::uint8_t i, int type, const std::vector<std::uint8_t>& living,
-                  SceneBattleHost& host) {
+// The tactic of the living list, by its length: with one opponent it is the
+// target; with two the target switches to the other (the first listed
+// unless it already is the target); with three or more the nearest enemy
+// first, then in turn the lowest living index that is neither the current
+// target nor the one remembered before it.
+void apply_tactic(Battle& battle, std::uint8_t i, const std::vector<std::uint8_t>& living, SceneBattleHost& host) {
     Fighter& f = battle.fighters[i];
-    if (type == 2) {
+    if (living.size() < 3) {
         f.target = living.size() > 1 && living.front() == f.target ? living[1] : living.front();
         return;
     }
@@ -227,9 +228,8 @@ void apply_tactic(Battle& battle, std::uint8_t i, int type, const std::vector<st
     } else {
         const std::uint8_t a = f.target;
         const std::uint8_t b = battle.last_tactic_targets[battle.next_tactic_slot & 1];
-        t = 1;
-        while (t == a || t == b) ++t;
-        if (std::find(living.begin(), living.end(), t) == living.end()) t = nearest(host, i, living);
+        const auto next = std::find_if(living.begin(), living.end(), [&](std::uint8_t k) { return k != a && k != b; });
+        t = next != living.end() ? *next : nearest(host, i, living);
     }
     battle.last_tactic_targets[battle.next_tactic_slot & 1] = t;
     battle.next_tactic_slot ^= 1;
@@ -454,7 +454,7 @@ void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell
             return;
         }
         if (command == kCommandFinisher && f.target != kNoTarget && battle.tactic_request) {
-            apply_tactic(battle, i, 3, living, host);
+            apply_tactic(battle, i, living, host);
             battle.tactic_request = false;
             return;
         }

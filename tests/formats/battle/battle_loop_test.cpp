@@ -432,6 +432,40 @@ TEST(BattleLoop, VersusFallDecidesTheBattle) {
     EXPECT_TRUE(b.versus_decided);
 }
 
+TEST(BattleLoop, TwoPlayerBattlesCommandBothFighters) {
+    // Fighter 1 rolls by the partner's rule (below 70 less the restraint),
+    // not by the enemies' (below (300 - Brains) / 4 = 75).
+    struct Case {
+        int percent;
+        std::uint16_t restraint;
+        bool acts;
+    } cases[] = {{69, 0, true}, {72, 0, false}, {65, 10, false}};
+    for (const auto& c : cases) {
+        Battle b = quiet_battle(1);
+        b.two_player = b.versus = true;
+        b.partner_restraint = c.restraint;
+        b.frame = 20;
+        b.fighters[1].brains = 0;
+        RngCell rng{test::rng_state_for_value(value_for_percent(c.percent))};
+        RecordingBattleHost host(rng, 2);
+        ASSERT_TRUE(tick(b, host, rng));
+        EXPECT_EQ((b.fighters[1].flags & kOwnAction) != 0, c.acts) << c.percent;
+        EXPECT_EQ(b.fighters[1].move_weights, (std::array<std::int16_t, 4>{30, 30, 30, 0}));
+    }
+    // A slot command moves both fighters, each against the other.
+    Battle b = test::test_battle(1);
+    b.two_player = b.versus = true;
+    ASSERT_TRUE(set_command(b, kCommandSlot0 + 1));
+    RngCell rng{1};
+    RecordingBattleHost host(rng, 2);
+    ASSERT_TRUE(tick(b, host, rng));
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(b.fighters[i].move_code, test::kCodeSlam) << int(i);
+        EXPECT_EQ(b.fighters[i].target, i ^ 1) << int(i);
+        EXPECT_NE(b.fighters[i].flags & kHandled, 0u) << int(i);
+    }
+}
+
 TEST(BattleLoop, TargetScore) {
     Battle b = test::test_battle(2);
     // Type 5's first specialty is 0 and type 6's is 3; [0][3] = 2 reads as 20.
@@ -577,6 +611,39 @@ TEST(BattleLoop, PartnerCommands) {
         EXPECT_EQ(f.approach, c.approach) << c.what;
         EXPECT_EQ(f.target, c.target) << c.what;
         EXPECT_NE(f.flags & kHandled, 0u) << c.what;
+    }
+}
+
+TEST(BattleLoop, FinisherCommandTacticOfTheLivingList) {
+    struct Case {
+        const char* what;
+        std::size_t enemies;
+        std::vector<std::uint8_t> fallen;
+        std::uint8_t start;
+        std::vector<std::uint8_t> targets;  // after each of the commands
+    } cases[] = {
+        {"one opponent", 2, {1}, 1, {2, 2}},
+        {"two opponents switch", 2, {}, 1, {2, 1, 2}},
+        {"three: the nearest, then in turn", 3, {}, 1, {3, 1, 2, 3, 1}},
+        {"three of four: the fallen one is passed over", 4, {2}, 1, {3, 1, 4, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        Battle b = quiet_battle(c.enemies);
+        b.fighters[0].flags = 0;
+        b.fighters[0].target = c.start;
+        for (const std::uint8_t i : c.fallen) b.fighters[i].hp = 0;
+        RngCell rng{1};
+        RecordingBattleHost host(rng, c.enemies + 1);
+        host.positions = {{0, 0, 0}, {900, 0, 0}, {800, 0, 0}, {0, 0, 300}, {0, 0, 700}};
+        host.positions.resize(c.enemies + 1);
+        std::vector<std::uint8_t> targets;
+        for (std::size_t k = 0; k < c.targets.size(); ++k) {
+            ASSERT_TRUE(set_command(b, kCommandFinisher)) << c.what;
+            ASSERT_TRUE(tick(b, host, rng)) << c.what;
+            EXPECT_FALSE(b.tactic_request) << c.what;
+            targets.push_back(b.fighters[0].target);
+        }
+        EXPECT_EQ(targets, c.targets) << c.what;
     }
 }
 
