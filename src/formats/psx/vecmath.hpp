@@ -70,4 +70,13 @@ Vec3 matrix_angles_yxz(const MathTables& tables, const FixedMatrix& matrix);
 // the angles of sat16(Ryxz(a)·Ryxz(b)). When b is all zero the result is a.
 Vec3 compose_rotation(const MathTables& tables, AngleTriple a, AngleTriple b);
 
+// The console's integer division: truncating toward zero; a divisor of 0
+// gives -1 for a dividend of 0 or more and 1 for a negative one, and
+// -2147483648 / -1 gives -2147483648. Never fails.
+constexpr std::int32_t mips_div(std::int32_t dividend, std::int32_t divisor) {
+    if (divisor == 0) return dividend >= 0 ? -1 : 1;
+    if (divisor == -1) return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(dividend));
+    return dividend / divisor;
+}
+
 }  // namespace kq::vecmath

@@ -56,6 +56,20 @@ TEST(VecMath, LoadTablesFailsWithTheExecutableMessages) {
     }
 }
 
+TEST(VecMath, MipsDivCases) {
+    struct Case {
+        std::int32_t dividend, divisor, quotient;
+    };
+    const Case cases[] = {
+        {7, 0, -1},     {0, 0, -1},     {-7, 0, 1},   {kMin, 0, 1},  {kMax, 0, -1},
+        {-7, 2, -3},    {7, -2, -3},    {-7, -2, 3},  {7, 2, 3},     {kMin, -1, kMin},
+        {kMin, 1, kMin}, {kMax, -1, -kMax}, {5, 7, 0}, {-5, 7, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mips_div(c.dividend, c.divisor), c.quotient) << c.dividend << " / " << c.divisor;
+    }
+}
+
 TEST(VecMath, ApplyMatrixTranslateReadsSixteenBitsAndSaturates) {
     FixedMatrix identity = FixedMatrix::identity();
     identity.t = {1000, 1000, 1000};  // never added
