@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 #include "formats/effects/efe.hpp"
@@ -87,3 +88,8 @@ std::vector<std::int16_t> synthetic_sine_table();
 efe_engine::EfeEngine engine_with(const EfeBlock& block, std::uint32_t slot = 0);
 
 }  // namespace kq::test
+
+namespace kq::efe_engine {
+// Test output names the failure.
+inline void PrintTo(const EfeError& error, std::ostream* os) { *os << describe(error); }
+}  // namespace kq::efe_engine

@@ -293,14 +293,14 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
             accumulator = static_cast<std::int16_t>(ins.a);
             return {};
         case 1: {
-            KQ_TRY(accumulator, load(efe::operand_width(ins.b), operand_address(ins.a, ins.b)));
+            KQ_TRY(accumulator, load(operand_address(ins.a, ins.b), efe::operand_width(ins.b)));
             return {};
         }
         case 2:
             accumulator = game_state::psx_rand(host.random_cell());
             return {};
         case 3: {
-            KQ_TRY(const std::int32_t index, load(efe::operand_width(ins.c), operand_address(ins.b, ins.c)));
+            KQ_TRY(const std::int32_t index, load(operand_address(ins.b, ins.c), efe::operand_width(ins.c)));
             const std::uint32_t element = ins.mode;
             const std::uint32_t address =
                 segment + signed_offset(ins.a) + static_cast<std::uint32_t>(index) * element;
@@ -330,7 +330,7 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
             pc = 0;
             return {};
         case 6: {
-            KQ_TRY(const std::int32_t v, load(efe::operand_width(ins.c), operand_address(ins.b, ins.c)));
+            KQ_TRY(const std::int32_t v, load(operand_address(ins.b, ins.c), efe::operand_width(ins.c)));
             const std::int32_t x = accumulator;
             bool taken = false;
             switch (ins.mode) {
@@ -351,7 +351,7 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
         case 8:
             return push(static_cast<std::int16_t>(ins.a));
         case 9: {
-            KQ_TRY(const std::int32_t v, load(efe::operand_width(ins.b), operand_address(ins.a, ins.b)));
+            KQ_TRY(const std::int32_t v, load(operand_address(ins.a, ins.b), efe::operand_width(ins.b)));
             return push(v);
         }
         case 10:
