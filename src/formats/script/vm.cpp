@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "formats/battle/combat.hpp"
 #include "formats/script/script.hpp"
 
 namespace kq::vm {
@@ -821,11 +822,8 @@ std::uint64_t learned_set(const State& state) {
 }
 
 void learn_move(State& state, std::uint8_t move) {
-    if (move >= 64) return;
-    std::uint64_t set = learned_set(state) | (std::uint64_t{1} << move);
-    if (move == 44 || move == 48) set |= (std::uint64_t{1} << 44) | (std::uint64_t{1} << 48);
-    if (move == 55 || move == 57) set |= (std::uint64_t{1} << 55) | (std::uint64_t{1} << 57);
-    state.game.partner.learned = {static_cast<std::uint32_t>(set), static_cast<std::uint32_t>(set >> 32)};
+    // A script naming a move of 64 or more learns nothing.
+    (void)combat::learn_move(state.game.partner.learned, move);
 }
 
 std::uint32_t learned_move_count(const State& state) {

@@ -1064,4 +1064,22 @@ std::vector<CareEvent> care_tick(save::State& state, const needs::NeedsTables& t
     return events;
 }
 
+// ---- Stat helpers of rebirth and evolution ----
+
+void cap_stats(game_state::Partner& partner) {
+    for (std::int16_t* v : {&partner.max_hp, &partner.max_mp}) *v = std::min<std::int16_t>(*v, 9999);
+    for (std::int16_t* v : {&partner.offense, &partner.defense, &partner.speed, &partner.brains}) {
+        *v = std::min<std::int16_t>(*v, 999);
+    }
+}
+
+std::vector<std::uint8_t> collect_codes_in_range(std::span<const std::uint8_t> list, std::uint8_t base) {
+    std::vector<std::uint8_t> out;
+    const int top = int{base} + 8;
+    for (const std::uint8_t c : list) {
+        if (c >= base && c <= top) out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace kq::partner

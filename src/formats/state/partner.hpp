@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/state/game_state.hpp"
@@ -212,6 +213,14 @@ inline constexpr std::uint8_t kPraiseOrScoldEvent = 3;
 
 Reaction event_reaction(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t event,
                         bool active, std::uint8_t flag);
+
+// ---- Stat helpers of rebirth and evolution ----
+
+// Caps maximum HP and MP at 9999 and Offense, Defense, Speed and Brains at 999.
+void cap_stats(game_state::Partner& partner);
+
+// The codes of `list` that lie in base..base + 8 (inclusive), in list order.
+std::vector<std::uint8_t> collect_codes_in_range(std::span<const std::uint8_t> list, std::uint8_t base);
 
 // ---- Care tick ----
 
