@@ -392,3 +392,680 @@ void after_session(save::State& state, const KindTables& tables, std::int16_t st
 }
 
 }  // namespace kq::training
+
+// ---- The training session ----
+
+namespace kq::training {
+
+namespace {
+
+struct GymPlace {
+    GroundXZ a;
+    GroundXZ b;
+    PropRange props;
+};
+
+constexpr std::array<GymPlace, kGymCount> kGymPlaces = {{
+    {{1420, -1744}, {0, 0}, {83, 16}},
+    {{-982, -2580}, {-303, -2586}, {100, 8}},
+    {{45, -388}, {0, 0}, {0, 0}},
+    {{-827, -1634}, {-619, -1538}, {71, 13}},
+    {{684, 2152}, {656, 750}, {164, 8}},
+    {{-1249, 1011}, {-1452, 1563}, {0, 0}},
+}};
+
+constexpr std::array<TrainingAnimation, 14> kTrainingAnimations = {{
+    {0, 0}, {46, 10}, {46, 10}, {51, 12}, {46, 20}, {53, 20}, {46, 10},
+    {46, 10}, {46, 10}, {53, 13}, {46, 10}, {46, 20}, {49, 10}, {46, 8},
+}};
+constexpr TrainingAnimation kDefaultTrainingAnimation = {46, 10};
+
+// Sounds of the stages.
+constexpr std::uint16_t kStartSound = 0x0908;
+constexpr std::uint16_t kEndSound = 0x0a08;
+constexpr std::uint16_t kShakeSound = 0x0008;
+constexpr std::uint16_t kBrainsBeatSound = 0x0308;
+constexpr std::uint16_t kBagSound = 0x0508;
+constexpr std::uint16_t kBarSound = 0x0408;
+constexpr std::uint16_t kMpSound = 0x0208;
+constexpr std::uint16_t kPlaceBurstSound = 0x0f08;
+constexpr std::uint16_t kPlaceBarSound = 0x1008;
+
+constexpr std::uint16_t kEndAnimation = 18;
+
+// The Hp gym's three spark emitters: every, x, y, spread, count.
+constexpr std::array<std::array<std::int32_t, 5>, 3> kHpSparks = {{
+    {15, 1360, -1540, 100, 8},
+    {20, 1461, -1639, 50, 6},
+    {18, 1300, -1317, 20, 4},
+}};
+
+bool walk(TrainingSession& s, TrainingHost& host, std::uint8_t actor, PackedTarget target) {
+    if (s.walk && s.walk->actor == actor && s.walk->target == target && s.walk->arrived) return true;
+    const bool arrived = host.walk_to(actor, target);
+    s.walk = WalkCache{actor, target, arrived};
+    return arrived;
+}
+
+bool clock_ends(const TrainingSession& s, const TrainingHost& host) {
+    if (s.slot) return host.slots && training_slots::result(*host.slots).has_value();
+    return s.frames > kSessionFrames - 1 || (host.held_pad & kEndPadBit) != 0;
+}
+
+// "Ends": the result is handed over, the partner takes its closing pose.
+void ends(TrainingSession& s, TrainingHost& host) {
+    finish(s, host, s.gym);
+    host.play_animation(kPartner, kEndAnimation);
+    host.queue_sound(kEndSound);
+}
+
+void arm_slots(const TrainingSession& s, TrainingHost& host) {
+    if (s.slot && host.slots) host.slots->arm = 0;
+}
+
+// A stage that waits for the result display.
+void wait_results(TrainingSession& s, const TrainingHost& host) {
+    if (!host.results_shown) return;
+    s.wait = 0;
+    ++s.stage;
+}
+
+// A stage that counts 20 frames; true on the frame it moves on.
+bool count_20(TrainingSession& s) {
+    if (++s.wait <= 19) return false;
+    s.wait = 0;
+    ++s.stage;
+    return true;
+}
+
+// Moves offset y by `step` toward `limit`; true once it is there.
+bool ease_y(TrainingSession& s, std::int32_t step, std::int32_t limit) {
+    std::int32_t y = s.offset[1] + step;
+    const bool there = step > 0 ? y >= limit : y <= limit;
+    if (there) y = limit;
+    s.offset[1] = to16(y);
+    return there;
+}
+
+void hp_shake(TrainingSession& s, TrainingHost& host, bool sparks) {
+    ++s.frames;
+    s.offset[1] = (s.frames & 1) != 0 ? 2 : -2;
+    // A jolt every 120 frames of the exercise.
+    if (s.frames % 120 == 0 && s.frames <= kSessionFrames) s.offset[1] = -8;
+    if (s.frames % 10 == 0) host.queue_sound(kShakeSound);
+    if (sparks) {
+        for (const auto& e : kHpSparks) emit_sparks(host, s.frames, e[0], e[1], e[2], e[3], e[4]);
+    }
+}
+
+// Points on the equipment at point B, for the bursts of normal gyms.
+std::array<WorldPoint, 3> equipment_points(const TrainingSession& s) {
+    const WorldPoint p = {s.point_b.x, 0, s.point_b.z};
+    return {p, p, p};
+}
+
+void offense_swing(TrainingSession& s) {
+    const std::int32_t f = s.frames;
+    ++s.frames;
+    const std::int32_t l = ++s.lift;
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    if (l <= 3) {
+        dx = -4;
+        dy = 2;
+    } else if (l <= 6) {
+        dx = 4;
+        dy = -2;
+    } else if ((f & 1) != 0) {
+        dx = (100 - l) / 20;
+        dy = (l - 100) / 50;
+    } else {
+        dx = (l - 100) / 20;
+        dy = (100 - l) / 50;
+    }
+    s.offset[0] = to16(s.offset[0] + dx);
+    s.offset[1] = to16(s.offset[1] + dy);
+}
+
+void brains_step(TrainingSession& s, TrainingHost& host) {
+    switch (s.stage) {
+        case 0:
+            host.play_animation(kTamer, 2);
+            host.play_animation(kPartner, 0);
+            host.queue_sound(kStartSound);
+            host.look_at(s.point_b);
+            s.stage = 1;
+            if (s.slot) host.start_slots(kBrains);
+            break;
+        case 1:
+            if (walk(s, host, kTamer, pack_target(s.point_b))) {
+                host.play_animation(kTamer, 0);
+                host.face_equipment(kTamer, kPartner);
+                host.play_animation(kPartner, 2);
+                s.stage = 2;
+            }
+            break;
+        case 2:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                s.offset = {0, 0};
+                host.face_equipment(kTamer, kPartner);
+                host.face_equipment(kPartner, kTamer);
+                host.play_animation(kTamer, 9);
+                host.play_animation(kPartner, 22);
+                s.stage = 3;
+            }
+            break;
+        case 3:
+            ++s.frames;
+            if (s.frames % 30 == 0) {
+                host.queue_sound(kBrainsBeatSound);
+                host.play_animation(kTamer, 9);
+            }
+            if (s.frames % 35 == 0) host.play_animation(kPartner, 22);
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                s.stage = 4;
+            }
+            break;
+        case 4: wait_results(s, host); break;
+        case 5:
+            if (count_20(s)) end(s, host);
+            break;
+        default: break;
+    }
+}
+
+void hp_step(TrainingSession& s, TrainingHost& host) {
+    switch (s.stage) {
+        case 1:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                host.play_animation(kPartner, 27);
+                host.set_heading(kPartner, 2560);
+                s.offset = {0, 0};
+                host.queue_sound(kShakeSound);
+                s.stage = 2;
+            }
+            break;
+        case 2:
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                s.frames = (s.frames % kSessionFrames) / 120;
+                s.stage = 3;
+                break;
+            }
+            hp_shake(s, host, true);
+            break;
+        case 3: wait_results(s, host); break;
+        case 4:
+            if (count_20(s)) host.play_animation(kPartner, 4);
+            break;
+        case 5:
+            if (s.frames > 0) --s.frames;
+            s.offset[1] = to16(s.offset[1] / 2);
+            if (walk(s, host, kPartner, kPostTarget)) {
+                s.offset = {0, 0};
+                clear_sparks(host.sparks);
+                end(s, host);
+            }
+            break;
+        default: break;
+    }
+}
+
+void offense_step(TrainingSession& s, TrainingHost& host) {
+    const TrainingAnimation anim = training_animation(s.partner_kind);
+    switch (s.stage) {
+        case 1:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                host.play_animation(kPartner, anim.animation);
+                host.set_heading(kPartner, 512);
+                s.beat = 0;
+                arm_slots(s, host);
+                s.stage = 2;
+            }
+            break;
+        case 2:
+            if (++s.beat >= anim.cycle) {
+                const auto points = equipment_points(s);
+                bursts_at(host, points);
+                host.queue_sound(kBagSound);
+                s.stage = 3;
+            }
+            break;
+        case 3:
+            offense_swing(s);
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                s.offset = {0, 0};
+                s.lift = 0;
+                s.stage = 4;
+            } else if (s.lift >= 40) {
+                s.lift = 0;
+                host.play_animation(kPartner, anim.animation);
+                s.beat = 0;
+                s.stage = 2;
+            }
+            break;
+        case 4: wait_results(s, host); break;
+        case 5:
+            if (count_20(s)) host.play_animation(kPartner, 2);
+            break;
+        case 6:
+            if (walk(s, host, kPartner, kPostTarget)) end(s, host);
+            break;
+        default: break;
+    }
+}
+
+// Holding the end bit jumps the clock to its end at each step of the exercise.
+void pad_jump(TrainingSession& s, const TrainingHost& host) {
+    if (!s.slot && (host.held_pad & kEndPadBit) != 0) s.frames = kSessionFrames;
+}
+
+void speed_step(TrainingSession& s, TrainingHost& host) {
+    switch (s.stage) {
+        case 1:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                host.set_heading(kPartner, 3072);
+                host.play_animation(kPartner, 4);
+                arm_slots(s, host);
+                s.stage = 2;
+            }
+            break;
+        case 2:
+            ++s.frames;
+            pad_jump(s, host);
+            if (s.frames % 60 == 0 && !host.partner_on_screen()) {
+                host.set_partner_position(-3000, 0, s.point_a.z);
+                host.play_animation(kPartner, 4);
+            }
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                s.stage = 3;
+            }
+            break;
+        case 3: wait_results(s, host); break;
+        case 4:
+            if (count_20(s)) host.play_animation(kPartner, 4);
+            break;
+        case 5:
+            if (walk(s, host, kPartner, kPostTarget)) end(s, host);
+            break;
+        default: break;
+    }
+}
+
+void defense_step(TrainingSession& s, TrainingHost& host) {
+    if (s.stage >= 2 && s.stage <= 10) {
+        ++s.frames;
+        pad_jump(s, host);
+    }
+    switch (s.stage) {
+        case 1:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                host.set_heading(kPartner, 1024);
+                host.play_animation(kPartner, 37);
+                arm_slots(s, host);
+                s.stage = 2;
+            }
+            break;
+        case 2:
+            if (ease_y(s, 50, 100)) {
+                const auto points = equipment_points(s);
+                bursts_at(host, points);
+                host.queue_sound(kBarSound);
+                s.stage = 3;
+            }
+            break;
+        case 3:
+            if (s.offset[1] == 100) {
+                host.set_partner_position(s.point_a.x, -100, s.point_a.z);
+                host.play_animation(kPartner, 37);
+            }
+            if (ease_y(s, -50, 50)) s.stage = 4;
+            break;
+        case 4:
+            if (ease_y(s, 50, 90)) s.stage = 5;
+            break;
+        case 5:
+            if (ease_y(s, -30, 60)) s.stage = 6;
+            break;
+        case 6:
+            if (ease_y(s, 20, 90)) s.stage = 7;
+            break;
+        case 7:
+            if (ease_y(s, -10, 70)) s.stage = 8;
+            break;
+        case 8:
+            if (ease_y(s, 5, 90)) s.stage = 9;
+            break;
+        case 9:
+            if (ease_y(s, -4, 0)) {
+                s.offset = {0, 0};
+                host.play_animation(kPartner, 4);
+                s.stage = 10;
+            }
+            break;
+        case 10:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                if (clock_ends(s, host)) {
+                    ends(s, host);
+                    s.stage = 12;
+                } else {
+                    host.set_heading(kPartner, 1024);
+                    host.play_animation(kPartner, 37);
+                    s.stage = 2;
+                }
+            }
+            break;
+        case 12: wait_results(s, host); break;
+        case 13:
+            if (count_20(s)) host.play_animation(kPartner, 4);
+            break;
+        case 14:
+            if (walk(s, host, kPartner, kPostTarget)) {
+                s.offset = {0, 0};
+                end(s, host);
+            }
+            break;
+        default: break;
+    }
+}
+
+void mp_step(TrainingSession& s, TrainingHost& host) {
+    switch (s.stage) {
+        case 1:
+            if (walk(s, host, kPartner, pack_target(s.point_b))) s.stage = 2;
+            break;
+        case 2:
+            if (walk(s, host, kPartner, pack_target(s.point_a))) {
+                const auto screen = host.partner_screen_point();
+                s.offset = {0, to16(screen ? (*screen)[1] - 20 : 0)};
+                host.set_heading(kPartner, 0);
+                host.play_animation(kPartner, 0);
+                host.queue_sound(kMpSound);
+                s.stage = 3;
+            }
+            break;
+        case 3:
+            ++s.frames;
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                host.show_props(s.props.first, s.props.count, false);
+                host.play_animation(kPartner, 2);
+                s.stage = 4;
+            }
+            break;
+        case 4:
+            if (walk(s, host, kPartner, pack_target(s.point_b))) {
+                host.play_animation(kPartner, kEndAnimation);
+                s.stage = 5;
+            }
+            break;
+        case 5: wait_results(s, host); break;
+        case 6:
+            if (count_20(s)) end(s, host);
+            break;
+        default: break;
+    }
+}
+
+void gym_stage_0(TrainingSession& s, TrainingHost& host) {
+    host.play_animation(kPartner, 4);
+    host.look_at(s.point_a);
+    host.queue_sound(kStartSound);
+    s.frames = 0;
+    s.stage = 1;
+    if (s.slot) host.start_slots(kGymStat[s.gym]);
+}
+
+void show_range(TrainingHost& host, const PropRange& r, bool on) { host.show_props(r.first, r.count, on); }
+
+void special_step(TrainingSession& s, TrainingHost& host) {
+    const std::span<const WorldPoint> points(s.burst_points.data(), std::min<std::size_t>(s.burst_count, 3));
+    switch (s.stage) {
+        case 0:
+            host.look_at(s.point_a);
+            if (s.gym == 4) host.play_animation(kPartner, 2);
+            if (!((s.gym == 0 && s.map == 99) || (s.gym == 3 && s.map == 108))) host.queue_sound(kStartSound);
+            s.frames = 0;
+            s.stage = 1;
+            if (s.slot) host.start_slots(kGymStat[s.gym % kGymCount]);
+            break;
+        case 1:
+            if (!walk(s, host, kPartner, pack_target(s.point_a))) break;
+            switch (s.gym) {
+                case 0:
+                    host.play_animation(kPartner, 27);
+                    host.set_heading(kPartner, s.map == 99 ? 1024 : 2200);
+                    break;
+                case 1:
+                    host.play_animation(kPartner, training_animation(s.partner_kind).animation);
+                    host.set_heading(kPartner, 1024);
+                    break;
+                case 2:
+                    show_range(host, s.prop_ranges[0], false);
+                    host.sound_request = true;
+                    break;
+                case 3:
+                    if (s.map == 108) {
+                        host.set_heading(kPartner, 2048);
+                        show_range(host, s.prop_ranges[0], false);
+                        show_range(host, s.prop_ranges[1], true);
+                    } else {
+                        host.play_animation(kPartner, 37);
+                    }
+                    break;
+                default: break;
+            }
+            arm_slots(s, host);
+            s.offset = {0, 0};
+            s.stage = 2;
+            break;
+        case 2:
+            // The exercise begins.
+            if (s.gym == 1) {
+                bursts_at(host, points);
+                host.queue_sound(kPlaceBurstSound);
+                show_range(host, s.prop_ranges[0], false);
+                show_range(host, s.prop_ranges[1], true);
+            } else if (s.gym == 3 && s.map != 108) {
+                // The bar rises to the height of the equipment (the map value).
+                if (!ease_y(s, 40, std::max<std::int32_t>(s.map_value, 0))) break;
+                bursts_at(host, points);
+                host.queue_sound(kPlaceBarSound);
+            }
+            s.stage = 3;
+            break;
+        case 3:
+            if (s.gym == 0) {
+                hp_shake(s, host, false);
+            } else {
+                ++s.frames;
+                pad_jump(s, host);
+                if (s.gym == 3 && s.map == 108 && s.frames % 4 == 0) {
+                    bursts_at(host, points);
+                    host.queue_sound(kBarSound);
+                }
+            }
+            if (clock_ends(s, host)) {
+                ends(s, host);
+                s.stage = 4;
+            }
+            break;
+        case 4: wait_results(s, host); break;
+        case 5:
+            if (walk(s, host, kPartner, kPostTarget)) {
+                s.offset = {0, 0};
+                host.sound_request = false;
+                s.stage = 6;
+            }
+            break;
+        case 6: end(s, host); break;
+        default: break;
+    }
+}
+
+struct SpecialPlace {
+    std::uint8_t gym;
+    std::uint16_t map;
+    std::int16_t bonus_kind;
+    std::uint8_t burst_count;
+    GroundXZ a;
+    GroundXZ b;
+    PropRange props;
+    std::array<PropRange, 2> ranges;
+};
+
+constexpr std::array<SpecialPlace, 7> kSpecialPlaces = {{
+    {0, 99, 3, 0, {0, -150}, {0, 0}, {0, 2}, {{{15, 17}, {}}}},
+    {0, 107, 1, 0, {360, 737}, {0, 0}, {10, 2}, {}},
+    {1, 107, 1, 3, {-1414, -89}, {0, 0}, {12, 3}, {{{12, 3}, {15, 1}}}},
+    {2, 108, 1, 0, {882, 965}, {247, 550}, {}, {{{56, 3}, {}}}},
+    {3, 99, 3, 1, {1598, -959}, {0, 0}, {14, 1}, {{{14, 1}, {33, 1}}}},
+    {3, 108, 1, 3, {-966, 1016}, {0, 0}, {}, {{{4, 3}, {7, 49}}}},
+    {4, 165, 8, 0, {1784, 466}, {997, 118}, {}, {}},
+}};
+
+}  // namespace
+
+TrainingSession gym_setup(TrainingKind gym, std::uint8_t partner_kind) {
+    const auto g = static_cast<std::uint8_t>(static_cast<std::size_t>(gym) % kGymCount);
+    TrainingSession s;
+    s.session_kind = kGymSession;
+    s.gym = g;
+    s.partner_kind = partner_kind;
+    s.point_a = kGymPlaces[g].a;
+    s.point_b = kGymPlaces[g].b;
+    s.props = kGymPlaces[g].props;
+    return s;
+}
+
+TrainingSession gym_setup_for_kind(std::uint8_t gym, std::uint8_t partner_kind, std::uint16_t map,
+                                   std::int16_t map_value) {
+    TrainingSession s;
+    for (const SpecialPlace& place : kSpecialPlaces) {
+        if (place.gym != gym || place.map != map) continue;
+        s.session_kind = kSpecialPlaceSession;
+        s.gym = gym;
+        s.partner_kind = partner_kind;
+        s.map = map;
+        s.map_value = map_value;
+        s.bonus_kind = place.bonus_kind;
+        s.burst_count = place.burst_count;
+        s.point_a = place.a;
+        s.point_b = place.b;
+        s.props = place.props;
+        s.prop_ranges = place.ranges;
+        const std::int16_t up = to16(-std::int32_t{map_value});
+        if (gym == 1) s.burst_points = {{{-1600, -200, 0}, {-1600, -200, 100}, {-1600, -200, -100}}};
+        if (gym == 3 && map == 99) s.burst_points = {{{1598, up, -959}, {}, {}}};
+        if (gym == 3 && map == 108) s.burst_points = {{{-966, up, 1016}, {-950, up, 1000}, {-930, up, 980}}};
+        return s;
+    }
+    return s;
+}
+
+std::vector<MapSpot> map_spots(std::uint16_t map) {
+    switch (map) {
+        case 99: return {{1513, 0, 91, 2}, {0, 0, 1000, 0}};
+        case 107: return {{-1323, 0, 1344, 2}, {-552, 0, 1726, 0}};
+        case 108: return {{750, 0, 2040, 4}, {-204, 0, 2402, 3}};
+        case 112:
+            return {{1010, 0, -975, 0}, {-506, 0, -1937, 2}, {-789, 0, -875, 3},
+                    {1432, 0, 1276, 1}, {12, 0, 445, 4},     {-1779, 0, 2084, 5}};
+        case 165: return {{1434, 0, -283, 1}};
+        default: return {};
+    }
+}
+
+TrainingAnimation training_animation(std::uint8_t kind) {
+    return kind < kTrainingAnimations.size() ? kTrainingAnimations[kind] : kDefaultTrainingAnimation;
+}
+
+bool claim_free_slot(SparkSlots& slots, const SparkRecord& record) {
+    for (SparkRecord& slot : slots) {
+        if (slot[0] == 0) {
+            slot = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+void clear_sparks(SparkSlots& slots) {
+    for (SparkRecord& slot : slots) slot[0] = 0;
+}
+
+bool start_burst(BurstPool& pool, WorldPoint point, std::uint32_t& rng) {
+    for (Burst& b : pool) {
+        if (b.state != kBurstFree) continue;
+        b.state = kBurstLive;
+        b.point = point;
+        b.spread = game_state::psx_rand(rng);
+        b.kind = static_cast<std::uint8_t>(game_state::psx_rand(rng) % kBurstLives.size());
+        b.colour = static_cast<std::uint8_t>(game_state::psx_rand(rng) % kBurstColours.size());
+        b.age = 0;
+        return true;
+    }
+    return false;
+}
+
+void bursts_at(TrainingHost& host, std::span<const WorldPoint> points) {
+    for (const WorldPoint& p : points) host.burst(p);
+}
+
+void emit_sparks(TrainingHost& host, std::int32_t frames, std::int32_t every, std::int32_t x, std::int32_t y,
+                 std::int32_t spread, std::int32_t count) {
+    if (every <= 0 || frames % every != 0) return;
+    const std::int32_t s = every * std::min(frames, kSessionFrames) / 120;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t p = game_state::percent_draw(host.rng);
+        claim_free_slot(host.sparks, {1, to16(x + s - p), to16(y + s - p), 0, 0, 0, 0, 0});
+        y -= 50;
+        x += spread;
+    }
+}
+
+void finish(TrainingSession& session, TrainingHost& host, std::uint8_t gym) {
+    host.result_gym = gym;
+    host.multiplier = kPlainMultiplier;
+    if (session.slot && host.slots) {
+        if (const auto pay = training_slots::result(*host.slots)) host.multiplier = *pay;
+    }
+    host.look_at(std::nullopt);
+}
+
+void end(TrainingSession& session, TrainingHost& host) {
+    session.done = true;
+    host.done = true;
+    host.set_actor_flag(kTamer, true);
+    host.set_actor_flag(kPartner, true);
+    session.frames = 0;
+    session.stage = 0;
+}
+
+void session_step(TrainingSession& s, TrainingHost& host) {
+    if (s.done || s.session_kind == kNoSession) return;
+    if (s.session_kind == kSpecialPlaceSession) {
+        special_step(s, host);
+    } else if (s.gym == 5) {
+        brains_step(s, host);
+    } else if (s.stage == 0) {
+        gym_stage_0(s, host);
+    } else {
+        switch (s.gym) {
+            case 0: hp_step(s, host); break;
+            case 1: offense_step(s, host); break;
+            case 2: speed_step(s, host); break;
+            case 3: defense_step(s, host); break;
+            default: mp_step(s, host); break;
+        }
+    }
+    if (s.offset != s.applied_offset) {
+        host.shift_equipment(s.offset[0], s.offset[1]);
+        s.applied_offset = s.offset;
+    }
+}
+
+}  // namespace kq::training
