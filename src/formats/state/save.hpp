@@ -44,6 +44,12 @@ struct TamerPath {
     std::uint64_t count = 0;    // cells in the ring
     std::int64_t active = 0;    // the cell the partner heads for
 
+    // Once a frame with the tamer's cell (`collision::trail_cell`), before
+    // the tamer's step: records the way since `start` while `start` is out of
+    // straight sight on the collision grid. Defined with the grid, in
+    // script/collision.cpp.
+    void update(std::span<const std::uint8_t> grid, std::uint16_t col, std::uint16_t row);
+
     bool operator==(const TamerPath&) const = default;
 };
 
