@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/disc_builder.hpp"
+#include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/font_builder.hpp"
 #include "support/map_builder.hpp"
@@ -140,6 +141,34 @@ void write_creatures(const std::filesystem::path& dir) {
 
 // Seeds of map_fuzz: the counts byte, the NPC flags, the MAP length, the
 // MAP file and its TFS file.
+// Effect records: a counted arithmetic loop, a call chain with natives and a
+// spawn over an entry table.
+void write_effects(const std::filesystem::path& dir) {
+    using namespace kq::test;
+    std::filesystem::create_directories(dir);
+    EfeCode loop;
+    loop.set(-1).apply(1, 200, 4).apply(3, 204, 4).branch(4, 200, 4, 6).random().end();
+    EfeBlock counted = EfeBlock::with_code(loop, 256);
+    counted.put_u32(200, 300);
+    write(dir / "loop.efe", counted.build());
+
+    EfeCode calls;
+    calls.call(8).ret().push(3).push_load(0, 4, false).push_address(4).pop_store(8, false).native(1).ret();
+    EfeBlock chain = EfeBlock::with_code(calls, 256);
+    chain.header.sub_effect_count = 3;
+    write(dir / "calls.efe", chain.build());
+
+    EfeCode spawns;
+    spawns.call(14).set(1).end().spawn(4, 64, 8).set(42).apply(0, 4, 4, false).ret();
+    EfeBlock spawn = EfeBlock::with_code(spawns, 256);
+    spawn.header.sub_effect_count = 4;
+    spawn.header.uv_anims_end = spawn.header.sub_effects = 128;
+    spawn.header.tmd = {128, 168};  // a model of one object
+    spawn.header.tim = {168, 168};
+    spawn.put_u32(128 + 8, 1).put_u32(64 + 8, 0xFFFFFFFF).put_u32(64 + 16, 0xFFFFFFFF);
+    write(dir / "spawn.efe", spawn.build());
+}
+
 void write_maps(const std::filesystem::path& dir) {
     using namespace kq::test;
     std::filesystem::create_directories(dir);
@@ -216,6 +245,7 @@ int main(int argc, char** argv) {
     write(out / "font_exe.bin", font_exe.build());
     write_creatures(out);
     write_maps(out / "map");
+    write_effects(out / "efe");
 
     kq::test::StrSpec movie;
     movie.width = 32;
