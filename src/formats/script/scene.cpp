@@ -31,3 +31,17 @@ std::uint32_t count_dg_scripts(bytes::View file) {
 }
 
 }  // namespace kq::scene
+
+namespace kq::scene {
+
+std::array<double, 3> project_axes(const std::array<std::array<double, 3>, 3>& rows, const std::array<double, 3>& eye,
+                                   const std::array<double, 3>& v, const std::array<std::uint8_t, 3>& axes) {
+    std::array<double, 3> out{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t a = axes[k] < 3 ? axes[k] : 2;
+        out[k] = eye[a] + rows[0][a] * v[0] + rows[1][a] * v[1] + rows[2][a] * v[2];
+    }
+    return out;
+}
+
+}  // namespace kq::scene

@@ -20,3 +20,15 @@ Result<bytes::View> dg_script(bytes::View file, std::uint32_t index);
 std::uint32_t count_dg_scripts(bytes::View file);
 
 }  // namespace kq::scene
+
+#include <array>
+
+namespace kq::scene {
+
+// eye[a_k] + r[a_k] v.x + u[a_k] v.y + f[a_k] v.z for k = 0, 1, 2, with
+// rows = (r, u, f) of a camera: a camera-space point back in the world, its
+// components picked by the axis numbers (each below 3; larger ones read 2).
+std::array<double, 3> project_axes(const std::array<std::array<double, 3>, 3>& rows, const std::array<double, 3>& eye,
+                                   const std::array<double, 3>& v, const std::array<std::uint8_t, 3>& axes);
+
+}  // namespace kq::scene
