@@ -1,0 +1,149 @@
+// Whole battles on the battle ground with fixed seeds, through the tick with
+// the movement, hit and fall steps: the outcome, the frames it took, the
+// stat gains after a win and the final records, compared with a
+// checked-in text.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "formats/battle/battle_hits.hpp"
+#include "formats/battle/battle_result.hpp"
+#include "support/battle_arena.hpp"
+#include "support/battle_builder.hpp"
+
+namespace kq::battle_hits {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace battle;
+
+struct BattleSetup {
+    const char* name;
+    std::uint32_t seed;
+    std::size_t enemies;
+    Fighter partner;
+    Fighter enemy;
+    std::uint32_t limit;
+};
+
+Fighter fighter(std::int16_t hp, std::int16_t offense, std::int16_t defense, std::int16_t speed) {
+    Fighter f = test::test_fighter();
+    f.hp = f.max_hp = hp;
+    f.offense = offense;
+    f.defense = defense;
+    f.speed = speed;
+    f.mp = 999;
+    f.slot_effects = {200, 201, 202, 203};
+    return f;
+}
+
+// The driver's rule at the time limit: the side that lost less of its HP wins.
+BattleOutcome time_up(const Battle& b, const std::vector<std::int16_t>& start) {
+    const std::int32_t lost0 = start[0] - b.fighters[0].hp;
+    std::int32_t lost1 = 0;
+    for (std::size_t i = 1; i < b.fighters.size(); ++i) lost1 += start[i] - b.fighters[i].hp;
+    return lost0 < lost1 ? BattleOutcome::Won : lost0 == lost1 ? BattleOutcome::Draw : BattleOutcome::Lost;
+}
+
+std::string run(const BattleSetup& s) {
+    Battle b = test::test_battle(s.enemies);
+    b.fighters[0] = s.partner;
+    for (std::size_t i = 1; i <= s.enemies; ++i) b.fighters[i] = s.enemy;
+    b.fighters[0].brains = 400;
+    b.command_approach = 0;
+    RngCell rng{s.seed};
+    std::vector<std::string> sink;
+    test::FakeBattleEffects fx(sink);
+    test::ArenaHost host(rng, s.enemies + 1, fx);
+    for (std::size_t i = 0; i <= s.enemies; ++i) {
+        host.positions[i] = {static_cast<std::int32_t>(i * 900), 0, static_cast<std::int32_t>(i == 0 ? 0 : 1500)};
+    }
+    Steps steps(fx, fx);
+    std::vector<std::int16_t> start;
+    for (const Fighter& f : b.fighters) start.push_back(f.hp);
+
+    std::ostringstream out;
+    out << s.name << "\n";
+    BattleOutcome outcome = BattleOutcome::None;
+    std::uint32_t frame = 0;
+    for (; frame < s.limit && outcome == BattleOutcome::None; ++frame) {
+        const Status t = battle_loop::tick(b, host, rng, steps);
+        if (!t) out << fmt::format("frame {}: error {}\n", frame, t.error().message);
+        for (std::uint8_t i = 1; i < b.fighters.size(); ++i) EXPECT_TRUE(drain_pending_damage(b, i));
+        EXPECT_TRUE(drain_partner_pending(b));
+        host.end_frame();
+        bool enemies_down = true;
+        for (std::size_t i = 1; i < b.fighters.size(); ++i) enemies_down &= b.fighters[i].hp == 0;
+        if (b.fighters[0].hp == 0) outcome = BattleOutcome::Lost;
+        else if (enemies_down) outcome = BattleOutcome::Won;
+    }
+    if (outcome == BattleOutcome::None) outcome = time_up(b, start);
+    out << fmt::format("outcome {} after {} frames, rng {:#010x}\n", battle::outcome_name(outcome), frame, rng.state);
+    std::size_t landed = 0, poison = 0;
+    for (const HitRecord& h : b.blocked_hits) {
+        landed += h.kind == kLandedHit;
+        poison += h.kind == kPoisonDamage;
+    }
+    out << fmt::format("hits landed {} poison ticks {} moves started {} seen moves {}\n", landed, poison,
+                       b.move_log.size(), fmt::join(b.seen_moves, ","));
+    for (std::size_t i = 0; i < b.fighters.size(); ++i) {
+        const Fighter& f = b.fighters[i];
+        out << fmt::format("fighter {}: hp {} mp {} flags {:#06x} phase {} gauge {} charge {}\n", i, f.hp, f.mp,
+                           f.flags, f.phase, f.gauge, f.finisher_charge);
+    }
+    if (outcome == BattleOutcome::Won) {
+        battle_result::GainInput in;
+        for (const Fighter& f : b.fighters) in.stats.push_back({f.max_hp, f.mp, f.offense, f.defense, f.speed, f.brains});
+        in.span_start = start[0];
+        in.span_end = b.fighters[0].hp;
+        in.span_max = b.fighters[0].max_hp;
+        in.partner_type = b.fighters[0].creature_type;
+        in.seen_moves = b.seen_moves;
+        for (std::size_t i = 1; i < b.fighters.size(); ++i) in.opponent_types.push_back(b.fighters[i].creature_type);
+        battle_result::ResultTables tables;
+        tables.opponent_factors = {1, 2, 3, 4};
+        for (auto& c : tables.learn_chances) c = {30, 20, 10};
+        battle_result::GainPartner partner;
+        std::uint32_t state_rng = s.seed;
+        const auto gains = battle_result::stat_gains(in, *b.tables, tables, partner, state_rng);
+        EXPECT_TRUE(gains);
+        if (gains) {
+            out << fmt::format("gains {} learned {} {}\n", fmt::join(gains->gains, ","), gains->learned,
+                               gains->learned_move);
+        }
+    }
+    return out.str();
+}
+
+TEST(BattleRun, WholeBattlesMatchTheGoldenText) {
+    const BattleSetup setups[] = {
+        {"strong partner against one weak enemy", 0x13579bdf, 1, fighter(600, 400, 300, 300), fighter(120, 40, 40, 80),
+         6000},
+        {"weak partner against three strong enemies", 0x2468ace0, 3, fighter(150, 40, 40, 80),
+         fighter(900, 350, 300, 250), 6000},
+        {"even fighters run to the time limit", 0x0badf00d, 1, fighter(9999, 100, 100, 100),
+         fighter(9999, 100, 100, 100), 1500},
+    };
+    std::string actual;
+    for (const BattleSetup& s : setups) actual += run(s) + "\n";
+    const fs::path golden = fs::path(__FILE__).parent_path() / "battle_run_golden.txt";
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (actual != expected.str()) {
+        std::ofstream(fs::path(golden).replace_extension(".actual.txt"), std::ios::binary) << actual;
+        FAIL() << "the runs differ from " << golden << "; the actual text is beside it";
+    }
+    std::string again;
+    for (const BattleSetup& s : setups) again += run(s) + "\n";
+    EXPECT_EQ(again, actual) << "the same seeds give the same battles";
+}
+
+}  // namespace
+}  // namespace kq::battle_hits
