@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the boot executable's header and table readers,
-// the font loader, the move and battle tables, and (as an overlay) the
-// command-name reader.
+// the font loader, the move and battle tables, the start-up tables of the
+// menus, status views, mood bubble, clouds, arena and effects, and (as an
+// overlay) the command-name reader.
 #include <cstdint>
 #include <span>
 
@@ -12,8 +13,17 @@
 #include "formats/battle/command_menu.hpp"
 #include "formats/battle/flee_bubble.hpp"
 #include "formats/battle/moves.hpp"
+#include "formats/effects/buff_fx.hpp"
+#include "formats/effects/evo_sequence.hpp"
+#include "formats/menus/game_menu.hpp"
+#include "formats/menus/main_menu.hpp"
+#include "formats/menus/player_view.hpp"
+#include "formats/menus/zendrak_view.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/script/bubble.hpp"
+#include "formats/script/cloud.hpp"
 #include "formats/text/font.hpp"
+#include "formats/tournament/arena.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
@@ -34,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::battle_loop::load_table(bytes);
     (void)kq::battle_result::load_tables(bytes);
     (void)kq::flee_bubble::load(bytes);
+    (void)kq::arena::load_tables(bytes);
+    (void)kq::bubble::load(bytes);
+    (void)kq::game_menu::load_tables(bytes);
+    (void)kq::buff_fx::load_table(bytes);
+    (void)kq::zendrak_view::load_tables(bytes);
+    (void)kq::player_view::load_tables(bytes);
+    (void)kq::evo_sequence::load_tables(bytes);
+    (void)kq::main_menu::load_tables(bytes);
+    (void)kq::main_menu::load_exe_texts(bytes);
+    (void)kq::cloud::load(bytes);
     // The file as an overlay loaded at the executable's text address, its
     // name table at the start.
     (void)kq::command_menu::read_name_table(kq::exe::Overlay{exe->text_address, bytes}, exe->text_address, *exe);

@@ -203,6 +203,31 @@ void write_maps(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// One file that each overlay reader of overlay_fuzz reads whole: the shop
+// overlay's naming grids, the battle overlay's shout names and STD_REL.BIN's
+// cup files all point at bytes inside it.
+kq::test::Bytes overlay_seed() {
+    kq::test::Bytes out(202920, 0);
+    auto put_u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    constexpr std::uint32_t shop = 0x80080800;
+    constexpr std::uint32_t low = 0x80052ae0;  // the battle overlay's and STD_REL.BIN's base
+    for (std::uint32_t grid = 0; grid < 2; ++grid) {
+        const std::uint32_t rows = 0x80087000 + 0x40 * grid;
+        put_u32(0x8008860c + 4 * (4 + grid) - shop, rows);
+        for (std::uint32_t r = 0; r < 9; ++r) {
+            const std::uint32_t text = 0x80087100 + 16 * (9 * grid + r);
+            put_u32(rows + 4 * r - shop, text);
+            for (std::uint32_t c = 0; c < 10; ++c) out[text + c - shop] = static_cast<std::uint8_t>(0x82 + (c & 1));
+        }
+    }
+    for (std::uint32_t i = 0; i < 7; ++i) put_u32(0x8007b438 + 4 * i - low, low + 16 * i);
+    for (std::uint32_t i = 0; i < 23; ++i) put_u32(0x80083abc + 4 * i - low, low + 0x100 + 32 * i);
+    for (std::size_t i = 0; i < 0x100; ++i) out[i] = static_cast<std::uint8_t>('A' + i % 26);
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
@@ -243,6 +268,7 @@ int main(int argc, char** argv) {
     kq::test::ExeBuilder font_exe;
     kq::test::put_font(font_exe, kq::test::synthetic_font());
     write(out / "font_exe.bin", font_exe.build());
+    write(out / "overlay.bin", overlay_seed());
     write_creatures(out);
     write_maps(out / "map");
     write_effects(out / "efe");
