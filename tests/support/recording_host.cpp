@@ -93,4 +93,10 @@ void RecordingHost::add_journey(std::uint8_t map, std::uint8_t exit) {
 
 bytes::View RecordingHost::creature_values() const { return creature_bytes; }
 
+std::size_t RecordingHost::door_count() const { return doors; }
+
+void RecordingHost::rotate_door(std::uint8_t door, std::int8_t step) {
+    calls.push_back(fmt::format("rotate_door {} {}", door, step));
+}
+
 }  // namespace kq::test

@@ -31,6 +31,7 @@ public:
     std::set<std::uint8_t> scene_events;     // start_scene_event answers true for these
     std::map<std::uint8_t, std::uint8_t> npc_types;  // script id -> creature type
     Bytes creature_bytes;
+    std::size_t doors = 0;  // door_count answers this
 
     // One line a call, for example "log: ...", "show_text 0 0x1a 253",
     // "command_actor 5 look_at 253", "release_actors".
@@ -61,6 +62,8 @@ public:
     std::optional<std::uint8_t> npc_type(std::uint8_t id) override;
     void add_journey(std::uint8_t map, std::uint8_t exit) override;
     bytes::View creature_values() const override;
+    std::size_t door_count() const override;
+    void rotate_door(std::uint8_t door, std::int8_t step) override;  // "rotate_door 1 -1"
 };
 
 }  // namespace kq::test

@@ -455,6 +455,11 @@ Result<Yield> execute_other(const Step& s) {
         case Opcode::ADD_MINUTES_TO_DATE_AT: add_minutes_to_date(s, false); break;
         case 57: add_minutes_to_date(s, true); break;
         case Opcode::CALL_ROUTINE: return call_routine(s);
+        case Opcode::ROTATE_3D_OBJECT:
+            // An index past the map's doors would leave a request that no
+            // door carries out, and a script waiting on code 202 for ever.
+            if (s.b(1) < s.host.door_count()) s.host.rotate_door(s.b(1), static_cast<std::int8_t>(s.b(3)));
+            break;
         default: not_modelled(s); break;
     }
     return Yield::Next;

@@ -232,6 +232,12 @@ public:
     // Byte 8 of each creature record of the care tables (one byte a record),
     // read by STORE_ZENDRAK_VALUE; empty when the tables are not loaded.
     virtual bytes::View creature_values() const = 0;
+    // The number of door objects of the current map; ROTATE_3D_OBJECT moves
+    // only these. A host without doors has none.
+    virtual std::size_t door_count() const { return 0; }
+    // ROTATE_3D_OBJECT: the door-move request (door index below door_count,
+    // signed step), replacing a pending one; entity code 202 waits for it.
+    virtual void rotate_door(std::uint8_t /*door*/, std::int8_t /*step*/) {}
 };
 
 // The host of the set-up scripts: it knows the scripts and nothing else.

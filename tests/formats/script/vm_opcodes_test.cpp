@@ -661,6 +661,24 @@ TEST(CallRoutine, MedalCheckShowsTheMedalText) {
     EXPECT_EQ(frame.error().message, "MAPHEAD has no section 0x4db");
 }
 
+// ---- Doors ----
+
+TEST(DoorOpcode, MovesOnlyTheDoorsOfTheMap) {
+    ScriptBuilder b;
+    b.section(1).raw({ROTATE_3D_OBJECT, 1, 0, 0xFF}).raw({ROTATE_3D_OBJECT, 2, 0, 1}).raw({ROTATE_3D_OBJECT, 0, 0, 1});
+    b.end_section();
+    for (const std::size_t doors : {std::size_t{0}, std::size_t{2}}) {
+        auto host = host_with(b);
+        host.doors = doors;
+        auto m = started(host);
+        run_to_end(host, m);
+        const std::vector<std::string> want =
+            doors == 0 ? std::vector<std::string>{} : std::vector<std::string>{"rotate_door 1 -1", "rotate_door 0 1"};
+        EXPECT_EQ(host.calls_starting("rotate_door"), want) << doors;
+        EXPECT_TRUE(host.logs.empty());  // carried out, not logged as not modelled
+    }
+}
+
 // ---- A small quest ----
 
 TEST(Scripts, AQuestRunsToItsEnd) {
