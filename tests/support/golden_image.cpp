@@ -1,34 +1,14 @@
 #include "support/golden_image.hpp"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "engine/png.hpp"
 #include "support/png_reader.hpp"
 
 namespace kq::test {
-
-Status write_png_rgba(const std::string& path, const RgbaPicture& picture) {
-    if (picture.rgba.size() != std::size_t{picture.width} * picture.height * 4) {
-        return invalid_data("{}: the picture holds {} bytes, not {} x {} x 4", path, picture.rgba.size(),
-                            picture.width, picture.height);
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
-        const std::string message = image.message;
-        png_image_free(&image);
-        return io_error("{}: {}", path, message);
-    }
-    return {};
-}
 
 std::string golden_path(const std::string& name) { return std::string(KQ_GOLDEN_DIR) + "/" + name + ".png"; }
 
@@ -38,7 +18,8 @@ testing::AssertionResult matches_golden(const std::string& name, const RgbaPictu
     const char* update = std::getenv("KQ_UPDATE_GOLDEN");
     if (update != nullptr && std::string_view(update) == "1") {
         std::filesystem::create_directories(KQ_GOLDEN_DIR);
-        if (auto w = write_png_rgba(path, picture); !w) return testing::AssertionFailure() << w.error().message;
+        const auto w = engine::write_png_rgba(path, picture.width, picture.height, picture.rgba);
+        if (!w) return testing::AssertionFailure() << w.error().message;
         std::filesystem::remove(actual_path);
         return testing::AssertionSuccess() << "wrote " << path;
     }
@@ -64,7 +45,7 @@ testing::AssertionResult matches_golden(const std::string& name, const RgbaPictu
         std::filesystem::remove(actual_path);
         return testing::AssertionSuccess();
     }
-    const auto written = write_png_rgba(actual_path, picture);
+    const auto written = engine::write_png_rgba(actual_path, picture.width, picture.height, picture.rgba);
     return testing::AssertionFailure() << name << ": " << problem << "; the actual image is "
                                        << (written ? actual_path : written.error().message);
 }

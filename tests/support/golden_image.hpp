@@ -14,9 +14,6 @@
 
 namespace kq::test {
 
-// Writes 8-bit RGBA rows as a PNG file (libpng).
-Status write_png_rgba(const std::string& path, const RgbaPicture& picture);
-
 // The path of a golden file: tests/golden/<name>.png.
 std::string golden_path(const std::string& name);
 
