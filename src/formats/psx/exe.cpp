@@ -28,57 +28,76 @@ Result<PsxExe> parse_psx_exe(View bytes) {
 
 namespace {
 
+// Where an executable's or an overlay's bytes sit: the file, its byte `first`
+// holding the byte loaded at `base`, and the `span` bytes loaded there.
+struct Loaded {
+    View file;
+    std::uint64_t first;
+    std::uint32_t base;
+    std::uint64_t span;
+    std::string_view what;
+};
+
+Loaded loaded(const PsxExe& exe) { return {exe.bytes, kHeaderSize, exe.text_address, exe.text_size, "executable"}; }
+Loaded loaded(const Overlay& overlay) {
+    return {overlay.bytes, 0, overlay.load_address, overlay.bytes.size(), "overlay"};
+}
+
 // The address rule shared by executables and overlays: the start must lie in
-// the `span` bytes loaded at `base`, the end in the file, whose byte `first`
-// holds the byte loaded at `base`.
-Result<View> address_range(View file, std::uint64_t first, std::uint32_t base, std::uint64_t span,
-                           std::uint32_t address, std::uint64_t n, std::string_view what) {
-    const std::uint32_t rel = address - base;
-    if (address < base || rel >= span) return invalid_data("0x{:08x} is outside the {}", address, what);
-    const std::uint64_t offset = first + rel;
-    if (!bytes::in_range(file.size(), offset, n)) return invalid_data("0x{:08x}+{} runs past the {}", address, n, what);
-    return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+// the bytes loaded, the end in the file.
+Result<View> address_range(const Loaded& image, std::uint32_t address, std::uint64_t n) {
+    const std::uint32_t rel = address - image.base;
+    if (address < image.base || rel >= image.span) {
+        return invalid_data("0x{:08x} is outside the {}", address, image.what);
+    }
+    const std::uint64_t offset = image.first + rel;
+    if (!bytes::in_range(image.file.size(), offset, n)) {
+        return invalid_data("0x{:08x}+{} runs past the {}", address, n, image.what);
+    }
+    return image.file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+}
+
+Result<std::uint8_t> u8_at(const Loaded& image, std::uint32_t address) {
+    KQ_TRY(const View v, address_range(image, address, 1));
+    return v[0];
+}
+Result<std::uint16_t> u16_at(const Loaded& image, std::uint32_t address) {
+    KQ_TRY(const View v, address_range(image, address, 2));
+    return bytes::le16(v.data());
+}
+Result<std::uint32_t> u32_at(const Loaded& image, std::uint32_t address) {
+    KQ_TRY(const View v, address_range(image, address, 4));
+    return bytes::le32(v.data());
+}
+Result<Bytes> bytes_at(const Loaded& image, std::uint32_t address, std::uint64_t n) {
+    KQ_TRY(const View v, address_range(image, address, n));
+    return Bytes(v.begin(), v.end());
 }
 
 }  // namespace
 
 Result<View> exe_address_range(const PsxExe& exe, std::uint32_t address, std::uint64_t n) {
-    return address_range(exe.bytes, kHeaderSize, exe.text_address, exe.text_size, address, n, "executable");
+    return address_range(loaded(exe), address, n);
 }
 
 Result<View> overlay_address_range(const Overlay& overlay, std::uint32_t address, std::uint64_t n) {
-    return address_range(overlay.bytes, 0, overlay.load_address, overlay.bytes.size(), address, n, "overlay");
+    return address_range(loaded(overlay), address, n);
 }
 
-Result<std::uint8_t> read_u8(const Overlay& overlay, std::uint32_t address) {
-    KQ_TRY(const View v, overlay_address_range(overlay, address, 1));
-    return v[0];
-}
+Result<std::uint8_t> read_u8(const Overlay& overlay, std::uint32_t address) { return u8_at(loaded(overlay), address); }
 Result<std::uint16_t> read_u16(const Overlay& overlay, std::uint32_t address) {
-    KQ_TRY(const View v, overlay_address_range(overlay, address, 2));
-    return bytes::le16(v.data());
+    return u16_at(loaded(overlay), address);
 }
 Result<std::uint32_t> read_u32(const Overlay& overlay, std::uint32_t address) {
-    KQ_TRY(const View v, overlay_address_range(overlay, address, 4));
-    return bytes::le32(v.data());
+    return u32_at(loaded(overlay), address);
 }
 Result<Bytes> read_bytes(const Overlay& overlay, std::uint32_t address, std::uint64_t n) {
-    KQ_TRY(const View v, overlay_address_range(overlay, address, n));
-    return Bytes(v.begin(), v.end());
+    return bytes_at(loaded(overlay), address, n);
 }
 
-Result<std::uint8_t> read_u8(const PsxExe& exe, std::uint32_t address) {
-    KQ_TRY(const View v, exe_address_range(exe, address, 1));
-    return v[0];
-}
-Result<std::uint16_t> read_u16(const PsxExe& exe, std::uint32_t address) {
-    KQ_TRY(const View v, exe_address_range(exe, address, 2));
-    return bytes::le16(v.data());
-}
-Result<std::uint32_t> read_u32(const PsxExe& exe, std::uint32_t address) {
-    KQ_TRY(const View v, exe_address_range(exe, address, 4));
-    return bytes::le32(v.data());
-}
+Result<std::uint8_t> read_u8(const PsxExe& exe, std::uint32_t address) { return u8_at(loaded(exe), address); }
+Result<std::uint16_t> read_u16(const PsxExe& exe, std::uint32_t address) { return u16_at(loaded(exe), address); }
+Result<std::uint32_t> read_u32(const PsxExe& exe, std::uint32_t address) { return u32_at(loaded(exe), address); }
 Result<std::int8_t> read_i8(const PsxExe& exe, std::uint32_t address) {
     KQ_TRY(const auto v, read_u8(exe, address));
     return static_cast<std::int8_t>(v);
@@ -92,8 +111,7 @@ Result<std::int32_t> read_i32(const PsxExe& exe, std::uint32_t address) {
     return static_cast<std::int32_t>(v);
 }
 Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t n) {
-    KQ_TRY(const View v, exe_address_range(exe, address, n));
-    return Bytes(v.begin(), v.end());
+    return bytes_at(loaded(exe), address, n);
 }
 
 std::string sha1_hex(View bytes) {
