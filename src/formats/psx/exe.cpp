@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "base/bytes.hpp"
+#include "formats/psx/exe_tables.hpp"
 #include "formats/text/font.hpp"
 
 namespace kq::exe {
@@ -138,24 +139,12 @@ Result<ExeLayout> identify_layout(View bytes, std::span<const ExeLayout> layouts
 
 Result<ExeLayout> identify_layout(View bytes) { return identify_layout(bytes, known_layouts()); }
 
-namespace {
-
-template <std::size_t N>
-Result<std::array<std::uint8_t, N>> fixed_table(const PsxExe& exe, std::uint32_t address) {
-    KQ_TRY(const View v, exe_address_range(exe, address, N));
-    std::array<std::uint8_t, N> out{};
-    std::copy(v.begin(), v.end(), out.begin());
-    return out;
-}
-
-}  // namespace
-
 Result<StartTables> read_tables_801348bc(View bytes) {
     KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
     StartTables tables;
-    KQ_TRY(tables.cup_schedule, fixed_table<180>(exe, 0x801348bc));
+    KQ_TRY(tables.cup_schedule, read_block<180>(exe, 0x801348bc));
     KQ_TRY(tables.schedule_strings, font::exe_string_table(bytes, exe, 0x80134860, 23));
-    KQ_TRY(tables.brain_to_command, fixed_table<5>(exe, 0x8013b88c));
+    KQ_TRY(tables.brain_to_command, read_block<5>(exe, 0x8013b88c));
     return tables;
 }
 
@@ -189,12 +178,12 @@ Result<SoundSectionTables> read_tables_80131378(View bytes) {
 
 Result<std::array<std::uint8_t, 66>> read_table_8012a194(View bytes) {
     KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
-    return fixed_table<66>(exe, 0x8012a194);
+    return read_block<66>(exe, 0x8012a194);
 }
 
 Result<std::array<std::uint8_t, 19>> read_table_8012f9d8(View bytes) {
     KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
-    return fixed_table<19>(exe, 0x8012f9d8);
+    return read_block<19>(exe, 0x8012f9d8);
 }
 
 }  // namespace kq::exe
