@@ -15,6 +15,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/state/poop.hpp"
 #include "support/care_builder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::partner {
 namespace {
@@ -144,11 +145,6 @@ std::string live(bool cared) {
     return out.str();
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CareLifespan, CaredForAndNeglectedPartners) {
     const std::string cared = live(true);
     const std::string neglected = live(false);
@@ -166,7 +162,7 @@ TEST(CareLifespan, CaredForAndNeglectedPartners) {
     EXPECT_EQ(neglected.find("evolves into kind 3;"), std::string::npos);
 
     const fs::path expected_path = fs::path(__FILE__).parent_path() / "care_lifespan_expected.txt";
-    const std::string expected = read_file(expected_path);
+    const std::string expected = test::read_text(expected_path);
     if (actual != expected) {
         std::ofstream(fs::path(expected_path).replace_extension(".actual.txt"), std::ios::binary) << actual;
         FAIL() << "the two lives differ from " << expected_path << "; the actual text is beside it:\n" << actual;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/save_builder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::save_file {
 namespace {
@@ -24,18 +24,9 @@ std::string text_of(const save::Save& s) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 // The file read back by hand, past the writer's own reader.
 Result<save::Save> read_back(const fs::path& p) {
-    const std::string text = read_file(p);
+    const std::string text = test::read_text(p);
     return save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -74,7 +65,7 @@ protected:
 
     // The file at `path` is the whole text of `expected` and reads back as it.
     static void expect_holds(const fs::path& path, const save::Save& expected, const char* what) {
-        EXPECT_EQ(read_file(path), text_of(expected)) << what;
+        EXPECT_EQ(test::read_text(path), text_of(expected)) << what;
         auto back = read_back(path);
         ASSERT_TRUE(back) << what << ": " << back.error().message;
         EXPECT_EQ(*back, expected) << what;
@@ -153,7 +144,7 @@ TEST_F(SaveFileTest, LaterSavesKeepThePreviousOneAsTheBackup) {
 
     ASSERT_TRUE(write_save(path, old_save()));
     // A temporary file left by an earlier failed save does not get in the way.
-    write_file(with_suffix(path, ".tmp"), "{\"torn");
+    test::write_text(with_suffix(path, ".tmp"), "{\"torn");
     ASSERT_TRUE(write_save(path, new_save()));
     expect_holds(path, new_save(), "second save");
     expect_holds(with_suffix(path, ".bak"), old_save(), "backup of the first");
@@ -217,12 +208,12 @@ TEST_F(SaveFileTest, SystemFaultsAreMessages) {
     EXPECT_FALSE(fs::exists(with_suffix(path, ".bak")));
 
     // The save folder's name is taken by a file: the folder cannot be made.
-    write_file(root_ / "plain", "x");
+    test::write_text(root_ / "plain", "x");
     const fs::path inside = root_ / "plain" / "slot1.json";
     auto blocked = write_save(inside, new_save());
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().message, inside.string() + ": Not a directory");
-    EXPECT_EQ(read_file(root_ / "plain"), "x");
+    EXPECT_EQ(test::read_text(root_ / "plain"), "x");
 
     auto folder = write_save(root_ / "saves" / "", new_save());
     ASSERT_FALSE(folder);
@@ -261,8 +252,8 @@ TEST_F(SaveFileTest, ReadSave) {
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, new_save());
 
-    write_file(root_ / "torn.json", text_of(new_save()).substr(0, 100));
-    write_file(root_ / "v2.json", "{\"version\": 2}");
+    test::write_text(root_ / "torn.json", text_of(new_save()).substr(0, 100));
+    test::write_text(root_ / "v2.json", "{\"version\": 2}");
     fs::create_directories(root_ / "folder.json");
     struct Case {
         fs::path file;
@@ -303,7 +294,7 @@ TEST_F(SaveFileTest, FirstFreeSlot) {
     for (const auto& c : cases) {
         fs::remove_all(base.parent_path());
         fs::create_directories(base.parent_path());
-        for (unsigned n : c.present) write_file(save::numbered_json_path(base, n), "{}");
+        for (unsigned n : c.present) test::write_text(save::numbered_json_path(base, n), "{}");
         EXPECT_EQ(first_free_slot(base, c.cached), c.slot) << c.what;
     }
 }

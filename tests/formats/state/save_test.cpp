@@ -7,8 +7,6 @@
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/save_builder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::save {
 namespace {
@@ -31,15 +30,6 @@ std::string text_of(const Save& s) {
 
 Result<Save> read_text(const std::string& text) {
     return from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // " at line L column C" once the first `end` bytes of `text` are read.
@@ -81,9 +71,9 @@ std::string edited(const std::function<void(Json&)>& edit) {
 TEST(SaveJson, GoldenText) {
     const fs::path golden = fs::path(__FILE__).parent_path() / "save_golden.json";
     const std::string actual = text_of(test::populated_save());
-    const std::string expected = read_file(golden);
+    const std::string expected = test::read_text(golden);
     if (actual != expected) {
-        write_file(fs::path(golden).replace_extension(".actual.json"), actual);
+        test::write_text(fs::path(golden).replace_extension(".actual.json"), actual);
         FAIL() << "the written save differs from " << golden << "; the actual text is beside it";
     }
 }
@@ -148,11 +138,11 @@ TEST(SaveJson, PythonReadsTheSameValues) {
     fs::create_directories(dir);
     for (const Save& s : {test::populated_save(), test::bounded_save(true), test::bounded_save(false)}) {
         const std::string text = text_of(s);
-        write_file(dir / "in.json", text);
+        test::write_text(dir / "in.json", text);
         const std::string cmd = "python3 -m json.tool --indent 2 '" + (dir / "in.json").string() + "' '" +
                                 (dir / "out.json").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        const std::string python = read_file(dir / "out.json");
+        const std::string python = test::read_text(dir / "out.json");
         EXPECT_EQ(python, text + "\n");
         auto back = read_text(python);
         ASSERT_TRUE(back) << back.error().message;
