@@ -4,6 +4,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <gtest/gtest.h>
+
 namespace kq::test {
 
 namespace {
@@ -141,6 +143,12 @@ save::Save bounded_save(bool top) {
     });
     s.version = save::kVersion;
     return s;
+}
+
+std::string save_text(const save::Save& s) {
+    auto bytes = save::to_json(s);
+    EXPECT_TRUE(bytes) << bytes.error().message;
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace kq::test

@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const save::Save& s) {
-    auto bytes = save::to_json(s);
-    EXPECT_TRUE(bytes) << bytes.error().message;
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
 // The file read back by hand, past the writer's own reader.
 Result<save::Save> read_back(const fs::path& p) {
     const std::string text = test::read_text(p);
@@ -65,7 +59,7 @@ protected:
 
     // The file at `path` is the whole text of `expected` and reads back as it.
     static void expect_holds(const fs::path& path, const save::Save& expected, const char* what) {
-        EXPECT_EQ(test::read_text(path), text_of(expected)) << what;
+        EXPECT_EQ(test::read_text(path), test::save_text(expected)) << what;
         auto back = read_back(path);
         ASSERT_TRUE(back) << what << ": " << back.error().message;
         EXPECT_EQ(*back, expected) << what;
@@ -252,7 +246,7 @@ TEST_F(SaveFileTest, ReadSave) {
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, new_save());
 
-    test::write_text(root_ / "torn.json", text_of(new_save()).substr(0, 100));
+    test::write_text(root_ / "torn.json", test::save_text(new_save()).substr(0, 100));
     test::write_text(root_ / "v2.json", "{\"version\": 2}");
     fs::create_directories(root_ / "folder.json");
     struct Case {

@@ -22,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-std::string text_of(const Save& s) {
-    auto bytes = to_json(s);
-    EXPECT_TRUE(bytes) << bytes.error().message;
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
 Result<Save> read_text(const std::string& text) {
     return from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
@@ -61,7 +55,7 @@ std::string after(const std::string& text, const std::string& needle, int occurr
 // A valid save text changed through a DOM, and printed the way the writer
 // prints (two-space indentation).
 std::string edited(const std::function<void(Json&)>& edit) {
-    Json j = Json::parse(text_of(test::populated_save()));
+    Json j = Json::parse(test::save_text(test::populated_save()));
     edit(j);
     return j.dump(2);
 }
@@ -70,7 +64,7 @@ std::string edited(const std::function<void(Json&)>& edit) {
 
 TEST(SaveJson, GoldenText) {
     const fs::path golden = fs::path(__FILE__).parent_path() / "save_golden.json";
-    const std::string actual = text_of(test::populated_save());
+    const std::string actual = test::save_text(test::populated_save());
     const std::string expected = test::read_text(golden);
     if (actual != expected) {
         test::write_text(fs::path(golden).replace_extension(".actual.json"), actual);
@@ -81,7 +75,7 @@ TEST(SaveJson, GoldenText) {
 TEST(SaveJson, LayoutOfTheStartAndOfSpecialValues) {
     Save s;
     s.tamer_name = {65, 66};
-    const std::string text = text_of(s);
+    const std::string text = test::save_text(s);
     EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"tamer_name\": [\n    65,\n    66\n  ],\n"
                                  "  \"partner_name\": [],\n  \"tamer\": [\n    [\n      0,\n      0,\n      0\n"
                                  "    ],\n    0\n  ],\n"))
@@ -94,7 +88,7 @@ TEST(SaveJson, LayoutOfTheStartAndOfSpecialValues) {
     EXPECT_NE(text.find("\"custom_rng\": [\n        0,\n        1297445\n      ],"), std::string::npos);
 
     s.state.game.piles.piles[0].size = -3;
-    EXPECT_NE(text_of(s).find("\"size\": -3\n"), std::string::npos);
+    EXPECT_NE(test::save_text(s).find("\"size\": -3\n"), std::string::npos);
 }
 
 TEST(SaveJson, RoundTrips) {
@@ -108,7 +102,7 @@ TEST(SaveJson, RoundTrips) {
         {"every number at its maximum", test::bounded_save(true)},
     };
     for (const auto& c : cases) {
-        auto back = read_text(text_of(c.save));
+        auto back = read_text(test::save_text(c.save));
         ASSERT_TRUE(back) << c.what << ": " << back.error().message;
         EXPECT_EQ(*back, c.save) << c.what;
     }
@@ -121,7 +115,7 @@ TEST(SaveJson, RuntimeFieldsAreNotSaved) {
     s.state.game.exe_word_table[0] = 5;
     s.state.game.item_evolution_pending = 1;
     s.state.game.piles.pending_pile_positions = {{100, -200}};
-    auto back = read_text(text_of(s));
+    auto back = read_text(test::save_text(s));
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, test::populated_save());
     EXPECT_TRUE(back->state.game.kind_energy_bytes.empty());
@@ -137,7 +131,7 @@ TEST(SaveJson, PythonReadsTheSameValues) {
     const fs::path dir = fs::temp_directory_path() / ("kq-save-json-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const Save& s : {test::populated_save(), test::bounded_save(true), test::bounded_save(false)}) {
-        const std::string text = text_of(s);
+        const std::string text = test::save_text(s);
         test::write_text(dir / "in.json", text);
         const std::string cmd = "python3 -m json.tool --indent 2 '" + (dir / "in.json").string() + "' '" +
                                 (dir / "out.json").string() + "'";
@@ -353,7 +347,7 @@ TEST(SaveJson, RecordsAsArraysInKeyOrder) {
     EXPECT_EQ(*s, expected);
 
     // The whole save as an array, its last two values left out.
-    Json whole = Json::parse(text_of(original));
+    Json whole = Json::parse(test::save_text(original));
     Json values = Json::array();
     for (auto& [key, value] : whole.items()) values.push_back(value);
     values.erase(values.size() - 1);
@@ -369,7 +363,7 @@ TEST(SaveJson, RecordsAsArraysInKeyOrder) {
 TEST(SaveJson, AbsentTamerPathIsNull) {
     Save s = test::populated_save();
     s.tamer_path.reset();
-    const std::string text = text_of(s);
+    const std::string text = test::save_text(s);
     EXPECT_NE(text.find("\"tamer_path\": null,"), std::string::npos);
     auto back = read_text(text);
     ASSERT_TRUE(back) << back.error().message;
