@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "support/error_text.hpp"
 #include "support/mmd_builder.hpp"
 
 namespace kq::anim {
@@ -16,12 +17,11 @@ namespace {
 using test::Animation;
 using test::AnimSectionParts;
 using test::Bytes;
+using test::error_of;
 using test::KeyEntry;
 using test::Words;
 
 constexpr std::size_t kBones = 4;
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
 
 // A player of kBones bones over one animation with this stream.
 AnimPlayer player_with(Words stream, std::uint16_t frame_count = 100, std::vector<test::BoneRecord> records = {}) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "formats/psx/model.hpp"
+#include "support/error_text.hpp"
 #include "support/tmd_builder.hpp"
 
 namespace kq::model {
 namespace {
 
 using gte::AngleTriple;
+using test::error_of;
 using test::TmdPolygon;
 
 constexpr std::int32_t kQuarter = 1024;
@@ -45,8 +47,6 @@ TmdModel model_of(std::size_t objects) {
 BonePose at(std::int32_t x, std::int32_t y, std::int32_t z, AngleTriple rotation = {}) {
     return BonePose{.translation = {x, y, z}, .rotation = rotation};
 }
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
 
 void expect_near(const Vec3d& actual, const Vec3d& expected, const std::string& what) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << what << " axis " << i;

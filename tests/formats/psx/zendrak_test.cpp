@@ -10,6 +10,7 @@
 #include "base/bytes.hpp"
 #include "disc/index.hpp"
 #include "formats/script/map_table.hpp"
+#include "support/error_text.hpp"
 #include "support/exe_builder.hpp"
 #include "support/mmd_builder.hpp"
 #include "support/test_disc.hpp"
@@ -20,11 +21,10 @@ namespace {
 
 using test::Bytes;
 using test::CreatureRow;
+using test::error_of;
 using test::ExeBuilder;
 
 const exe::ExeLayout& layout() { return exe::kEuropeanLayout; }
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
 
 Result<CreatureType> read_row(const CreatureRow& row) {
     ExeBuilder exe;
@@ -76,7 +76,7 @@ TEST(CreatureType, RowRefusals) {
     };
     for (const auto& c : cases) {
         const auto type = read_row(c.row);
-        EXPECT_EQ(type ? std::string("ok") : type.error().message, c.message) << c.what;
+        EXPECT_EQ(error_of(type), c.message) << c.what;
     }
 }
 
