@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "formats/audio/vab.hpp"
 #include "formats/psx/exe.hpp"
 #include "support/ffmpeg_reference.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::vab {
 namespace {
@@ -26,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Reference {
     std::string file;
@@ -71,7 +66,9 @@ std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
     return exe::sha1_hex(le);
 }
 
-Bytes vag_file(const std::string& name) { return read_file(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name); }
+Bytes vag_file(const std::string& name) {
+    return test::read_binary(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name);
+}
 
 View vag_body(const Bytes& vag) { return View(vag).subspan(48); }
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "disc/image.hpp"
@@ -14,16 +12,12 @@
 #include "support/disc_builder.hpp"
 #include "support/ffmpeg_reference.hpp"
 #include "support/str_builder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::movie {
 namespace {
 
 const std::string kEncodedMovie = std::string(KQ_TESTDATA_DIR) + "/encoded/testsrc-320x240-15fps-xa37800.str";
-
-Bytes read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 #define REQUIRE_FFMPEG()                                                   \
     do {                                                                   \
@@ -62,7 +56,7 @@ Comparison compare_frames(const StrMovie& movie, const test::FfmpegMovie& refere
 
 TEST(MovieFfmpeg, EncodedMovieFromADiscMatchesFfmpeg) {
     REQUIRE_FFMPEG();
-    const Bytes file = read_all(kEncodedMovie);
+    const Bytes file = test::read_binary(kEncodedMovie);
     ASSERT_EQ(file.size(), 270 * disc::kRawSectorSize);
     const auto raw = test::str_sectors(file);
     auto disc = test::DiscBuilder().add_raw_file("/MOVIE/TESTSRC.STR", raw, 270 * 2048, 30).build();

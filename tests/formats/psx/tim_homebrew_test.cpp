@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "formats/psx/tim.hpp"
 #include "formats/psx/vram.hpp"
 #include "support/png_reader.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::tim {
 namespace {
@@ -18,9 +18,8 @@ namespace {
 const std::string kDir = std::string(KQ_TESTDATA_DIR) + "/homebrew/";
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(std::ifstream(path, std::ios::binary)) << path;
+    return test::read_binary(path);
 }
 
 struct Sample {
