@@ -57,7 +57,7 @@ Status fighter_falls(Battle& b, std::uint8_t i, Ports& p) {
 }
 
 Result<std::uint64_t> step(Battle& b, std::uint64_t packed, Ports& p) {
-    KQ_CHECK(check_indices(b));
+    KQ_CHECK(battle_hits::check_battle(b, p.host));
     std::uint8_t st = step_of(packed);
     std::uint8_t partner = static_cast<std::uint8_t>(packed >> 8);
     std::uint8_t tamer = static_cast<std::uint8_t>(packed >> 16);
@@ -113,7 +113,7 @@ Result<std::uint64_t> step(Battle& b, std::uint64_t packed, Ports& p) {
 }
 
 Result<bool> poses_done(Battle& b, Ports& p) {
-    KQ_CHECK(check_indices(b));
+    KQ_CHECK(battle_hits::check_battle(b, p.host));
     Fighter& partner = b.fighters[0];
     if (b.end_phase_frames > 40 && partner.hp > partner.pending_damage) return true;
     const std::optional<FighterActor> a = actor(p, 0);
@@ -148,7 +148,7 @@ Result<bool> poses_done(Battle& b, Ports& p) {
 }
 
 Result<std::uint16_t> reset_fighters(Battle& b, Ports& p) {
-    KQ_CHECK(check_indices(b));
+    KQ_CHECK(battle_hits::check_battle(b, p.host));
     b.fighters[0].approach = b.command_approach;
     for (std::uint8_t i = 0; i < b.fighters.size(); ++i) {
         Fighter& f = b.fighters[i];

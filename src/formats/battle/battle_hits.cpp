@@ -310,6 +310,12 @@ Result<std::vector<HitOutcome>> resolve(Battle& b, Ports& p) {
     return out;
 }
 
+Status check_battle(const Battle& battle, SceneBattleHost& host) {
+    Status ok = check_indices(battle);
+    if (!ok) host.log(ok.error().message);
+    return ok;
+}
+
 Status drain_pending_damage(Battle& battle, std::uint8_t fighter) {
     KQ_CHECK(check(battle, fighter));
     return drain(battle.fighters[fighter]);

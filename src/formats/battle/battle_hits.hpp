@@ -98,6 +98,10 @@ Result<std::int32_t> hit_chance(const Battle& battle, std::uint8_t attacker, std
 // came to is returned per fighter (Ignored for none).
 Result<std::vector<HitOutcome>> resolve(Battle& battle, Ports& ports);
 
+// Checks the battle's fighter indices for a step the driver calls: a fault
+// prints its trace line through the host and stops the battle.
+Status check_battle(const Battle& battle, SceneBattleHost& host);
+
 // One drain step of fighter `fighter`'s pending damage: 987, 87, 7 or 1 by
 // its size.
 Status drain_pending_damage(Battle& battle, std::uint8_t fighter);

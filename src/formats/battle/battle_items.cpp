@@ -53,7 +53,7 @@ Status cure_quietly(Battle& b, battle_hits::Ports& p) {
 
 Result<ItemResult> use_item(Battle& b, std::uint8_t item, std::int16_t mp_cap, std::array<std::int16_t, 3> base_stats,
                             battle_hits::Ports& p) {
-    KQ_CHECK(check_indices(b));
+    KQ_CHECK(battle_hits::check_battle(b, p.host));
     Fighter& f = b.fighters[0];
     ItemResult out;
     const bool alive = f.hp != 0;

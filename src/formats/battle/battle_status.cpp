@@ -142,7 +142,7 @@ Status tick_timers(Battle& b, Ports& p) {
 }
 
 Result<std::pair<bool, std::uint8_t>> cure_all(Battle& b, bool report, Ports& p) {
-    KQ_CHECK(check(b, 0));
+    KQ_CHECK(battle_hits::check_battle(b, p.host));
     Fighter& f = b.fighters[0];
     std::uint8_t code = 0;
     bool any = true;

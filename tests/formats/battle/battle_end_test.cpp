@@ -262,5 +262,20 @@ TEST(BattleEnd, PosesDoneAndReset) {
     }
 }
 
+TEST(BattleEnd, AFighterIndexPastTheListStopsEveryStepWithATraceLine) {
+    Ground g(1);
+    g.battle.fighters[1].target = 9;
+    const Battle before = g.battle;
+    EXPECT_FALSE(step(g.battle, 0, g.ports));
+    EXPECT_FALSE(poses_done(g.battle, g.ports));
+    EXPECT_FALSE(reset_fighters(g.battle, g.ports));
+    EXPECT_FALSE(battle_items::use_item(g.battle, 0, 100, {100, 100, 100}, g.ports));
+    EXPECT_FALSE(battle_status::cure_all(g.battle, true, g.ports));
+    EXPECT_EQ(g.battle, before);
+    const std::string line = "log: Battle: fighter 1 targets index 9, past the fighter list of 2";
+    EXPECT_EQ(std::count(g.host.calls.begin(), g.host.calls.end(), line), 5);
+    EXPECT_EQ(g.host.calls.size(), 5u);
+}
+
 }  // namespace
 }  // namespace kq::battle_end
