@@ -161,6 +161,13 @@ TEST_F(RenderTest, ImagesAndMeshesUploadOnlyWhenTheirAssetChanges) {
     EXPECT_EQ(stats()->mesh_uploads, 5u);
     EXPECT_EQ(stats()->image_uploads, 2u);
     expect_pixels(shot, {{"left half gone", 136, 130, {0, 0, 0}}, {"right half stays", 184, 130, {255, 0, 0}}});
+
+    // The mesh is removed: its GPU copy goes with it and the quad draws no
+    // more, although its entity still names the mesh.
+    ASSERT_TRUE(assets<Mesh>(world()).remove(scene.quad_mesh));
+    const ScreenshotImage after = test::capture_frame(app);
+    EXPECT_EQ(stats()->mesh_uploads, 5u);
+    expect_pixels(after, {{"right half gone", 184, 130, {0, 0, 0}}});
 }
 
 TEST_F(RenderTest, EntitiesChangeOrLoseLayersAndHide) {
