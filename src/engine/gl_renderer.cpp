@@ -310,23 +310,17 @@ Result<std::unique_ptr<Renderer>> Renderer::create() {
 
 namespace {
 
-// Frees and forgets the GPU copies of the assets that are gone.
-template <typename A, typename Gpu>
-void drop_removed(std::map<Handle<A>, Gpu, HandleLess<A>>& uploaded, const Assets<A>& assets, void (*release)(Gpu&)) {
-    for (auto it = uploaded.begin(); it != uploaded.end();) {
-        if (!assets.contains(it->first)) {
-            release(it->second);
-            it = uploaded.erase(it);
+void sync_images(Renderer::State& s, const Assets<Image>& images, RenderStats& stats) {
+    if (images.changes() == s.image_changes) return;
+    s.image_changes = images.changes();
+    for (auto it = s.images.begin(); it != s.images.end();) {
+        if (!images.contains(it->first)) {
+            free_image(it->second);
+            it = s.images.erase(it);
         } else {
             ++it;
         }
     }
-}
-
-void sync_images(Renderer::State& s, const Assets<Image>& images, RenderStats& stats) {
-    if (images.changes() == s.image_changes) return;
-    s.image_changes = images.changes();
-    drop_removed(s.images, images, free_image);
     images.for_each([&](Handle<Image> h, const Image& image) {
         GpuImage& g = s.images[h];
         const std::uint64_t version = images.version(h);
@@ -365,7 +359,14 @@ void sync_images(Renderer::State& s, const Assets<Image>& images, RenderStats& s
 void sync_meshes(Renderer::State& s, const Assets<Mesh>& meshes, RenderStats& stats) {
     if (meshes.changes() == s.mesh_changes) return;
     s.mesh_changes = meshes.changes();
-    drop_removed(s.meshes, meshes, free_mesh);
+    for (auto it = s.meshes.begin(); it != s.meshes.end();) {
+        if (!meshes.contains(it->first)) {
+            free_mesh(it->second);
+            it = s.meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
     meshes.for_each([&](Handle<Mesh> h, const Mesh& mesh) {
         GpuMesh& g = s.meshes[h];
         const std::uint64_t version = meshes.version(h);

@@ -143,6 +143,12 @@ DiscBuilder& DiscBuilder::add_dir(const std::string& raw_path) {
     return *this;
 }
 
+DiscBuilder& DiscBuilder::remove_file(const std::string& raw_path) {
+    const auto it = nodes_.find(normalise(raw_path));
+    if (it != nodes_.end() && !it->second.is_directory) nodes_.erase(it);
+    return *this;
+}
+
 DiscBuilder& DiscBuilder::add_file(const std::string& raw_path, Bytes data, FileOptions options) {
     const std::string path = normalise(raw_path);
     add_dir(parent_of(path));
@@ -234,18 +240,8 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
         return pos;
     };
 
-    // Directory sizes depend only on names; lay the directories out first.
-    std::uint32_t cursor = 18;
-    for (const auto& [path, node] : nodes_) {
-        if (!node.is_directory) continue;
-        const std::size_t used = pack(path, [](const std::string&, const Bytes&, std::size_t) {});
-        const std::uint32_t sectors = static_cast<std::uint32_t>(std::max<std::size_t>(1, (used + 2047) / 2048));
-        out.lba[path] = cursor;
-        out.size[path] = sectors * 2048;
-        out.sectors[path] = sectors;
-        cursor += sectors;
-    }
-    // Files with a chosen first sector keep it; the others follow the directories.
+    // Files with a chosen first sector keep it; directories, then the other
+    // files, fill the sectors around them.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fixed;
     for (const auto& [path, node] : nodes_) {
         if (node.is_directory || !node.options.lba) continue;
@@ -256,10 +252,8 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
         out.sectors[path] = sectors;
         fixed.emplace_back(*node.options.lba, *node.options.lba + sectors);
     }
-    for (const auto& [path, node] : nodes_) {
-        if (node.is_directory || node.options.lba) continue;
-        const std::uint32_t sectors = node.raw ? static_cast<std::uint32_t>(node.raw->size())
-                                               : static_cast<std::uint32_t>(disc::sectors_for(node.size));
+    std::uint32_t cursor = 18;
+    const auto skip_fixed = [&](std::uint32_t sectors) {
         for (bool moved = true; moved;) {
             moved = false;
             for (const auto& [a, b] : fixed) {
@@ -269,6 +263,23 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
                 }
             }
         }
+    };
+    // Directory sizes depend only on names; lay the directories out first.
+    for (const auto& [path, node] : nodes_) {
+        if (!node.is_directory) continue;
+        const std::size_t used = pack(path, [](const std::string&, const Bytes&, std::size_t) {});
+        const std::uint32_t sectors = static_cast<std::uint32_t>(std::max<std::size_t>(1, (used + 2047) / 2048));
+        skip_fixed(sectors);
+        out.lba[path] = cursor;
+        out.size[path] = sectors * 2048;
+        out.sectors[path] = sectors;
+        cursor += sectors;
+    }
+    for (const auto& [path, node] : nodes_) {
+        if (node.is_directory || node.options.lba) continue;
+        const std::uint32_t sectors = node.raw ? static_cast<std::uint32_t>(node.raw->size())
+                                               : static_cast<std::uint32_t>(disc::sectors_for(node.size));
+        skip_fixed(sectors);
         out.lba[path] = cursor;
         out.size[path] = node.size;
         out.sectors[path] = sectors;

@@ -72,6 +72,8 @@ public:
     DiscBuilder& add_dir(const std::string& path);
     // Adds a file (and its missing parent directories).
     DiscBuilder& add_file(const std::string& path, Bytes data, FileOptions options = {});
+    // Takes a file off the disc again (a directory stays).
+    DiscBuilder& remove_file(const std::string& path);
     // Adds a file of `size` bytes whose sectors are not written (sparse output).
     DiscBuilder& add_placeholder(const std::string& path, std::uint32_t size, FileOptions options = {});
     // Adds a file stored as these raw sectors; its ISO size is `iso_size`.

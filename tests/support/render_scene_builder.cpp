@@ -40,13 +40,6 @@ Mesh triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
 
 }  // namespace
 
-Mesh square(float half, float z) {
-    Mesh mesh;
-    mesh.positions = {{-half, -half, z}, {half, -half, z}, {-half, half, z}, {half, half, z}};
-    mesh.indices = {0, 1, 2, 2, 1, 3};
-    return mesh;
-}
-
 ReferenceScene spawn_reference_scene(World& world) {
     ReferenceScene scene;
     world.insert_resource(ClearColor{Color::black()});
@@ -63,10 +56,12 @@ ReferenceScene spawn_reference_scene(World& world) {
     spawn_mesh(world, triangle({-0.25f, 0.25f, 1}, {0.25f, 0.25f, 1}, {0, 0.75f, 1}), green, Transform{},
                RenderLayers::layer(0));
 
-    Mesh quad = square(1);
+    Mesh quad;
+    quad.positions = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
     quad.uvs = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     quad.colors = {{1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}};
     quad.normals = std::vector<glm::vec3>(4, glm::vec3(0, 0, 1));
+    quad.indices = {0, 1, 2, 2, 1, 3};
     Material textured;
     textured.base_color_texture = assets<Image>(world).add(*Image::from_rgba8(2, 1, {255, 255, 255, 255, 255, 0, 0, 255}));
     scene.quad_mesh = assets<Mesh>(world).add(quad);
@@ -80,10 +75,13 @@ ReferenceScene spawn_reference_scene(World& world) {
 
     // Behind the 3D camera; a 2D camera that drew layer 0 would show it over
     // the middle of the window.
+    Mesh backdrop;
+    backdrop.positions = {{-30, -30, 6}, {30, -30, 6}, {-30, 30, 6}, {30, 30, 6}};
+    backdrop.indices = {0, 1, 2, 2, 1, 3};
     Material magenta;
     magenta.base_color = Color::linear(1, 0, 1);
     magenta.cull_back_faces = false;
-    spawn_mesh(world, square(30, 6), magenta, Transform{}, RenderLayers::layer(0));
+    spawn_mesh(world, backdrop, magenta, Transform{}, RenderLayers::layer(0));
 
     scene.camera_2d = world.spawn(Camera{.order = 1, .clear = ClearColorConfig::none()},
                                   Projection::orthographic(), Transform{}, RenderLayers::layer(1));

@@ -42,9 +42,6 @@ void add_render_plugins(engine::App& app);
 
 ReferenceScene spawn_reference_scene(engine::World& world);
 
-// A square from (-half, -half, z) to (half, half, z), two triangles facing +z.
-engine::Mesh square(float half, float z = 0);
-
 // A 1 x 1 white image.
 engine::Handle<engine::Image> white_pixel(engine::World& world);
 

@@ -2,11 +2,28 @@
 
 #include <array>
 
+#include "formats/battle/command_menu.hpp"
+#include "formats/battle/command_shout.hpp"
+#include "formats/effects/evo_sequence.hpp"
+#include "formats/menus/naming.hpp"
+#include "formats/menus/shop.hpp"
+#include "formats/tournament/bracket.hpp"
+#include "formats/tournament/tournament.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/script/bubble.hpp"
+#include "formats/script/door.hpp"
+#include "game/main/overlay_files.hpp"
+#include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
+#include "support/font_builder.hpp"
 #include "support/map_builder.hpp"
+#include "support/math_tables_builder.hpp"
 #include "support/mmd_builder.hpp"
+#include "support/script_builder.hpp"
+#include "support/seq_builder.hpp"
 #include "support/test_layouts.hpp"
+#include "support/tmd_builder.hpp"
+#include "support/vab_builder.hpp"
 
 namespace kq::test {
 
@@ -49,7 +66,83 @@ test::TfsPalette map_palette(std::uint32_t p) {
     return palette;
 }
 
+Bytes image_tim(const TestDiscImage& image) {
+    return build_tim(tim16(image.x, image.y, image.w, image.h,
+                           std::vector<std::uint16_t>(std::size_t{image.w} * image.h, image.colour)));
+}
+
+Bytes counting(std::size_t n, std::uint8_t seed) {
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed + i);
+    return out;
+}
+
+Bytes effect_block(std::int32_t id) {
+    EfeBlock block = EfeBlock::with_code(EfeCode().end());
+    block.header.effect_id = id;
+    return block.build(efe::kBlockSize);
+}
+
 }  // namespace
+
+std::int16_t test_disc_model_base(std::size_t model) { return static_cast<std::int16_t>(10 + 10 * model); }
+std::int16_t test_disc_battle_model_base(std::size_t model) { return static_cast<std::int16_t>(200 + 10 * model); }
+
+Bytes test_disc_tmd(std::int16_t base) {
+    TmdParts parts;
+    parts.objects.push_back(TmdObjectParts{
+        .vertices = {{base, 0, 0}, {0, base, 0}, {0, 0, base}},
+        .normals = {{0, 0, 4096}},
+        .packets = {packet(TmdPolygon{.mode = 0x20, .vertices = {0, 1, 2}, .normals = {0}})}});
+    return build_tmd(parts);
+}
+
+Bytes test_disc_shop_overlay() {
+    AddressImage shop(main::kShopOverlay.base, main::kShopOverlay.length, 0x80087000);
+    for (std::uint32_t g = 0; g < 2; ++g) {
+        std::vector<std::string> rows;
+        for (std::uint32_t r = 0; r < naming::kGridRows; ++r) rows.push_back("g" + std::to_string(g) + "r" + std::to_string(r));
+        const std::uint32_t table = 0x80086000 + 0x40 * g;
+        shop.put_string_table(table, rows);
+        shop.put_u32(naming::kGridPointerTable + 4 * (4 + g), table);
+    }
+    for (std::uint32_t i = 0; i < 63; ++i) shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(500 + i));
+    return shop.image();
+}
+
+Bytes test_disc_battle_overlay() {
+    AddressImage battle(main::kBattleOverlay.base, main::kBattleOverlay.length, 0x80070000);
+    for (std::size_t i = 0; i < 4; ++i) {
+        battle.put(battle.base() + static_cast<std::uint32_t>(kTestDiscBattleModelOffsets[i]),
+                   test_disc_tmd(test_disc_battle_model_base(i)));
+    }
+    battle.put_string_table(command_menu::kNamesTable,
+                            std::vector<std::string>{"Fight", "Guard", "Rest", "Run", "Item", "Cheer", "Yell"});
+    battle.put_string_table(command_shout::kNamesTable,
+                            std::vector<std::string>{"Go!", "Hold!", "Rest!", "Away!", "Use!", "Yay!", "Hey!"});
+    return battle.image();
+}
+
+Bytes test_disc_evolution_overlay() {
+    return AddressImage(main::kEvolutionOverlay.base, main::kEvolutionOverlay.length).put_u32(0x80065464, 0x01020304).image();
+}
+
+Bytes test_disc_std_rel() {
+    AddressImage std_rel(main::kStdRelBase, 0x80085000 - main::kStdRelBase, 0x80080000);
+    std::vector<std::string> files;
+    for (std::size_t c = 0; c < bracket::kCupCount; ++c) files.push_back("\\STD\\CUP" + std::to_string(c) + ".BIN");
+    std_rel.put_string_table(bracket::kCupFilesAddress, files);
+    for (std::uint32_t i = 0; i < 24; ++i) {
+        std_rel.put_u16(tournament::kHeadWordsAddress + 2 * i, static_cast<std::uint16_t>(700 + i));
+    }
+    return std_rel.image();
+}
+
+Bytes test_disc_trn_rel() { return AddressImage(main::kTrnRelBase, 0x8000).image(); }
+
+std::vector<Bytes> test_disc_dg_scripts() { return {script_text(2), script_text(3), script_text(4)}; }
+
+Bytes test_disc_map_script() { return counting(300, 7); }
 
 Bytes test_disc_map() {
     MapParts parts;
@@ -84,6 +177,29 @@ Bytes test_disc_boot_exe() {
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
     put_creature_types(exe, {test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)).row});
     put_map_table(exe, {map_row(kTestDiscMapId, std::string(kTestDiscMapName))});
+    put_font(exe, synthetic_font());
+    put_math_tables(exe, synthetic_math_tables());
+    const std::vector<std::int16_t> sine = synthetic_sine_table();
+    for (std::size_t i = 0; i < sine.size(); ++i) exe.put_i16(bubble::kSineAddress + 2 * static_cast<std::uint32_t>(i), sine[i]);
+    for (std::uint32_t k = 0; k < 8; ++k) exe.put_u32(bubble::kFrameListsAddress + 4 * k, 0x80139000);
+    const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
+    exe.put(0x80131378, sound.voice_block_table).put(0x801313bc, sound.battle_section_table);
+    // The small tables a test samples.
+    exe.put(0x8012a194, counting(66, 1));                          // kind sizes
+    exe.put(0x80135914, std::string("Paused"));                    // pause caption
+    for (std::uint32_t i = 0; i < 24; ++i) exe.put_i16(0x8013a4d4 + 2 * i, static_cast<std::int16_t>(1000 + i));
+    exe.put(0x8013b704, counting(8, 0x50));                        // battle loop
+    for (std::uint32_t i = 0; i < 3; ++i) exe.put_u32(0x8013b718 + 4 * i, 0x11111111u * (i + 1));
+    exe.put(0x8013592c, counting(10, 0x60));                       // flee bubble
+    exe.put(0x8012f9d8, std::string("Partner label text!"));     // 19 bytes
+    exe.put(0x8012a1d8, std::string("Start text1"));
+    exe.put(0x8012a1e4, std::string(57, 'b'));
+    exe.put(0x8012a220, std::string(33, 'c'));
+    exe.put(0x801348bc, counting(180, 3));                         // cup schedule
+    const std::uint32_t door_24 = door::kTableAddress + door::kRecordSize * 23;
+    exe.put_u8(door_24, 7).put_i16(door_24 + 6, -300);  // door 24: model 7 at x -300
+    exe.put_u32(0x8013b81c, exe.put_pooled(Bytes{0x89, 0x01, 0x89, 0x02}));
+    exe.put_u32(0x8013b824, exe.put_pooled(Bytes{0x89, 0x03}));
     return exe.build();
 }
 
@@ -123,6 +239,38 @@ DiscBuilder test_disc_builder() {
     disc.add_file(std::string(kTestDiscCreatureMmd), creature.mmd);
     disc.add_file(std::string(kTestDiscAlltim), build_alltim(kTestDiscCreatureType + 1u, {{kTestDiscCreatureType, creature.tim}}));
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
+
+    // The fixed data set's files.
+    const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
+    disc.add_file("/SOUND/VHB/ESALL.VHB", marked_bank(30).vhb(std::nullopt, 16, 4096));
+    disc.add_file("/SOUND/VHB/VLALL.VHB", sound.vl_all);
+    disc.add_file("/SOUND/VHB/VBALL.VHB", sound.vb_all);
+    disc.add_file("/SOUND/VHB/FAALL.VHB", build_fa_all({marked_bank(60).vhb()}));
+    const char* fixed_banks[] = {"SS", "SL", "SB"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB", marked_bank(kTestDiscFixedBankMarks[i]).vhb());
+    }
+    disc.add_file(std::string(kTestDiscEtctim), concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1])}));
+    disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
+    disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
+    for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {
+        disc.add_file(std::string(kTestDiscModels[i]), test_disc_tmd(test_disc_model_base(i)));
+    }
+    disc.add_file("/SHOP_REL.BIN", test_disc_shop_overlay(), {.lba = main::kShopOverlay.lba});
+    disc.add_file("/BTL_REL.BIN", test_disc_battle_overlay(), {.lba = main::kBattleOverlay.lba});
+    disc.add_file("/EVL_REL.BIN", test_disc_evolution_overlay(), {.lba = main::kEvolutionOverlay.lba});
+    disc.add_file("/STD_REL.BIN", test_disc_std_rel());
+    disc.add_file("/TRN_REL.BIN", test_disc_trn_rel());
+    Bytes efe;
+    for (std::size_t i = 0; i < kTestDiscEffectBlocks; ++i) {
+        const Bytes block = effect_block(static_cast<std::int32_t>(i + 1));
+        efe.insert(efe.end(), block.begin(), block.end());
+    }
+    efe.resize(efe.size() + 100, 0);
+    disc.add_file(std::string(kTestDiscEfedat), efe);
+    disc.add_file("/ETCHI/LIFE.TIM", image_tim(kTestDiscLifeImage));
+    disc.add_file("/SCN/MAPHEAD0.SCN", test_disc_map_script());
+    disc.add_file("/SCN/DG0.SCN", dg_file(test_disc_dg_scripts()));
     return disc;
 }
 

@@ -5,8 +5,10 @@
 // program write it into their temporary folders; kq-game-testdisc accepts its
 // boot executable. Every later mode adds the files it reads here.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "support/disc_builder.hpp"
 #include "support/tim_builder.hpp"
@@ -38,6 +40,50 @@ inline constexpr std::string_view kTestDiscAlltim = "/CHDAT/ALLTIM.TIM";
 // Files of no game, for the tests of the program itself.
 // A 16 x 16 TIM whose every pixel is transparent: the viewer draws nothing.
 inline constexpr std::string_view kTestDiscClearTim = "/KQTEST/CLEAR.TIM";
+
+// The fixed data set. Every file and overlay that start-up loads is on the
+// disc, and every table it reads lies at its address in the boot executable.
+// The values below are planted in them so that a test can tell each table
+// was kept from its own place.
+inline constexpr std::uint8_t kTestDiscVoiceBlocks = 3;      // VLALL.VHB blocks, block i marked i
+inline constexpr std::uint8_t kTestDiscBattleSections = 4;   // VBALL.VHB sections, section i marked 100 + i
+inline constexpr std::uint8_t kTestDiscFixedBankMarks[3] = {40, 41, 48};  // SS, SL, SB
+inline constexpr std::string_view kTestDiscEtctim = "/ETCDAT/ETCTIM_E.BIN";
+inline constexpr std::string_view kTestDiscEfedat = "/ETCHI/EFEDAT.EFE";
+inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
+inline constexpr std::uint32_t kTestDiscDgScripts = 3;
+// The start-up models, each one triangle whose vertices start at its own base
+// (10 + 10 times its index in this list).
+inline constexpr std::array<std::string_view, 12> kTestDiscModels = {
+    "/ETCDAT/TAMA.TMD", "/ETCNA/IWA.TMD",   "/ETCNA/BIGBOX.TMD", "/ETCNA/SMABOX.TMD", "/ETCNA/GAND.TMD",
+    "/ETCNA/ABOX.TMD",  "/ETCNA/DOSYA.TMD", "/ETCNA/HAKO.TMD",   "/ETCNA/T_YAMA.TMD", "/ETCNA/UNTI.TMD",
+    "/ETCNA/MEDAL.TMD", "/ETCNA/TAKA.TMD"};
+// The battle overlay holds four more at the offsets start-up looks at,
+// 7512, 8736, 3360 and 10312: model i has base 200 + 10 i.
+inline constexpr std::uint64_t kTestDiscBattleModelOffsets[4] = {7512, 8736, 3360, 10312};
+std::int16_t test_disc_model_base(std::size_t model);
+std::int16_t test_disc_battle_model_base(std::size_t model);
+// A one-triangle TMD whose first vertex is (base, 0, 0).
+Bytes test_disc_tmd(std::int16_t base);
+
+// The 16-bit images the disc's TIM files upload (x, y, width, height, colour).
+struct TestDiscImage {
+    std::uint16_t x, y, w, h, colour;
+};
+inline constexpr TestDiscImage kTestDiscEtctimImages[2] = {{0, 0, 64, 32, 0x1234}, {640, 256, 16, 16, 0x0421}};
+inline constexpr TestDiscImage kTestDiscTamaImage = {320, 0, 32, 32, 0x7c00};
+inline constexpr TestDiscImage kTestDiscIwaImage = {320, 64, 32, 32, 0x03e0};
+inline constexpr TestDiscImage kTestDiscLifeImage = {768, 0, 8, 4, 0x001f};
+
+// The overlay files, as raw memory images.
+Bytes test_disc_shop_overlay();
+Bytes test_disc_battle_overlay();
+Bytes test_disc_evolution_overlay();
+Bytes test_disc_std_rel();
+Bytes test_disc_trn_rel();
+// The scripts of /SCN/DG0.SCN, and /SCN/MAPHEAD0.SCN.
+std::vector<Bytes> test_disc_dg_scripts();
+Bytes test_disc_map_script();
 
 // The boot executable of the test disc (/ZEVA_481.37): the same bytes on
 // every call.

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "base/bytes.hpp"
-#include "formats/psx/exe.hpp"
 
 namespace kq::test {
 
@@ -177,13 +176,6 @@ vab::SoundData marked_sound_data(std::uint8_t voice_blocks, std::uint8_t battle_
         data.battle_section_table[t] = static_cast<std::uint8_t>(t % battle_sections);
     }
     return data;
-}
-
-std::string pcm_sha1(std::span<const std::int16_t> pcm) {
-    Bytes le;
-    le.reserve(pcm.size() * 2);
-    for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
-    return exe::sha1_hex(le);
 }
 
 }  // namespace kq::test

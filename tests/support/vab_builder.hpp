@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "formats/audio/vab.hpp"
@@ -84,8 +83,5 @@ VabBuilder marked_bank(std::uint8_t marker);
 // (section i marked 100 + i); voice block table entry t = t % voice_blocks,
 // battle section table entry t = t % battle_sections.
 vab::SoundData marked_sound_data(std::uint8_t voice_blocks, std::uint8_t battle_sections);
-
-// The SHA-1 (hex) of 16-bit samples stored little-endian, for golden checksums.
-std::string pcm_sha1(std::span<const std::int16_t> pcm);
 
 }  // namespace kq::test

@@ -430,6 +430,13 @@ TEST(RenderStereo, FirstHundredFramesFollowTheFormulas) {
     for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(pcm[i], want[i]) << "frame " << i / 2 << (i % 2 ? " right" : " left");
 }
 
+std::string pcm_sha1(std::span<const std::int16_t> pcm) {
+    Bytes le;
+    le.reserve(pcm.size() * 2);
+    for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
+    return exe::sha1_hex(le);
+}
+
 TEST(RenderStereo, TenSecondsGiveTheSameChecksumInAnyBlockSize) {
     const auto bank = test::shared_bank(test::opening_bank());
     const auto song = std::make_shared<const Sequence>(parsed(test::opening_song()));
@@ -461,7 +468,7 @@ TEST(RenderStereo, TenSecondsGiveTheSameChecksumInAnyBlockSize) {
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] != '#') golden = line;
     }
-    const std::string actual = test::pcm_sha1(reference);
+    const std::string actual = pcm_sha1(reference);
     EXPECT_EQ(actual, golden) << "golden/render_10s.txt";
     if (actual != golden) std::ofstream(kGoldenDir / "render_10s.actual.txt") << actual << "\n";
 }

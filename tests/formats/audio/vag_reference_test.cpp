@@ -19,7 +19,6 @@
 #include "formats/psx/exe.hpp"
 #include "support/ffmpeg_reference.hpp"
 #include "support/temp_dir.hpp"
-#include "support/vab_builder.hpp"
 
 namespace kq::vab {
 namespace {
@@ -58,6 +57,13 @@ std::vector<std::int16_t> decode_all_blocks(View body, Term term) {
                            std::span(pcm).subspan(b * kAdpcmBlockSamples).template first<kAdpcmBlockSamples>(), term);
     }
     return pcm;
+}
+
+std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
+    Bytes le;
+    le.reserve(pcm.size() * 2);
+    for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
+    return exe::sha1_hex(le);
 }
 
 Bytes vag_file(const std::string& name) {
@@ -101,7 +107,7 @@ TEST(VagReference, BlockDecoderMatchesAnIndependentDecoder) {
 
         // ffmpeg's rounding: the same block decoder, truncating division.
         const auto ffmpeg_like = decode_all_blocks(body, [](std::int32_t sum) { return sum / 64; });
-        const std::string digest = test::pcm_sha1(ffmpeg_like);
+        const std::string digest = pcm_sha1(ffmpeg_like);
         actual += fmt::format("{} {} {}\n", ref.file, ffmpeg_like.size(), digest);
         EXPECT_EQ(ffmpeg_like.size(), ref.samples);
         EXPECT_EQ(digest, ref.sha1);
