@@ -1,6 +1,7 @@
 // Writes the synthetic test disc, a raw MODE2/2352 image that kq-game-testdisc
 // starts from (the shipped kq-game refuses its boot executable except in the
-// runs that skip the identity check):
+// runs that skip the identity check). It holds every file and overlay of the
+// fixed data set, with the executable's tables at their addresses:
 //
 //   make_test_disc build/test-disc.bin
 //   echo 'disc_image = "test-disc.bin"' > build/kq.test.toml
