@@ -79,17 +79,17 @@ Status load_exe_tables(GameData& data, std::span<const std::uint8_t> exe_bytes) 
 // The sound archives, the partner's two banks, the music archive and the
 // three fixed banks SS, SL and SB.
 Status load_sounds(GameData& data) {
-    KQ_KEEP(data.sound.es_all, read_disc_file(data.image, data.index, "/SOUND/VHB/ESALL.VHB"));
-    KQ_KEEP(data.sound.vl_all, read_disc_file(data.image, data.index, "/SOUND/VHB/VLALL.VHB"));
-    KQ_KEEP(data.sound.vb_all, read_disc_file(data.image, data.index, "/SOUND/VHB/VBALL.VHB"));
+    KQ_KEEP(data.sound.es_all, read_disc_file(data, "/SOUND/VHB/ESALL.VHB"));
+    KQ_KEEP(data.sound.vl_all, read_disc_file(data, "/SOUND/VHB/VLALL.VHB"));
+    KQ_KEEP(data.sound.vb_all, read_disc_file(data, "/SOUND/VHB/VBALL.VHB"));
     KQ_CHECK(vab::load_bank(data.sound, static_cast<std::uint8_t>(data.partner_type)));
     {
-        KQ_TRY(Bytes fa_all, read_disc_file(data.image, data.index, "/SOUND/VHB/FAALL.VHB"));
+        KQ_TRY(Bytes fa_all, read_disc_file(data, "/SOUND/VHB/FAALL.VHB"));
         data.fa_all = std::make_shared<const Bytes>(std::move(fa_all));
     }
     constexpr std::pair<std::uint8_t, std::string_view> kFixedBanks[] = {{0, "SS"}, {1, "SL"}, {8, "SB"}};
     for (const auto& [slot, name] : kFixedBanks) {
-        KQ_TRY(const Bytes block, read_disc_file(data.image, data.index, fmt::format("{}/{}.VHB", kSoundFolder, name)));
+        KQ_TRY(const Bytes block, read_disc_file(data, fmt::format("{}/{}.VHB", kSoundFolder, name)));
         KQ_TRY(vab::SoundBank bank, vab::build_bank(block));
         vab::store_bank(data.sound.bank_list, slot, std::move(bank));
     }
@@ -97,14 +97,14 @@ Status load_sounds(GameData& data) {
 }
 
 Result<model::TmdModel> load_tmd(GameData& data, std::string_view path) {
-    KQ_TRY(const Bytes bytes, read_disc_file(data.image, data.index, path));
+    KQ_TRY(const Bytes bytes, read_disc_file(data, path));
     return model::parse_tmd(bytes);
 }
 
 // A copy of the base Vram with the TIM file uploaded, and the model drawn from it.
 Result<ModelWithVram> load_model_with_vram(GameData& data, std::string_view tim_path, std::string_view tmd_path) {
     vram::Vram copy = data.vram;
-    KQ_TRY(const Bytes tim, read_disc_file(data.image, data.index, tim_path));
+    KQ_TRY(const Bytes tim, read_disc_file(data, tim_path));
     KQ_CHECK(tim::upload_all(copy, tim));
     KQ_TRY(model::TmdModel model, load_tmd(data, tmd_path));
     return ModelWithVram{std::move(model), std::move(copy)};
@@ -114,7 +114,7 @@ Result<ModelWithVram> load_model_with_vram(GameData& data, std::string_view tim_
 Status load_images_and_models(GameData& data) {
     data.vram = vram::new_vram();
     {
-        KQ_TRY(const Bytes etctim, read_disc_file(data.image, data.index, "/ETCDAT/ETCTIM_E.BIN"));
+        KQ_TRY(const Bytes etctim, read_disc_file(data, "/ETCDAT/ETCTIM_E.BIN"));
         KQ_CHECK(tim::upload_all(data.vram, etctim));
     }
     KQ_KEEP(data.icons_4x4, vram::read_icons_4x4(data.vram));
@@ -146,7 +146,7 @@ Status load_overlay_tables(GameData& data, std::span<const std::uint8_t> exe_byt
         KQ_KEEP(data.shop_tables, shop::load_tables(shop));
     }
     {
-        KQ_TRY(const Bytes std_rel, read_disc_file(data.image, data.index, "/STD_REL.BIN"));
+        KQ_TRY(const Bytes std_rel, read_disc_file(data, "/STD_REL.BIN"));
         KQ_KEEP(data.tournament_tables, tournament::load_tables(std_rel));
         KQ_TRY(const std::vector<Bytes> exe_texts, main_menu::load_exe_texts(exe_bytes));
         data.exe_text_image = scene_view::render_text_lines(data.font, exe_texts);
@@ -171,22 +171,22 @@ Status load_overlay_tables(GameData& data, std::span<const std::uint8_t> exe_byt
 // Effects, creature textures, training texts, the life gauge and the scripts.
 Status load_remaining_files(GameData& data) {
     {
-        KQ_TRY(const Bytes efe, read_disc_file(data.image, data.index, "/ETCHI/EFEDAT.EFE"));
+        KQ_TRY(const Bytes efe, read_disc_file(data, "/ETCHI/EFEDAT.EFE"));
         data.effect_records = efe::read_table(efe);
     }
-    KQ_KEEP(data.all_tim, read_disc_file(data.image, data.index, "/CHDAT/ALLTIM.TIM"));
+    KQ_KEEP(data.all_tim, read_disc_file(data, "/CHDAT/ALLTIM.TIM"));
     {
-        KQ_TRY(const Bytes trn_rel, read_disc_file(data.image, data.index, "/TRN_REL.BIN"));
+        KQ_TRY(const Bytes trn_rel, read_disc_file(data, "/TRN_REL.BIN"));
         KQ_KEEP(data.training_tables, training::load_tables(trn_rel));
     }
     {
-        KQ_TRY(const Bytes life, read_disc_file(data.image, data.index, "/ETCHI/LIFE.TIM"));
+        KQ_TRY(const Bytes life, read_disc_file(data, "/ETCHI/LIFE.TIM"));
         KQ_TRY(const tim::Tim parsed, tim::parse(life));
         KQ_TRY(Bytes rgba, tim::to_rgba(parsed, 0));
         data.life_image = RgbaImage{parsed.pixel_width, parsed.image.h, std::move(rgba)};
     }
-    KQ_KEEP(data.map_script, read_disc_file(data.image, data.index, "/SCN/MAPHEAD0.SCN"));
-    KQ_TRY(const Bytes dg, read_disc_file(data.image, data.index, "/SCN/DG0.SCN"));
+    KQ_KEEP(data.map_script, read_disc_file(data, "/SCN/MAPHEAD0.SCN"));
+    KQ_TRY(const Bytes dg, read_disc_file(data, "/SCN/DG0.SCN"));
     const std::uint32_t count = scene::count_dg_scripts(dg);
     data.dg_scripts.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -199,6 +199,10 @@ Status load_remaining_files(GameData& data) {
 #undef KQ_KEEP
 
 }  // namespace
+
+Result<Bytes> read_disc_file(GameData& data, std::string_view path) {
+    return read_disc_file(data.image, data.index, path);
+}
 
 Result<GameData> load_game_data(disc::DiscImage image, std::span<const std::uint8_t> exe_bytes,
                                 std::string_view partner) {

@@ -160,6 +160,10 @@ struct GameData {
     std::optional<Bytes> card_image;                                // /CARD/CARD.ALL once read
 };
 
+// The bytes of a disc file, read through the data set's image and index
+// (see read_disc_file in disc_files.hpp).
+Result<Bytes> read_disc_file(GameData& data, std::string_view path);
+
 // Builds the data set from the opened image (which it takes over), the boot
 // executable's bytes (already identified) and the partner's creature type, a
 // decimal type number or a type name in any case. The first failure ends the

@@ -45,9 +45,9 @@ Bytes counting(std::size_t n, std::uint8_t seed) {
 std::int16_t first_vertex_x(const model::TmdModel& model) { return model.objects.at(0).vertices.at(0).x; }
 
 TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
-    const auto loaded = load_test_disc();
+    auto loaded = load_test_disc();
     ASSERT_TRUE(loaded) << loaded.error().message;
-    const GameData& data = *loaded;
+    GameData& data = *loaded;
     const Bytes exe = test::test_disc_boot_exe();
 
     // The executable's tables: the planted values, each from its own address.
@@ -173,8 +173,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.dg_scripts, test::test_disc_dg_scripts());
 
     // Later reads go through the kept image and index.
-    EXPECT_EQ(read_disc_file(const_cast<GameData&>(data).image, data.index, "/scn/maphead0.scn").value(),
-              test::test_disc_map_script());
+    EXPECT_EQ(read_disc_file(data, "/scn/maphead0.scn").value(), test::test_disc_map_script());
 
     EXPECT_FALSE(data.tamer_name || data.partner_name || data.pending_placement || data.card_image);
 }
