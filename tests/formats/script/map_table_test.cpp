@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/disc_builder.hpp"
+#include "support/error_text.hpp"
 #include "support/exe_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/mmd_builder.hpp"
@@ -18,8 +19,7 @@ namespace {
 
 using test::CreatureRow;
 using test::ExeBuilder;
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
+using test::error_of;
 
 test::Bytes registered(const ExeBuilder& exe) {
     test::Bytes bytes = exe.build();

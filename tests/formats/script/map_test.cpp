@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/bytes.hpp"
+#include "support/error_text.hpp"
 #include "support/exe_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/test_layouts.hpp"
@@ -16,8 +17,7 @@ namespace kq::map {
 namespace {
 
 using test::Bytes;
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
+using test::error_of;
 
 // A map with one image of each kind, objects, exits, NPC-less entities and
 // a collision grid with a mark.

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "support/error_text.hpp"
 #include "support/map_builder.hpp"
 
 namespace kq::npc {
 namespace {
 
 using test::Bytes;
-
-std::string error_of(const auto& result) { return result ? std::string("ok") : result.error().message; }
+using test::error_of;
 
 test::NpcParts npc(std::int16_t kind, std::vector<std::array<std::int16_t, 3>> waypoints) {
     test::NpcParts parts;
