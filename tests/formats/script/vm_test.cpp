@@ -439,26 +439,23 @@ TEST(Thread, ScriptControlStopsTheClockUntilTheThreadEnds) {
 }
 
 TEST(Thread, QuietAndUnmodelledOpcodes) {
-    for (std::uint8_t op : {17, 18, 107, 121, 252, 253}) {
-        SCOPED_TRACE(int{op});
-        Bytes code(script::fixed_length(op).value(), 0);
-        code[0] = op;
-        auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).raw(code).end_section().build()});
-        auto m = started(host, 1, 1);
-        ASSERT_TRUE(run_frame(host, m));
-        EXPECT_TRUE(m.stopped);
-        EXPECT_TRUE(host.logs.empty());
-    }
-    for (std::uint8_t op : {46, 84, 91, 92, 95, 109, 110, 111, 125}) {
-        SCOPED_TRACE(int{op});
-        Bytes code(script::fixed_length(op).value(), 0);
-        code[0] = op;
-        auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).raw(code).end_section().build()});
-        auto m = started(host, 1, 1);
-        ASSERT_TRUE(run_frame(host, m));
-        EXPECT_TRUE(m.stopped);
-        EXPECT_EQ(host.logs, std::vector<std::string>{
-                                 fmt::format("{} (0x{:02x}) at script 1 0x8 not modelled", script::opcode_name(op), op)});
+    const std::vector<std::uint8_t> quiet{17, 18, 107, 121, 252, 253};
+    const std::vector<std::uint8_t> unmodelled{46, 84, 91, 92, 95, 109, 110, 111, 125};
+    for (const bool logged : {false, true}) {
+        for (std::uint8_t op : logged ? unmodelled : quiet) {
+            SCOPED_TRACE(int{op});
+            Bytes code(script::fixed_length(op).value(), 0);
+            code[0] = op;
+            auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).raw(code).end_section().build()});
+            auto m = started(host, 1, 1);
+            ASSERT_TRUE(run_frame(host, m));
+            EXPECT_TRUE(m.stopped);
+            std::vector<std::string> expected;
+            if (logged)
+                expected.push_back(
+                    fmt::format("{} (0x{:02x}) at script 1 0x8 not modelled", script::opcode_name(op), op));
+            EXPECT_EQ(host.logs, expected);
+        }
     }
 }
 
