@@ -7,12 +7,6 @@
 
 namespace kq::game_menu {
 
-namespace {
-
-std::int16_t i16(const std::uint8_t* p) { return static_cast<std::int16_t>(bytes::le16(p)); }
-
-}  // namespace
-
 Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(exe_bytes));
     GameMenuTables out;
@@ -20,8 +14,8 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::View icons, exe::exe_address_range(exe, kIconsAddress, 8 * 12));
     for (std::size_t i = 0; i < 8; ++i) {
         const std::uint8_t* r = icons.data() + 12 * i;
-        out.icons[i] = {.x = i16(r),
-                        .y = i16(r + 2),
+        out.icons[i] = {.x = bytes::le16s(r),
+                        .y = bytes::le16s(r + 2),
                         .palette_row = r[7],
                         .width = r[8],
                         .height = r[9],
@@ -32,12 +26,12 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::View labels, exe::exe_address_range(exe, kLabelsAddress, 8 * 8));
     for (std::size_t i = 0; i < 8; ++i) {
         const std::uint8_t* r = labels.data() + 8 * i;
-        out.labels[i] = {.x = i16(r), .y = i16(r + 2), .width = r[4], .height = r[5], .u = r[6], .v = r[7]};
+        out.labels[i] = {.x = bytes::le16s(r), .y = bytes::le16s(r + 2), .width = r[4], .height = r[5], .u = r[6], .v = r[7]};
     }
     KQ_TRY(const exe::View lines, exe::exe_address_range(exe, kLinesAddress, 3 * 10));
     for (std::size_t i = 0; i < 3; ++i) {
         const std::uint8_t* r = lines.data() + 10 * i;
-        out.lines[i] = {.x0 = i16(r), .y0 = i16(r + 2), .x1 = i16(r + 4), .y1 = i16(r + 6), .bright = r[8] != 0};
+        out.lines[i] = {.x0 = bytes::le16s(r), .y0 = bytes::le16s(r + 2), .x1 = bytes::le16s(r + 4), .y1 = bytes::le16s(r + 6), .bright = r[8] != 0};
     }
     KQ_TRY(const exe::View pointer, exe::exe_address_range(exe, kPointerAddress, 64));
     for (std::size_t i = 0; i < 8; ++i) {

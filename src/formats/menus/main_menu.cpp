@@ -9,8 +9,6 @@ namespace kq::main_menu {
 
 namespace {
 
-std::int16_t i16(const std::uint8_t* p) { return static_cast<std::int16_t>(bytes::le16(p)); }
-
 Result<std::vector<Bytes>> texts_at(std::span<const std::uint8_t> image, const exe::PsxExe& exe,
                                     std::span<const std::uint32_t> addresses) {
     std::vector<Result<Bytes>> results;
@@ -37,11 +35,11 @@ Result<MainMenuTables> load_tables(std::span<const std::uint8_t> image) {
     KQ_TRY(const exe::View lists, exe::exe_address_range(exe, kCursorListsAddress, 16 * kCursorListCount));
     for (std::size_t i = 0; i < kCursorListCount; ++i) {
         const std::uint8_t* r = lists.data() + 16 * i;
-        t.cursor_lists[i] = {.row_height = i16(r + 6),
-                             .x = i16(r + 8),
-                             .y = i16(r + 10),
-                             .width = i16(r + 12),
-                             .height = i16(r + 14),
+        t.cursor_lists[i] = {.row_height = bytes::le16s(r + 6),
+                             .x = bytes::le16s(r + 8),
+                             .y = bytes::le16s(r + 10),
+                             .width = bytes::le16s(r + 12),
+                             .height = bytes::le16s(r + 14),
                              .cursor = r[0],
                              .count = r[1],
                              .default_cursor = r[2],

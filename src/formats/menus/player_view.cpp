@@ -11,8 +11,6 @@ constexpr std::uint32_t kPageBoxAddresses[4] = {0x8012c5a0, 0x8012c5e0, 0x8012c6
 constexpr std::uint32_t kPageRecordAddresses[4] = {0x8012c704, 0x8012c724, 0x8012c74c, 0x8012c77c};
 constexpr std::size_t kPageCounts[4] = {4, 5, 6, 5};
 
-std::int16_t i16(const std::uint8_t* p) { return static_cast<std::int16_t>(bytes::le16(p)); }
-
 }  // namespace
 
 Result<PlayerViewTables> load_tables(std::span<const std::uint8_t> image) {
@@ -25,7 +23,7 @@ Result<PlayerViewTables> load_tables(std::span<const std::uint8_t> image) {
     KQ_TRY(const auto slots, (exe::read_records<62, 8>(exe, 0x8012c100)));
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const auto& r = slots[i];
-        t.slots[i] = {i16(&r[0]), i16(&r[2]), {r[4], r[5], r[6]}};
+        t.slots[i] = {bytes::le16s(&r[0]), bytes::le16s(&r[2]), {r[4], r[5], r[6]}};
     }
     KQ_TRY(const auto word_bytes, (exe::read_records<12, 3>(exe, 0x8012c6e0)));
     for (std::size_t i = 0; i < word_bytes.size(); ++i) {
@@ -54,7 +52,7 @@ Result<PlayerViewTables> load_tables(std::span<const std::uint8_t> image) {
         KQ_TRY(const exe::View b, exe::exe_address_range(exe, kPageBoxAddresses[p], 16 * kPageCounts[p]));
         t.page_boxes[p].resize(kPageCounts[p]);
         for (std::size_t r = 0; r < kPageCounts[p]; ++r) {
-            for (std::size_t k = 0; k < 8; ++k) t.page_boxes[p][r][k] = i16(b.data() + 16 * r + 2 * k);
+            for (std::size_t k = 0; k < 8; ++k) t.page_boxes[p][r][k] = bytes::le16s(b.data() + 16 * r + 2 * k);
         }
     }
     for (std::size_t p = 0; p < 4; ++p) {

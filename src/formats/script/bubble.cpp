@@ -22,12 +22,8 @@ Result<std::array<std::int16_t, N>> read_i16s(std::span<const std::uint8_t> imag
                                               std::uint32_t address) {
     KQ_TRY(const font::Bytes b, font::exe_bytes(image, exe, address, 2 * N));
     std::array<std::int16_t, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<std::int16_t>(bytes::le16(b.data() + 2 * i));
+    for (std::size_t i = 0; i < N; ++i) out[i] = bytes::le16s(b.data() + 2 * i);
     return out;
-}
-
-std::int16_t i16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::int16_t>(bytes::le16(b.data() + at));
 }
 
 }  // namespace
@@ -38,14 +34,14 @@ SpriteRecord parse_sprite(std::span<const std::uint8_t> r) {
     s.blend_rate = (r[3] >> 4) & 3;
     s.width = r[8];
     s.height = r[10];
-    s.texture_page = i16(r, 12);
+    s.texture_page = bytes::le16s(r.data() + 12);
     s.u = r[14];
     s.v = r[15];
     const std::uint16_t clut_x = bytes::le16(r.data() + 16);
     const std::uint16_t clut_y = bytes::le16(r.data() + 18);
     s.clut = static_cast<std::uint16_t>((clut_y << 6) | (clut_x >> 4));
-    s.anchor_x = i16(r, 24);
-    s.anchor_y = i16(r, 26);
+    s.anchor_x = bytes::le16s(r.data() + 24);
+    s.anchor_y = bytes::le16s(r.data() + 26);
     return s;
 }
 
@@ -63,7 +59,7 @@ Result<BubbleAssets> load(std::span<const std::uint8_t> image) {
         const std::uint32_t start = bytes::le32(pointers.data() + 4 * kind);
         for (std::size_t n = 0; n < kMaxFrameEntries; ++n) {
             KQ_TRY(const font::Bytes e, font::exe_bytes(image, exe, start + static_cast<std::uint32_t>(6 * n), 6));
-            const FrameEntry entry{i16(e, 0), i16(e, 2), i16(e, 4)};
+            const FrameEntry entry{bytes::le16s(e.data()), bytes::le16s(e.data() + 2), bytes::le16s(e.data() + 4)};
             out.frame_lists[kind].push_back(entry);
             if (entry.step <= 0) break;
         }
@@ -72,11 +68,11 @@ Result<BubbleAssets> load(std::span<const std::uint8_t> image) {
     KQ_TRY(const font::Bytes groups, font::exe_bytes(image, exe, kGroupsAddress, 177 * 8));
     out.groups.resize(177);
     for (std::size_t g = 0; g < 177; ++g) {
-        for (std::size_t k = 0; k < 4; ++k) out.groups[g][k] = i16(groups, 8 * g + 2 * k);
+        for (std::size_t k = 0; k < 4; ++k) out.groups[g][k] = bytes::le16s(groups.data() + 8 * g + 2 * k);
     }
     KQ_TRY(const font::Bytes values, font::exe_bytes(image, exe, kValuesAddress, 180 * 2));
     out.values.resize(180);
-    for (std::size_t i = 0; i < 180; ++i) out.values[i] = i16(values, 2 * i);
+    for (std::size_t i = 0; i < 180; ++i) out.values[i] = bytes::le16s(values.data() + 2 * i);
 
     KQ_TRY(out.cycle_a, read_u8s<19>(image, exe, kCycleAAddress));
     KQ_TRY(out.cycle_b, read_u8s<13>(image, exe, kCycleBAddress));

@@ -13,10 +13,10 @@ namespace {
 
 using bytes::in_range;
 using bytes::le16;
+using bytes::le16s;
 using bytes::le32;
+using bytes::le32s;
 
-std::int16_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(le16(p)); }
-std::int32_t s32(const std::uint8_t* p) { return static_cast<std::int32_t>(le32(p)); }
 
 // Offset-table word i, when the file holds it.
 std::optional<std::uint32_t> offset_word(View map, std::uint64_t i) { return bytes::u32_at(map, 4 * i); }
@@ -51,17 +51,17 @@ Result<MapSetup> read_setup(View map) {
     setup.grid.reserve(w * h);
     for (std::uint32_t i = 0; i < w * h; ++i) setup.grid.push_back(le32(map.data() + grid_at + 4 * i));
     for (int k = 0; k < 3; ++k) {
-        setup.stored_view_point[k] = s32(block + 4 * k);
-        setup.stored_reference_point[k] = s32(block + 12 + 4 * k);
+        setup.stored_view_point[k] = le32s(block + 4 * k);
+        setup.stored_reference_point[k] = le32s(block + 12 + 4 * k);
     }
     for (int i = 0; i < 3; ++i) {
         const std::uint8_t* light = block + 24 + 24 * i;
         for (int k = 0; k < 3; ++k) {
-            setup.lights[i].direction[k] = s32(light + 4 * k);
+            setup.lights[i].direction[k] = le32s(light + 4 * k);
             setup.lights[i].colour[k] = light[12 + 4 * k];
         }
     }
-    setup.projection_distance = s32(block + 108);
+    setup.projection_distance = le32s(block + 108);
     std::copy_n(block + 112, 16, setup.scene_block_a.begin());
     std::copy_n(block + 128, 16, setup.scene_block_b.begin());
     return setup;
@@ -131,7 +131,7 @@ Result<std::optional<MapObjects>> read_objects(View map, std::uint8_t count_a, s
     MapObjects objects;
     const std::uint8_t* count = take(2);
     if (!count) return truncated();
-    for (std::int16_t i = 0; i < s16(count); ++i) {
+    for (std::int16_t i = 0; i < le16s(count); ++i) {
         const std::uint8_t* p = take(kObjectImageSize);
         if (!p) return truncated();
         objects.images.push_back(ObjectImage{.u = p[0],
@@ -139,25 +139,25 @@ Result<std::optional<MapObjects>> read_objects(View map, std::uint8_t count_a, s
                                              .v = p[2],
                                              .width = le16(p + 4),
                                              .height = le16(p + 6),
-                                             .anchor_x = s16(p + 8),
-                                             .anchor_y = s16(p + 10),
-                                             .anchor_z = s16(p + 12),
-                                             .palette = s16(p + 14),
+                                             .anchor_x = le16s(p + 8),
+                                             .anchor_y = le16s(p + 10),
+                                             .anchor_z = le16s(p + 12),
+                                             .palette = le16s(p + 14),
                                              .flags = le16(p + 16)});
     }
     count = take(2);
     if (!count) return truncated();
-    for (std::int16_t i = 0; i < s16(count); ++i) {
+    for (std::int16_t i = 0; i < le16s(count); ++i) {
         const std::uint8_t* p = take(kPlacementSize);
         if (!p) return truncated();
         ObjectPlacement placement;
         for (int k = 0; k < 8; ++k) {
-            placement.frames[k] = s16(p + 2 * k);
+            placement.frames[k] = le16s(p + 2 * k);
             placement.animation[k] = le16(p + 16 + 2 * k);
         }
-        placement.x = s16(p + 32);
-        placement.y = s16(p + 34);
-        placement.flags = s16(p + 36);
+        placement.x = le16s(p + 32);
+        placement.y = le16s(p + 34);
+        placement.flags = le16s(p + 36);
         objects.placements.push_back(placement);
     }
     return std::optional<MapObjects>(std::move(objects));
@@ -177,7 +177,7 @@ Result<MapExits> read_exits(View map, std::uint8_t count_a, std::uint8_t count_b
     KQ_TRY(const std::uint32_t offset, entity_offset(map, count_a, count_b));
     if (!in_range(map.size(), offset, kExitBlockSize)) return invalid_data("MAP entity section is truncated");
     const std::uint8_t* block = map.data() + offset;
-    auto value = [&](int array, std::uint32_t k) { return s16(block + 2 * (kExitCount * array + k)); };
+    auto value = [&](int array, std::uint32_t k) { return le16s(block + 2 * (kExitCount * array + k)); };
     MapExits exits{};
     for (std::uint32_t k = 0; k < kExitCount; ++k) {
         exits[k] = MapExit{.x = value(0, k),
