@@ -478,6 +478,28 @@ bool count_20(TrainingSession& s) {
     return true;
 }
 
+// The exercise's last frame: once the clock ends, the result is handed over and
+// the session moves to the next stage; true on that frame.
+bool exercise_ends(TrainingSession& s, TrainingHost& host) {
+    if (!clock_ends(s, host)) return false;
+    ends(s, host);
+    ++s.stage;
+    return true;
+}
+
+// The closing stages of a gym from stage `first`: wait for the results, count
+// 20 frames and take `pose`, then walk to the post; true once it is there.
+bool closing(TrainingSession& s, TrainingHost& host, std::uint8_t first, std::uint16_t pose) {
+    if (s.stage == first) {
+        wait_results(s, host);
+    } else if (s.stage == first + 1) {
+        if (count_20(s)) host.play_animation(kPartner, pose);
+    } else if (s.stage == first + 2) {
+        return walk(s, host, kPartner, kPostTarget);
+    }
+    return false;
+}
+
 // Moves offset y by `step` toward `limit`; true once it is there.
 bool ease_y(TrainingSession& s, std::int32_t step, std::int32_t limit) {
     std::int32_t y = s.offset[1] + step;
@@ -562,10 +584,7 @@ void brains_step(TrainingSession& s, TrainingHost& host) {
                 host.play_animation(kTamer, 9);
             }
             if (s.frames % 35 == 0) host.play_animation(kPartner, 22);
-            if (clock_ends(s, host)) {
-                ends(s, host);
-                s.stage = 4;
-            }
+            exercise_ends(s, host);
             break;
         case 4: wait_results(s, host); break;
         case 5:
@@ -587,10 +606,8 @@ void hp_step(TrainingSession& s, TrainingHost& host) {
             }
             break;
         case 2:
-            if (clock_ends(s, host)) {
-                ends(s, host);
+            if (exercise_ends(s, host)) {
                 s.frames = (s.frames % kSessionFrames) / 120;
-                s.stage = 3;
                 break;
             }
             hp_shake(s, host, true);
@@ -634,11 +651,9 @@ void offense_step(TrainingSession& s, TrainingHost& host) {
             break;
         case 3:
             offense_swing(s);
-            if (clock_ends(s, host)) {
-                ends(s, host);
+            if (exercise_ends(s, host)) {
                 s.offset = {0, 0};
                 s.lift = 0;
-                s.stage = 4;
             } else if (s.lift >= 40) {
                 s.lift = 0;
                 host.play_animation(kPartner, anim.animation);
@@ -646,14 +661,9 @@ void offense_step(TrainingSession& s, TrainingHost& host) {
                 s.stage = 2;
             }
             break;
-        case 4: wait_results(s, host); break;
-        case 5:
-            if (count_20(s)) host.play_animation(kPartner, 2);
+        default:
+            if (closing(s, host, 4, 2)) end(s, host);
             break;
-        case 6:
-            if (walk(s, host, kPartner, kPostTarget)) end(s, host);
-            break;
-        default: break;
     }
 }
 
@@ -679,19 +689,11 @@ void speed_step(TrainingSession& s, TrainingHost& host) {
                 host.set_partner_position(-3000, 0, s.point_a.z);
                 host.play_animation(kPartner, 4);
             }
-            if (clock_ends(s, host)) {
-                ends(s, host);
-                s.stage = 3;
-            }
+            exercise_ends(s, host);
             break;
-        case 3: wait_results(s, host); break;
-        case 4:
-            if (count_20(s)) host.play_animation(kPartner, 4);
+        default:
+            if (closing(s, host, 3, 4)) end(s, host);
             break;
-        case 5:
-            if (walk(s, host, kPartner, kPostTarget)) end(s, host);
-            break;
-        default: break;
     }
 }
 
@@ -758,17 +760,12 @@ void defense_step(TrainingSession& s, TrainingHost& host) {
                 }
             }
             break;
-        case 12: wait_results(s, host); break;
-        case 13:
-            if (count_20(s)) host.play_animation(kPartner, 4);
-            break;
-        case 14:
-            if (walk(s, host, kPartner, kPostTarget)) {
+        default:
+            if (closing(s, host, 12, 4)) {
                 s.offset = {0, 0};
                 end(s, host);
             }
             break;
-        default: break;
     }
 }
 
@@ -789,11 +786,9 @@ void mp_step(TrainingSession& s, TrainingHost& host) {
             break;
         case 3:
             ++s.frames;
-            if (clock_ends(s, host)) {
-                ends(s, host);
+            if (exercise_ends(s, host)) {
                 host.show_props(s.props.first, s.props.count, false);
                 host.play_animation(kPartner, 2);
-                s.stage = 4;
             }
             break;
         case 4:
@@ -888,10 +883,7 @@ void special_step(TrainingSession& s, TrainingHost& host) {
                     host.queue_sound(kBarSound);
                 }
             }
-            if (clock_ends(s, host)) {
-                ends(s, host);
-                s.stage = 4;
-            }
+            exercise_ends(s, host);
             break;
         case 4: wait_results(s, host); break;
         case 5:
