@@ -9,6 +9,7 @@
 #include "formats/battle/combat.hpp"
 #include "formats/battle/command_menu.hpp"
 #include "formats/battle/flee_bubble.hpp"
+#include "support/counting_bytes.hpp"
 #include "support/exe_builder.hpp"
 
 namespace kq::battle {
@@ -16,13 +17,8 @@ namespace {
 
 using test::AddressImage;
 using test::Bytes;
+using test::counting;
 using test::ExeBuilder;
-
-Bytes counting(std::size_t n, std::uint8_t first) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(first + i);
-    return b;
-}
 
 TEST(BattleTables, EveryLoaderReadsItsRanges) {
     ExeBuilder exe;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
 
 namespace kq::main {
@@ -9,18 +10,12 @@ namespace {
 
 using test::Bytes;
 
-Bytes counting(std::size_t n) {
-    Bytes out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    return out;
-}
-
 struct DiscFiles : ::testing::Test {
-    Bytes scn = counting(5000);  // three sectors, the last one partly used
+    Bytes scn = test::counting(5000, 1, 7);  // three sectors, the last one partly used
     test::BuiltDisc built = test::DiscBuilder()
                                 .add_file("/SCN/DG0.SCN", scn)
                                 .add_file("/EMPTY.BIN", {})
-                                .add_file("/ETCNA/TITLE256.TIM", counting(100))
+                                .add_file("/ETCNA/TITLE256.TIM", test::counting(100, 1, 7))
                                 .build();
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
 #include "support/tmd_builder.hpp"
 
@@ -9,12 +10,6 @@ namespace kq::main {
 namespace {
 
 using test::Bytes;
-
-Bytes counting(std::size_t n, std::uint8_t seed) {
-    Bytes out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 13 + seed);
-    return out;
-}
 
 // A one-triangle model whose vertices start at `base`, so models can be told apart.
 Bytes small_tmd(std::int16_t base) {
@@ -29,9 +24,9 @@ Bytes small_tmd(std::int16_t base) {
 // The three overlays at their sectors, each also listed under its name.
 test::BuiltDisc overlay_disc() {
     return test::DiscBuilder()
-        .add_file("/BTL_REL.BIN", counting(kBattleOverlay.length, 1), {.lba = kBattleOverlay.lba})
-        .add_file("/EVL_REL.BIN", counting(kEvolutionOverlay.length, 2), {.lba = kEvolutionOverlay.lba})
-        .add_file("/SHOP_REL.BIN", counting(kShopOverlay.length, 3), {.lba = kShopOverlay.lba})
+        .add_file("/BTL_REL.BIN", test::counting(kBattleOverlay.length, 1, 13), {.lba = kBattleOverlay.lba})
+        .add_file("/EVL_REL.BIN", test::counting(kEvolutionOverlay.length, 2, 13), {.lba = kEvolutionOverlay.lba})
+        .add_file("/SHOP_REL.BIN", test::counting(kShopOverlay.length, 3, 13), {.lba = kShopOverlay.lba})
         .build();
 }
 
@@ -43,7 +38,7 @@ TEST(OverlayFiles, ReadByTheirFixedPosition) {
     for (const auto& [file, seed] : cases) {
         const auto bytes = read_overlay(image, file);
         ASSERT_TRUE(bytes) << bytes.error().message;
-        EXPECT_EQ(*bytes, counting(overlay_place(file).length, seed)) << overlay_place(file).name;
+        EXPECT_EQ(*bytes, test::counting(overlay_place(file).length, seed, 13)) << overlay_place(file).name;
     }
 }
 
