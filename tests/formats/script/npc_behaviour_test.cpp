@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "formats/script/collision.hpp"
@@ -197,19 +198,16 @@ TEST(NpcReactions, RushAtTheTamersSpotAndWalkHome) {
     EXPECT_EQ(s.phase, 0);
     EXPECT_EQ(m.animation, kAnimStand);
 
-    // A step blocked by the tamer ends the run too.
-    NpcState blocked;
-    blocked.phase = 2;
-    blocked.target = {3000, 0, 0};
-    blocked.last_step = StepResult::entity(0);
-    rush(blocked, r, m, {0, 0, 0});
-    EXPECT_EQ(blocked.phase, 3);
-    NpcState other;
-    other.phase = 2;
-    other.target = {3000, 0, 0};
-    other.last_step = StepResult::entity(4);
-    rush(other, r, m, {0, 0, 0});
-    EXPECT_EQ(other.phase, 2);
+    // A step blocked by the tamer (entity 0) ends the run too; one blocked by
+    // another entity does not.
+    for (const auto& [entity, phase] : {std::pair<std::size_t, int>{0, 3}, {4, 2}}) {
+        NpcState blocked;
+        blocked.phase = 2;
+        blocked.target = {3000, 0, 0};
+        blocked.last_step = StepResult::entity(entity);
+        rush(blocked, r, m, {0, 0, 0});
+        EXPECT_EQ(blocked.phase, phase) << entity;
+    }
 }
 
 TEST(NpcReactions, ChaseWhileNearThenRestAtHome) {
