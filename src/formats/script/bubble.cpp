@@ -2,31 +2,10 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/psx/exe_tables.hpp"
 #include "formats/text/font.hpp"
 
 namespace kq::bubble {
-
-namespace {
-
-template <std::size_t N>
-Result<std::array<std::uint8_t, N>> read_u8s(std::span<const std::uint8_t> image, const exe::PsxExe& exe,
-                                             std::uint32_t address) {
-    KQ_TRY(const font::Bytes b, font::exe_bytes(image, exe, address, N));
-    std::array<std::uint8_t, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = b[i];
-    return out;
-}
-
-template <std::size_t N>
-Result<std::array<std::int16_t, N>> read_i16s(std::span<const std::uint8_t> image, const exe::PsxExe& exe,
-                                              std::uint32_t address) {
-    KQ_TRY(const font::Bytes b, font::exe_bytes(image, exe, address, 2 * N));
-    std::array<std::int16_t, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = bytes::le16s(b.data() + 2 * i);
-    return out;
-}
-
-}  // namespace
 
 SpriteRecord parse_sprite(std::span<const std::uint8_t> r) {
     SpriteRecord s;
@@ -74,13 +53,13 @@ Result<BubbleAssets> load(std::span<const std::uint8_t> image) {
     out.values.resize(180);
     for (std::size_t i = 0; i < 180; ++i) out.values[i] = bytes::le16s(values.data() + 2 * i);
 
-    KQ_TRY(out.cycle_a, read_u8s<19>(image, exe, kCycleAAddress));
-    KQ_TRY(out.cycle_b, read_u8s<13>(image, exe, kCycleBAddress));
-    KQ_TRY(out.cycle_c, read_u8s<20>(image, exe, kCycleCAddress));
-    KQ_TRY(out.cycle_d, read_u8s<19>(image, exe, kCycleDAddress));
-    KQ_TRY(out.wobble_u, read_i16s<14>(image, exe, kWobbleUAddress));
-    KQ_TRY(out.wobble_y, read_i16s<14>(image, exe, kWobbleYAddress));
-    KQ_TRY(out.sine, read_i16s<129>(image, exe, kSineAddress));
+    KQ_TRY(out.cycle_a, exe::read_block<19>(exe, kCycleAAddress));
+    KQ_TRY(out.cycle_b, exe::read_block<13>(exe, kCycleBAddress));
+    KQ_TRY(out.cycle_c, exe::read_block<20>(exe, kCycleCAddress));
+    KQ_TRY(out.cycle_d, exe::read_block<19>(exe, kCycleDAddress));
+    KQ_TRY(out.wobble_u, (exe::read_16s<std::int16_t, 14>(exe, kWobbleUAddress)));
+    KQ_TRY(out.wobble_y, (exe::read_16s<std::int16_t, 14>(exe, kWobbleYAddress)));
+    KQ_TRY(out.sine, (exe::read_16s<std::int16_t, 129>(exe, kSineAddress)));
     KQ_TRY(const font::Bytes extra, font::exe_bytes(image, exe, kExtraSpriteAddress, kSpriteRecordSize));
     out.extra_sprite = parse_sprite(extra);
     return out;
