@@ -1,5 +1,7 @@
 #include "formats/effects/evo_sequence.hpp"
 
+#include <algorithm>
+
 #include "base/bytes.hpp"
 #include "formats/psx/exe_tables.hpp"
 
@@ -9,10 +11,10 @@ namespace {
 
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> overlay_block(std::span<const std::uint8_t> overlay, std::uint32_t address) {
-    const std::uint64_t offset = address - kOverlayBase;
-    if (!bytes::in_range(overlay.size(), offset, N)) return invalid_data("0x{:08x} outside EVL_REL.BIN", address);
+    const auto range = exe::overlay_address_range({.load_address = kOverlayBase, .bytes = overlay}, address, N);
+    if (!range) return invalid_data("0x{:08x} outside EVL_REL.BIN", address);
     std::array<std::uint8_t, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = overlay[offset + i];
+    std::copy(range->begin(), range->end(), out.begin());
     return out;
 }
 

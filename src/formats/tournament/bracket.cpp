@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.hpp"
+#include "formats/psx/exe.hpp"
 
 namespace kq::bracket {
 
@@ -10,11 +11,9 @@ namespace {
 
 Result<std::span<const std::uint8_t>> by_address(std::span<const std::uint8_t> image, std::uint32_t address,
                                                  std::uint64_t n) {
-    const std::uint64_t offset = static_cast<std::uint32_t>(address - kOverlayBase);
-    if (address < kOverlayBase || !bytes::in_range(image.size(), offset, n)) {
-        return invalid_data("0x{:08x}+{} is past STD_REL.BIN", address, n);
-    }
-    return image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+    const auto range = exe::overlay_address_range({.load_address = kOverlayBase, .bytes = image}, address, n);
+    if (!range) return invalid_data("0x{:08x}+{} is past STD_REL.BIN", address, n);
+    return *range;
 }
 
 template <std::size_t N>
