@@ -3,22 +3,14 @@
 #include <algorithm>
 
 #include "base/bytes.hpp"
-#include "formats/psx/exe.hpp"
 
 namespace kq::bracket {
 
 namespace {
 
-Result<std::span<const std::uint8_t>> by_address(std::span<const std::uint8_t> image, std::uint32_t address,
-                                                 std::uint64_t n) {
-    const auto range = exe::overlay_address_range({.load_address = kOverlayBase, .bytes = image}, address, n);
-    if (!range) return invalid_data("0x{:08x}+{} is past STD_REL.BIN", address, n);
-    return *range;
-}
-
 template <std::size_t N>
 Result<std::array<std::uint8_t, N>> block(std::span<const std::uint8_t> image, std::uint32_t address) {
-    KQ_TRY(const auto b, by_address(image, address, N));
+    KQ_TRY(const auto b, std_rel::range(image, address, N));
     std::array<std::uint8_t, N> out{};
     std::copy(b.begin(), b.end(), out.begin());
     return out;
@@ -65,15 +57,15 @@ std::string cup_file_path(std::span<const std::uint8_t> bytes) {
 
 Result<BracketTables> load_tables(std::span<const std::uint8_t> image) {
     BracketTables t;
-    KQ_TRY(const auto words, by_address(image, kLaneWordsAddress, 16));
+    KQ_TRY(const auto words, std_rel::range(image, kLaneWordsAddress, 16));
     for (std::size_t i = 0; i < 8; ++i) t.lane_words[i] = bytes::le16(words.data() + 2 * i);
-    KQ_TRY(const auto lanes, by_address(image, kLanesAddress, 8 * 24));
+    KQ_TRY(const auto lanes, std_rel::range(image, kLanesAddress, 8 * 24));
     for (std::size_t l = 0; l < 8; ++l) {
         for (std::size_t k = 0; k < 12; ++k) t.lanes[l][k] = bytes::le16(lanes.data() + 24 * l + 2 * k);
     }
-    KQ_TRY(const auto files, by_address(image, kCupFilesAddress, 4 * kCupCount));
+    KQ_TRY(const auto files, std_rel::range(image, kCupFilesAddress, 4 * kCupCount));
     for (std::size_t c = 0; c < kCupCount; ++c) {
-        KQ_TRY(const auto text, by_address(image, bytes::le32(files.data() + 4 * c), kCupFileLimit));
+        KQ_TRY(const auto text, std_rel::range(image, bytes::le32(files.data() + 4 * c), kCupFileLimit));
         t.cup_files.push_back(cup_file_path(text));
     }
     KQ_TRY(t.block_24, block<24>(image, kBlock24Address));

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/tournament/std_rel.hpp"
 
 namespace kq::bracket {
 
-inline constexpr std::uint32_t kOverlayBase = 0x80052ae0;
+inline constexpr std::uint32_t kOverlayBase = std_rel::kLoadAddress;
 inline constexpr std::uint32_t kLaneWordsAddress = 0x80083d04;
 inline constexpr std::uint32_t kLanesAddress = 0x80083e10;
 inline constexpr std::uint32_t kCupFilesAddress = 0x80083abc;

@@ -12,16 +12,8 @@ namespace {
 // The bytes at `address`, or nothing when they do not lie wholly in the file.
 std::optional<std::span<const std::uint8_t>> at(std::span<const std::uint8_t> image, std::uint32_t address,
                                                 std::uint64_t n) {
-    if (address < kOverlayBase) return std::nullopt;
-    const std::uint64_t offset = address - kOverlayBase;
-    if (!bytes::in_range(image.size(), offset, n)) return std::nullopt;
-    return image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
-}
-
-Result<std::span<const std::uint8_t>> by_address(std::span<const std::uint8_t> image, std::uint32_t address,
-                                                 std::uint64_t n) {
-    const auto b = at(image, address, n);
-    if (!b) return invalid_data("0x{:08x}+{} is past STD_REL.BIN", address, n);
+    const auto b = std_rel::range(image, address, n);
+    if (!b) return std::nullopt;
     return *b;
 }
 
@@ -62,17 +54,17 @@ Ring make_ring(std::span<const std::uint16_t, 24> base, std::span<const std::uin
 
 Result<TournamentTables> load_tables(std::span<const std::uint8_t> image) {
     TournamentTables t;
-    KQ_TRY(const auto head, by_address(image, kHeadWordsAddress, 48));
+    KQ_TRY(const auto head, std_rel::range(image, kHeadWordsAddress, 48));
     t.head_words = values16<std::uint16_t, 24>(head);
-    KQ_TRY(const auto ta, by_address(image, kTripletsAAddress, 12));
+    KQ_TRY(const auto ta, std_rel::range(image, kTripletsAAddress, 12));
     t.triplets_a = triplets<4>(ta);
-    KQ_TRY(const auto ls, by_address(image, kLabelShortAddress, 9));
+    KQ_TRY(const auto ls, std_rel::range(image, kLabelShortAddress, 9));
     t.label_short = label(ls);
-    KQ_TRY(const auto ll, by_address(image, kLabelLongAddress, 13));
+    KQ_TRY(const auto ll, std_rel::range(image, kLabelLongAddress, 13));
     t.label_long = label(ll);
-    KQ_TRY(const auto hs, by_address(image, kHeaderShortsAddress, 12));
+    KQ_TRY(const auto hs, std_rel::range(image, kHeaderShortsAddress, 12));
     t.header_shorts = values16<std::int16_t, 6>(hs);
-    KQ_TRY(const auto tb, by_address(image, kTripletsBAddress, 30));
+    KQ_TRY(const auto tb, std_rel::range(image, kTripletsBAddress, 30));
     t.triplets_b = triplets<10>(tb);
 
     const auto base = at(image, kRingBaseAddress, 48);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/tournament/std_rel.hpp"
 
 namespace kq::tournament {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // STD_REL.BIN is the memory image loaded at this address.
-inline constexpr std::uint32_t kOverlayBase = 0x80052ae0;
+inline constexpr std::uint32_t kOverlayBase = std_rel::kLoadAddress;
 inline constexpr std::uint32_t kHeadWordsAddress = 0x8008384c;
 inline constexpr std::uint32_t kTripletsAAddress = 0x80083e04;
 inline constexpr std::uint32_t kLabelShortAddress = 0x80083ed0;
