@@ -243,6 +243,13 @@ TEST(BuiltProgram, ConfigurationLiesBesideTheProgramNotInTheCurrentFolder) {
     EXPECT_EQ(visible.code, 1);
     EXPECT_EQ(visible.out, "kq-game: " + (home / "game.iso").string() + ": " + test::kShapeMessage +
                                " (cannot show a message box: no display is open)\n");
+
+    // The shipped program knows no executable but the European one: the disc
+    // that the test programs accept fails its identity check.
+    const Ran identity = run_program(program, "--config " + quoted(home / "usable.toml"), cwd.path());
+    EXPECT_EQ(identity.code, 1);
+    EXPECT_EQ(identity.out, "kq-game: " + test::not_the_game_message(home / "game.bin") +
+                                " (cannot show a message box: no display is open)\n");
 }
 
 }  // namespace
