@@ -1,8 +1,8 @@
 // Writes seed inputs for the fuzz targets into a folder: a small disc image,
 // a boot executable with its start-up tables, a save text, TIM and TMD
-// files in the folders tim/ and tmd/, a music font with its songs, field
-// scripts in script/, field maps in map/, a small movie and one frame
-// bitstream after its width and height.
+// files in the folders tim/ and tmd/, a music font with its songs in sound/,
+// field scripts in script/, field maps in map/, and in movie/ a small movie
+// and one frame bitstream after its width and height.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -261,8 +261,9 @@ int main(int argc, char** argv) {
 
     const auto font = kq::test::opening_bank().vhb(
         kq::test::build_sequence_table({kq::test::opening_song(), kq::test::chord_song(30)}));
-    write(out / "font.vhb", font);
-    write(out / "song.seq", kq::test::opening_song());
+    std::filesystem::create_directories(out / "sound");
+    write(out / "sound" / "font.vhb", font);
+    write(out / "sound" / "song.seq", kq::test::opening_song());
     write_scripts(out / "script");
     write_texts(out / "text");
     kq::test::ExeBuilder font_exe;
@@ -280,11 +281,12 @@ int main(int argc, char** argv) {
         movie.frames.push_back(kq::test::encode_mdec_frame(kq::test::test_picture(32, 32, f), 2 + f % 2, 2));
     }
     movie.pcm = kq::test::test_tone(37800, 2, 0.05);
-    write(out / "movie.str", kq::test::str_file_bytes(kq::test::build_str_stream(movie)));
+    std::filesystem::create_directories(out / "movie");
+    write(out / "movie" / "movie.str", kq::test::str_file_bytes(kq::test::build_str_stream(movie)));
 
     kq::test::Bytes frame = {40, 0, 24, 0};
     const auto bits = kq::test::encode_mdec_frame(kq::test::test_picture(40, 24, 1), 3, 4);
     frame.insert(frame.end(), bits.begin(), bits.end());
-    write(out / "frame.bin", frame);
+    write(out / "movie" / "frame.bin", frame);
     return 0;
 }
