@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
 
 namespace kq::disc {
@@ -98,8 +99,7 @@ TEST(DiscImage, UserDataChecksTheSectorHeader) {
 }
 
 TEST(DiscImage, ExtentsAreCutToTheirLengthAndCheckedFirst) {
-    Bytes content(3 * 2048);
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes content = test::counting(3 * 2048, 0, 7);
     auto disc = test::DiscBuilder().add_file("/F.BIN", content, {.lba = 30}).min_sectors(33).build();
     auto image = disc.open();
     ASSERT_TRUE(image);

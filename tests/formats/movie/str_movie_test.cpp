@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/movie/movie.hpp"
+#include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
 #include "support/str_builder.hpp"
 
@@ -67,8 +68,7 @@ TEST(StrClassify, SortsSectorsByModeSubmodeAndMagic) {
 }
 
 TEST(StrClassify, ReadsVideoHeaderAndAudioData) {
-    Bytes chunk(kStrChunkSize);
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes chunk = test::counting(kStrChunkSize, 0, 7);
     const RawSector v = test::make_str_video_sector(0, 3, 9, 0x01020304, 15448, 320, 240, chunk);
     const StrSector s = classify_sector(v);
     const auto* vid = std::get_if<StrVideo>(&s);
@@ -80,8 +80,7 @@ TEST(StrClassify, ReadsVideoHeaderAndAudioData) {
     EXPECT_EQ(vid->height, 240);
     EXPECT_EQ(Bytes(vid->data.begin(), vid->data.end()), chunk);
 
-    Bytes pcm(kXaSectorDataSize);
-    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const Bytes pcm = test::counting(kXaSectorDataSize, 1, 13);
     const RawSector a = test::make_str_audio_sector(0, 0x05, pcm);
     const StrSector t = classify_sector(a);
     const auto* aud = std::get_if<StrAudio>(&t);
