@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the boot executable's header and table readers,
 // the font loader, the move and battle tables, the start-up tables of the
-// menus, status views, mood bubble, clouds, arena and effects, and (as an
-// overlay) the command-name reader.
+// menus, status views, mood bubble, clouds, arena and effects, the care
+// tables, the map table, doors, overworld tables and the sine table, and (as
+// an overlay) the command-name reader.
 #include <cstdint>
 #include <span>
 
@@ -14,6 +15,7 @@
 #include "formats/battle/flee_bubble.hpp"
 #include "formats/battle/moves.hpp"
 #include "formats/effects/buff_fx.hpp"
+#include "formats/effects/efe_engine.hpp"
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/game_menu.hpp"
 #include "formats/menus/main_menu.hpp"
@@ -22,6 +24,13 @@
 #include "formats/psx/exe.hpp"
 #include "formats/script/bubble.hpp"
 #include "formats/script/cloud.hpp"
+#include "formats/script/door.hpp"
+#include "formats/script/map_table.hpp"
+#include "formats/script/overworld.hpp"
+#include "formats/state/death_countdown.hpp"
+#include "formats/state/evolution.hpp"
+#include "formats/state/healing.hpp"
+#include "formats/state/needs.hpp"
 #include "formats/text/font.hpp"
 #include "formats/tournament/arena.hpp"
 
@@ -54,6 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::main_menu::load_tables(bytes);
     (void)kq::main_menu::load_exe_texts(bytes);
     (void)kq::cloud::load(bytes);
+    (void)kq::needs::load_tables(*exe);
+    (void)kq::evolution::load_tables(*exe);
+    (void)kq::healing::load_tables(*exe);
+    (void)kq::death_countdown::load_table(*exe);
+    (void)kq::efe_engine::load_sine_table(*exe);
+    (void)kq::map_table::load(bytes);
+    (void)kq::map_table::load_named(bytes);
+    for (const std::uint8_t id : {0, 1, 24, 25}) (void)kq::door::read_door_record(bytes, id);
+    (void)kq::overworld::load_tables(bytes);
     // The file as an overlay loaded at the executable's text address, its
     // name table at the start.
     (void)kq::command_menu::read_name_table(kq::exe::Overlay{exe->text_address, bytes}, exe->text_address, *exe);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of a field map: every MAP section
-// reader, the NPC table, the TFS reader with its index image, palettes and
-// background, and the battle overlay's text reader. Traps when a reader's
+// reader, the camera built from the set-up, the NPC table, the TFS reader
+// with its index image, palettes and background, and the battle overlay's
+// text reader. Traps when a reader's
 // result breaks what it promises.
 //
 // Input: byte 0 holds the image counts (A in bits 0-1, B in bits 2-3),
@@ -12,6 +13,7 @@
 #include "base/bytes.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/script/map.hpp"
+#include "formats/script/map_camera.hpp"
 #include "formats/script/npc.hpp"
 
 namespace map = kq::map;
@@ -45,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto setup = map::read_setup(map_bytes);
     if (!setup) return 0;
+    for (std::uint32_t i = 0; i < 4; ++i) (void)map::read_light(*setup, i);
+    if (const auto camera = map::camera_from_tables(*setup)) {
+        const auto& v = setup->stored_view_point;
+        (void)map::project_to_image(*camera, {double(v[0]), double(v[1]), double(v[2])});
+        (void)map::scroll_to_center(*camera, {v[0], v[1], v[2]});
+        (void)map::clamp_scroll(*camera, {setup->grid_width * 64u, setup->grid_height * 64u});
+    }
     if (setup->grid.size() != std::size_t{setup->grid_width} * setup->grid_height || setup->grid.size() > 35) {
         __builtin_trap();
     }

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as each overlay file in turn, to the readers of the
 // shop overlay (naming grids, shop values), STD_REL.BIN (tournament and
 // bracket tables), the battle overlay (caption, shouts) and the evolution
-// overlay, with a boot executable of zeros beside them.
+// overlay, the training overlay and the field tables of the battle overlay,
+// with a boot executable of zeros beside them.
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -12,6 +13,8 @@
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/naming.hpp"
 #include "formats/menus/shop.hpp"
+#include "formats/script/map.hpp"
+#include "formats/state/training.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
 
@@ -42,5 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::battle_text::load(bytes);
     (void)kq::command_shout::load(bytes, exe);
     (void)kq::evo_sequence::load(exe, bytes);
+    (void)kq::training::load_tables(bytes);
+    (void)kq::map::load_field_tables(bytes, exe);
     return 0;
 }
