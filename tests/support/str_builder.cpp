@@ -87,9 +87,11 @@ struct Encoder {
                 continue;
             }
             const int magnitude = std::abs(level);
-            const Code* c = magnitude <= 40 ? &ac_encoding()[static_cast<std::size_t>(run)]
-                                                            [static_cast<std::size_t>(magnitude)]
-                                            : nullptr;
+            // The table holds runs 0..31 and levels 0..40; anything longer
+            // takes the escape code.
+            const Code* c = run < 32 && magnitude <= 40 ? &ac_encoding()[static_cast<std::size_t>(run)]
+                                                                        [static_cast<std::size_t>(magnitude)]
+                                                        : nullptr;
             if (c && c->length) {
                 bits.put(c->bits, c->length);
                 bits.put(level < 0 ? 1 : 0, 1);

@@ -114,6 +114,7 @@ TEST(MovieFfmpeg, BuiltStreamsDecodeAsFfmpegDecodesThem) {
         {40, 24, 2, 1, 0x05, 4},   // a size that is not a multiple of 16; stereo 18,900 Hz
         {72, 40, 3, 1, 0x00, 16},  // mono 37,800 Hz; fine quantisation, many escapes
         {96, 64, 2, 12, 0x01, 8},  // coarse quantisation, frames of several chunks
+        {320, 240, 2, 4, 0x01, 8},  // full size; runs of 32 and more zeros take the escape code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " v" + std::to_string(c.version));
