@@ -20,6 +20,18 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::TempDir;
 
+// Writes the built disc and a configuration naming it into the folder,
+// parses the arguments and opens the disc as the program would.
+OpenedDisc open_built_disc(TempDir& dir, test::DiscBuilder& builder, const std::vector<std::string>& args,
+                           LaunchOptions& options) {
+    const fs::path disc = dir.write("disc.bin", builder.build().image);
+    options = parse_args(args, base_paths(dir.path())).value();
+    EXPECT_TRUE(check_options(options));
+    options.config_path = dir.write("kq.local.toml", config_line(disc));
+    platform_dialogs::NullDialogs none;
+    return open_disc(options, none).value();
+}
+
 // ---------------------------------------------------------------------------
 // The TIM viewer's picture and caption, in the process.
 
@@ -41,12 +53,7 @@ struct TimViewer : ::testing::Test {
         builder.add_file("/PICS/TWO.TIM", test::concat({test::build_tim(test::tim4(0, 0, 4, 2, indices, 0, 480, clut)),
                                                          test::build_tim(test::tim16(0, 0, 3, 2, colours)),
                                                          Bytes(10, 0xee)}));
-        const fs::path disc = dir.write("disc.bin", builder.build().image);
-        options = parse_args(args, base_paths(dir.path())).value();
-        EXPECT_TRUE(check_options(options));
-        options.config_path = dir.write("kq.local.toml", config_line(disc));
-        platform_dialogs::NullDialogs none;
-        return open_disc(options, none).value();
+        return open_built_disc(dir, builder, args, options);
     }
     LaunchOptions options;
 };
@@ -130,12 +137,7 @@ struct MapViewer : ::testing::Test {
         builder.add_file("/MAP/MAP1/NOTFS.MAP", map);
         builder.add_file("/MAP/MAP1/BAD.MAP", map);
         builder.add_file("/MAP/MAP1/BAD.TFS", Bytes(tfs.begin(), tfs.end() - 1));
-        const fs::path disc = dir.write("disc.bin", builder.build().image);
-        options = parse_args(args, base_paths(dir.path())).value();
-        EXPECT_TRUE(check_options(options));
-        options.config_path = dir.write("kq.local.toml", config_line(disc));
-        platform_dialogs::NullDialogs none;
-        return open_disc(options, none).value();
+        return open_built_disc(dir, builder, args, options);
     }
     LaunchOptions options;
 };
