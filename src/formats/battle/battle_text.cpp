@@ -1,15 +1,16 @@
 #include "formats/battle/battle_text.hpp"
 
 #include "base/bytes.hpp"
+#include "formats/psx/exe.hpp"
 
 namespace kq::battle_text {
 
 namespace {
 
 Result<const std::uint8_t*> at(std::span<const std::uint8_t> overlay, std::uint32_t address, std::uint64_t n) {
-    const std::uint64_t offset = address - kOverlayBase;
-    if (!bytes::in_range(overlay.size(), offset, n)) return invalid_data("0x{:08x} outside BTL_REL.BIN", address);
-    return overlay.data() + offset;
+    const auto range = exe::overlay_address_range({.load_address = kOverlayBase, .bytes = overlay}, address, n);
+    if (!range) return invalid_data("0x{:08x} outside BTL_REL.BIN", address);
+    return range->data();
 }
 
 }  // namespace
