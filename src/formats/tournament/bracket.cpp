@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.hpp"
+#include "disc/index.hpp"
 
 namespace kq::bracket {
 
@@ -16,42 +17,14 @@ Result<std::array<std::uint8_t, N>> block(std::span<const std::uint8_t> image, s
     return out;
 }
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence(std::span<const std::uint8_t> s) {
-    const std::uint8_t b = s[0];
-    std::size_t n = 0;
-    std::uint32_t min = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) return 1;
-    if ((b & 0xe0) == 0xc0) { n = 2; min = 0x80; cp = b & 0x1f; }
-    else if ((b & 0xf0) == 0xe0) { n = 3; min = 0x800; cp = b & 0x0f; }
-    else if ((b & 0xf8) == 0xf0) { n = 4; min = 0x10000; cp = b & 0x07; }
-    else return 0;
-    if (s.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((s[i] & 0xc0) != 0x80) return 0;
-        cp = cp << 6 | (s[i] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-    return n;
-}
-
 }  // namespace
 
 std::string cup_file_path(std::span<const std::uint8_t> bytes) {
     const auto end = std::find(bytes.begin(), bytes.end(), 0);
-    const std::span<const std::uint8_t> s(bytes.begin(), end);
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = utf8_sequence(s.subspan(i));
-        if (n == 0) {
-            out += "\xef\xbf\xbd";
-            ++i;
-            continue;
-        }
-        for (std::size_t k = 0; k < n; ++k) out += s[i + k] == '\\' ? '/' : static_cast<char>(s[i + k]);
-        i += n;
-    }
+    // Invalid bytes become U+FFFD; a backslash is never part of a longer
+    // sequence, so it can be turned into a slash afterwards.
+    std::string out = disc::lossy_utf8(std::span<const std::uint8_t>(bytes.begin(), end));
+    std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 
