@@ -2,7 +2,6 @@
 // (rebuilt after every animation step of every creature on screen), and one
 // animation step of the same skeleton with every channel moving.
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -33,7 +32,9 @@ model::TmdModel creature_model() {
         for (int p = 0; p < 15; ++p) {
             const bool quad = p >= 10;
             test::TmdPolygon polygon{.mode = static_cast<std::uint8_t>(quad ? 0x3c : 0x34),
-                                     .uvs = {0x0101, 0x0f02, 0x020f, 0x0f0f}, .clut = 0x7a00, .tpage = 0x0018};
+                                     .uvs = {0x0101, 0x0f02, 0x020f, 0x0f0f},
+                                     .clut = 0x7a00,
+                                     .tpage = 0x0018};
             for (int k = 0; k < 4; ++k) {
                 polygon.vertices[k] = static_cast<std::uint16_t>(rng() % 24);
                 polygon.normals[k] = static_cast<std::uint16_t>(rng() % 12);

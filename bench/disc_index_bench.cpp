@@ -1,10 +1,9 @@
 // Builds the index of a CD-sized synthetic image (about 3,000 files in 100
 // directories, written sparse) and looks every path up.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "disc/index.hpp"

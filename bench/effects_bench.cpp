@@ -21,14 +21,14 @@ constexpr std::int64_t kSteps = 7 * kRounds + 1;
 
 EfeEngine loop_engine() {
     kq::test::EfeCode code;
-    code.set(1);                          // 0
-    code.apply(1, kCounter, 4);           // 6: counter += 1
-    code.set(7);                          // 12
-    code.apply(3, kWork, 4);              // 18: work *= 7
-    code.apply(1, kWork, 4);              // 24: work += 7 (wrapping)
-    code.load(kLimit, 4);                 // 30: acc = limit
-    code.branch(2, kCounter, 4, 0);       // 36: counter < limit: again
-    code.end();                           // 46
+    code.set(1);                     // 0
+    code.apply(1, kCounter, 4);      // 6: counter += 1
+    code.set(7);                     // 12
+    code.apply(3, kWork, 4);         // 18: work *= 7
+    code.apply(1, kWork, 4);         // 24: work += 7 (wrapping)
+    code.load(kLimit, 4);            // 30: acc = limit
+    code.branch(2, kCounter, 4, 0);  // 36: counter < limit: again
+    code.end();                      // 46
     auto engine = kq::test::engine_with(kq::test::EfeBlock::with_code(code, 512));
     return engine;
 }
@@ -48,8 +48,8 @@ void BM_InterpreterMillionSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
-    state.counters["steps_per_second"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
+    state.counters["steps_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSteps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpreterMillionSteps)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 // The engine's hot paths: walking a two-component query, spawning and
 // despawning entities, and one empty frame of a schedule with 200 systems.
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 #include "engine/app.hpp"

@@ -5,14 +5,12 @@
 // samples each, megabytes of textures and music). Besides the time it
 // reports the peak of the heap bytes one load holds at once (every
 // allocation of the program is counted) and the process's peak resident size.
-#include <benchmark/benchmark.h>
-
-#include <malloc.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -35,8 +33,7 @@ void* counted_alloc(std::size_t size) {
     if (!p) throw std::bad_alloc();
     const std::size_t live = g_live_bytes += malloc_usable_size(p);
     std::size_t peak = g_peak_bytes.load();
-    while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {}
     return p;
 }
 

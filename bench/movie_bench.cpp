@@ -9,7 +9,6 @@
 // built here from pictures with gradients and strong per-pixel noise, far
 // denser in coefficients than film.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -115,9 +114,8 @@ void BM_DecodeXa(benchmark::State& state) {
         for (const auto& [coding, data] : in.audio) kq::movie::decode_xa_adpcm(history, coding, data, out);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(in.audio.size() * 2016) / 37800.0,
-                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(in.audio.size() * 2016) / 37800.0,
+                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecodeXa)->Unit(benchmark::kMillisecond);
 

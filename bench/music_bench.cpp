@@ -2,9 +2,8 @@
 // of a pool sounding, rendered in the audio side's blocks of 1024 frames.
 // The "realtime" counter is seconds of sound rendered per second: the
 // multiple of real time on one core.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <vector>
 
 #include "formats/audio/music.hpp"
@@ -24,8 +23,8 @@ void render_second(benchmark::State& state, auto&& render_block, auto&& busy) {
         benchmark::DoNotOptimize(block.data());
     }
     if (busy() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("voices went idle");
-    state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["voices"] = static_cast<double>(busy());
 }
 

@@ -5,7 +5,6 @@
 // benchmark also reads the window back every frame, as a recording does.
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 
 #include "engine/window.hpp"

@@ -1,7 +1,6 @@
 // Cutting textures out of the VRAM (a 256 x 256 page texel by texel, as mesh
 // and sprite builders do), converting a TIM to RGBA, and reading a TMD model.
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <random>
 #include <vector>

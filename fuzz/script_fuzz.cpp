@@ -38,8 +38,10 @@ void run(kq::test::RecordingHost& host, std::uint8_t steer, std::uint16_t script
     for (int f = 0; f < kFrames && !m.stopped; ++f) {
         host.box_done = (steer >> (f % 8)) & 1;
         host.answer = {static_cast<kq::vm::AnswerKind>((steer + f) % 3), static_cast<std::uint8_t>(steer >> 4)};
-        if (steer & 2) host.busy_actors.insert(m.wait_arg);
-        else host.busy_actors.clear();
+        if (steer & 2)
+            host.busy_actors.insert(m.wait_arg);
+        else
+            host.busy_actors.clear();
         if (!kq::vm::run_frame(host, m)) kq::vm::stop(m, host);
         check(m.link_stack.size() <= kq::vm::kLinkStackDepth);
         host.calls.clear();

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kq::music::EffectsSynth synth = kq::music::new_effects_synth();
         for (auto& slot : synth.banks) slot = bank;
         for (int code = 0; code < 256; code += 7) {
-            (void)kq::music::trigger_effect(synth, static_cast<std::uint8_t>(code % 9), static_cast<std::uint8_t>(code));
+            (void)kq::music::trigger_effect(synth, static_cast<std::uint8_t>(code % 9),
+                                            static_cast<std::uint8_t>(code));
         }
         kq::music::mix_stereo_i16(synth, block);
     }

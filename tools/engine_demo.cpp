@@ -11,14 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <optional>
-#include <vector>
-#include <string>
-#include <string_view>
-
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/platform.hpp"
 
@@ -58,8 +57,9 @@ engine::Image checkers() {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool light = (x + y) % 2 == 0;
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(light ? 240 : 40), static_cast<std::uint8_t>(light ? 200 : 60),
-                                     static_cast<std::uint8_t>(light ? 80 : 140), 255});
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(light ? 240 : 40), static_cast<std::uint8_t>(light ? 200 : 60),
+                         static_cast<std::uint8_t>(light ? 80 : 140), 255});
         }
     return *engine::Image::from_rgba8(8, 8, std::move(rgba));
 }
@@ -105,14 +105,15 @@ int main(int argc, char** argv) {
     ortho.height = 240;
     world.spawn(engine::Camera{.order = 1, .clear = engine::ClearColorConfig::none()},
                 engine::Projection::orthographic(ortho), engine::Transform{}, engine::RenderLayers::layer(1));
-    world.spawn(engine::Sprite{engine::assets<engine::Image>(world).add(checkers()), engine::Color::linear(1, 1, 1, 0.85f),
-                               glm::vec2(64, 64)},
+    world.spawn(engine::Sprite{engine::assets<engine::Image>(world).add(checkers()),
+                               engine::Color::linear(1, 1, 1, 0.85f), glm::vec2(64, 64)},
                 engine::Transform::from_xyz(-110, 70, 0), engine::RenderLayers::layer(1));
 
     app.add_system(engine::Update, [](engine::World& w) {
         const float t = static_cast<float>(w.expect_resource<engine::Time>().elapsed_secs());
         for (auto [transform, spinner] : w.query<engine::Transform, const Spinner>())
-            transform->rotation = glm::angleAxis(t * spinner.radians_per_second, glm::normalize(glm::vec3(0.3f, 1, 0.2f)));
+            transform->rotation =
+                glm::angleAxis(t * spinner.radians_per_second, glm::normalize(glm::vec3(0.3f, 1, 0.2f)));
     });
     app.add_system(engine::Update, [](engine::World& w) {
         if (w.expect_resource<engine::ButtonInput<engine::KeyCode>>().just_pressed(engine::KeyCode::Escape))

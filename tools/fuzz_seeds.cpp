@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
+#include "base/bytes.hpp"
 #include "support/disc_builder.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/font_builder.hpp"
 #include "support/map_builder.hpp"
-#include "base/bytes.hpp"
 #include "support/mmd_builder.hpp"
 #include "support/save_builder.hpp"
 #include "support/script_builder.hpp"
@@ -62,10 +62,14 @@ void write_tmds(const std::filesystem::path& dir) {
     TmdObjectParts all{.vertices = vertices, .normals = normals};
     for (std::uint8_t flag = 0; flag < 2; ++flag) {
         for (std::uint8_t bits = 0; bits < 32; ++bits) {
-            all.packets.push_back(packet(TmdPolygon{.mode = static_cast<std::uint8_t>(0x20 | bits), .flag = flag,
-                                                    .uvs = {0x0000, 0x00ff, 0xff00, 0xffff}, .clut = 0x7a08,
-                                                    .tpage = 0x0015, .colours = {0x808080, 0x102030, 0x405060, 0x708090},
-                                                    .vertices = {0, 1, 2, 3}, .normals = {0, 1, 2, 0}}));
+            all.packets.push_back(packet(TmdPolygon{.mode = static_cast<std::uint8_t>(0x20 | bits),
+                                                    .flag = flag,
+                                                    .uvs = {0x0000, 0x00ff, 0xff00, 0xffff},
+                                                    .clut = 0x7a08,
+                                                    .tpage = 0x0015,
+                                                    .colours = {0x808080, 0x102030, 0x405060, 0x708090},
+                                                    .vertices = {0, 1, 2, 3},
+                                                    .normals = {0, 1, 2, 0}}));
         }
     }
     TmdObjectParts few{.vertices = vertices, .normals = normals};
@@ -83,12 +87,30 @@ void write_scripts(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     ScriptBuilder head;
     head.head(0x20)
-        .section(1).delay(2).set_selection({"a", "b"}).label("a").jump_and_link("sub").end_section()
-        .label("b").section_on_exit(2).set_script(1, 3).jump_to_file_and_link(1, 4).end_section()
-        .label("sub").raw({25, 0, 0x08, 0, 3, 4, 0x10, 0, 0, 0, 25, 0}).raw({24, 0, 2, 0}).address_of("a")
-        .address_of("b").jump_return()
-        .section(2).raw({26, 0}).raw(script_text(3)).raw({38, 0, 0, 0, 103, 0, 1, 0, 5})
-        .section(254).raw({46, 0, 17, 107}).end_section();
+        .section(1)
+        .delay(2)
+        .set_selection({"a", "b"})
+        .label("a")
+        .jump_and_link("sub")
+        .end_section()
+        .label("b")
+        .section_on_exit(2)
+        .set_script(1, 3)
+        .jump_to_file_and_link(1, 4)
+        .end_section()
+        .label("sub")
+        .raw({25, 0, 0x08, 0, 3, 4, 0x10, 0, 0, 0, 25, 0})
+        .raw({24, 0, 2, 0})
+        .address_of("a")
+        .address_of("b")
+        .jump_return()
+        .section(2)
+        .raw({26, 0})
+        .raw(script_text(3))
+        .raw({38, 0, 0, 0, 103, 0, 1, 0, 5})
+        .section(254)
+        .raw({46, 0, 17, 107})
+        .end_section();
     ScriptBuilder dg1;
     dg1.section(4).raw({100, 7, 73, 2, 74, 255, 75, 1, 2, 3}).jump_return().section(254).jump_to_file(0, 2);
     const Bytes dg = dg_file({head.build(), dg1.build()});
@@ -103,8 +125,8 @@ void write_scripts(const std::filesystem::path& dir) {
 void write_texts(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const kq::test::Bytes plain = {255, 0, 0x82, 0x60, 13, 1, 0x82, 0x61, 13, 0, 0, 0};
-    const kq::test::Bytes inserts = {7, 0, 4, 3, 5, 0, 6, 0, 7, 1, 8, 2, 9, 3, 10, 0, 11, 0, 16, 0,
-                                     17, 1, 18, 2, 19, 0, 3, 1, 2, 3, 12, 0, 14, 0, 15, 0, 13, 0, 0, 0};
+    const kq::test::Bytes inserts = {7,  0, 4,  3, 5,  0, 6, 0, 7, 1, 8,  2, 9,  3, 10, 0, 11, 0, 16, 0,
+                                     17, 1, 18, 2, 19, 0, 3, 1, 2, 3, 12, 0, 14, 0, 15, 0, 13, 0, 0,  0};
     const kq::test::Bytes typed = {200, 0, 'C', 3, 0x82, 0x60, 'R', 0x82, 0x61, 'W', 0x82, 0x62, '0', 0};
     write(dir / "plain.bin", plain);
     write(dir / "inserts.bin", inserts);
@@ -128,14 +150,18 @@ void write_creatures(const std::filesystem::path& dir) {
     };
     anim_seed("creature.bin", 3, 0x01, section);
     const std::vector<BoneRecord> records(3);
-    const Bytes loops = build_anim_section(AnimSectionParts{.animations = {
-        Animation{.frame_count = 40, .records = records,
-                  .stream = join({keyframe(1, {KeyEntry{0, 7, {{6, 9}, {8, -20}}}, KeyEntry{3, 4, {{0, 100}, {5, -7}}}}),
-                                  loop_start(3), cue(2, 0x0102), vram_copy(3, 0x0102, 0x0404, 0x1020), loop_end(4, 2),
-                                  stream_end()})},
-        std::nullopt,
-        Animation{.scaled = true, .frame_count = 5, .records = records,
-                  .stream = join({loop_start(255), loop_end(1, 1), stream_end()})}}});
+    const Bytes loops = build_anim_section(AnimSectionParts{
+        .animations = {Animation{.frame_count = 40,
+                                 .records = records,
+                                 .stream = join({keyframe(1, {KeyEntry{0, 7, {{6, 9}, {8, -20}}},
+                                                              KeyEntry{3, 4, {{0, 100}, {5, -7}}}}),
+                                                 loop_start(3), cue(2, 0x0102), vram_copy(3, 0x0102, 0x0404, 0x1020),
+                                                 loop_end(4, 2), stream_end()})},
+                       std::nullopt,
+                       Animation{.scaled = true,
+                                 .frame_count = 5,
+                                 .records = records,
+                                 .stream = join({loop_start(255), loop_end(1, 1), stream_end()})}}});
     anim_seed("loops.bin", 4, 0x11, loops);
 }
 

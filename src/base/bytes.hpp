@@ -20,9 +20,7 @@ constexpr bool in_range(std::uint64_t size, std::uint64_t offset, std::uint64_t 
 }
 
 // Unchecked readers: the caller has checked the range.
-constexpr std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 constexpr std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -30,9 +28,7 @@ constexpr std::uint32_t le32(const std::uint8_t* p) {
 // The same words read as two's-complement signed values.
 constexpr std::int16_t le16s(const std::uint8_t* p) { return static_cast<std::int16_t>(le16(p)); }
 constexpr std::int32_t le32s(const std::uint8_t* p) { return static_cast<std::int32_t>(le32(p)); }
-constexpr std::uint16_t be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+constexpr std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 constexpr std::uint32_t be32(const std::uint8_t* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);

@@ -3,10 +3,9 @@
 // std::expected<T, Error>; nothing is thrown across a module boundary.
 
 #include <expected>
+#include <fmt/format.h>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace kq {
 
@@ -60,17 +59,15 @@ inline std::unexpected<Error> with_message(const Error& error, std::string messa
 
 // KQ_TRY(auto value, expression): evaluates a Result; on failure returns its
 // error from the enclosing function, otherwise declares `value` from it.
-#define KQ_TRY(decl, expr)                                               \
-    auto KQ_CONCAT(kq_try_, __LINE__) = (expr);                          \
-    if (!KQ_CONCAT(kq_try_, __LINE__))                                   \
-        return std::unexpected(std::move(KQ_CONCAT(kq_try_, __LINE__).error())); \
+#define KQ_TRY(decl, expr)                                                                                      \
+    auto KQ_CONCAT(kq_try_, __LINE__) = (expr);                                                                 \
+    if (!KQ_CONCAT(kq_try_, __LINE__)) return std::unexpected(std::move(KQ_CONCAT(kq_try_, __LINE__).error())); \
     decl = std::move(*KQ_CONCAT(kq_try_, __LINE__))
 
 // KQ_CHECK(expression): evaluates a Status (or any Result) and returns its
 // error from the enclosing function on failure.
-#define KQ_CHECK(expr)                                                   \
-    do {                                                                 \
-        auto kq_check_result = (expr);                                   \
-        if (!kq_check_result)                                            \
-            return std::unexpected(std::move(kq_check_result.error()));  \
+#define KQ_CHECK(expr)                                                                    \
+    do {                                                                                  \
+        auto kq_check_result = (expr);                                                    \
+        if (!kq_check_result) return std::unexpected(std::move(kq_check_result.error())); \
     } while (false)

@@ -23,9 +23,7 @@ std::int64_t tell(std::FILE* file) {
 #endif
 }
 
-std::unexpected<Error> os_error() {
-    return make_error(ErrorKind::Io, std::strerror(errno));
-}
+std::unexpected<Error> os_error() { return make_error(ErrorKind::Io, std::strerror(errno)); }
 
 }  // namespace
 
@@ -33,8 +31,7 @@ void FileCloser::operator()(std::FILE* file) const {
     if (file) std::fclose(file);
 }
 
-DiscImage::DiscImage(std::FILE* file, std::uint32_t sector_count)
-    : file_(file), sector_count_(sector_count) {}
+DiscImage::DiscImage(std::FILE* file, std::uint32_t sector_count) : file_(file), sector_count_(sector_count) {}
 
 Result<DiscImage> open_image(std::FILE* file) {
     std::unique_ptr<std::FILE, FileCloser> owned(file);
@@ -80,8 +77,7 @@ Result<RawSector> read_raw_sector(DiscImage& image, std::uint32_t lba) {
 
 Result<std::vector<std::uint8_t>> read_user_data(DiscImage& image, std::uint32_t lba) {
     KQ_TRY(const RawSector sector, read_raw_sector(image, lba));
-    static constexpr std::uint8_t kSync[12] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                               0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+    static constexpr std::uint8_t kSync[12] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
     if (std::memcmp(sector.data(), kSync, sizeof kSync) != 0 || sector[15] != 2) {
         return invalid_data("LBA {}: not a MODE2 sector", lba);
     }

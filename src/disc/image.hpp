@@ -60,8 +60,6 @@ Result<std::vector<std::uint8_t>> read_extent(DiscImage& image, std::uint32_t lb
 Result<std::vector<RawSector>> read_raw_sectors(DiscImage& image, std::uint32_t start, std::uint32_t count);
 
 // Number of 2048-byte sectors an extent of `len` bytes covers.
-constexpr std::uint64_t sectors_for(std::uint64_t len) {
-    return (len + kUserDataSize - 1) / kUserDataSize;
-}
+constexpr std::uint64_t sectors_for(std::uint64_t len) { return (len + kUserDataSize - 1) / kUserDataSize; }
 
 }  // namespace kq::disc

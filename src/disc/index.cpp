@@ -38,13 +38,9 @@ std::size_t utf8_sequence(std::span<const std::uint8_t> bytes, std::size_t i) {
     return n;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -104,8 +100,8 @@ Result<DirRecord> parse_record(std::span<const std::uint8_t> bytes) {
     return record;
 }
 
-Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, const std::string& parent,
-                      int depth, std::unordered_set<std::uint32_t>& visited, std::vector<DiscEntry>& out) {
+Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, const std::string& parent, int depth,
+                      std::unordered_set<std::uint32_t>& visited, std::vector<DiscEntry>& out) {
     if (depth > kMaxDirectoryDepth || !visited.insert(lba).second) {
         return invalid_data("ISO directory cycle or excessive nesting");
     }
@@ -123,8 +119,7 @@ Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, c
             return invalid_data("ISO directory record crosses a sector");
         }
         if (pos + record_len > size) return invalid_data("truncated ISO record");
-        KQ_TRY(DirRecord record,
-               parse_record(std::span<const std::uint8_t>(data).subspan(pos, record_len)));
+        KQ_TRY(DirRecord record, parse_record(std::span<const std::uint8_t>(data).subspan(pos, record_len)));
         pos += record_len;
 
         if (record.name.size() == 1 && (record.name[0] == 0 || record.name[0] == 1)) continue;

@@ -52,8 +52,8 @@ Result<std::vector<std::uint8_t>> read_file(DiscImage& image, const DiscIndex& i
 Result<DirRecord> parse_record(std::span<const std::uint8_t> bytes);
 Result<std::uint16_t> both_endian_u16(std::span<const std::uint8_t> bytes);
 Result<std::uint32_t> both_endian_u32(std::span<const std::uint8_t> bytes);
-Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, const std::string& parent,
-                      int depth, std::unordered_set<std::uint32_t>& visited, std::vector<DiscEntry>& out);
+Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, const std::string& parent, int depth,
+                      std::unordered_set<std::uint32_t>& visited, std::vector<DiscEntry>& out);
 
 // UTF-8 helpers used for names and the volume identifier.
 bool is_valid_utf8(std::span<const std::uint8_t> bytes);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
 #include <fmt/format.h>
 
 namespace kq::engine {
@@ -73,9 +72,7 @@ void App::update() {
     update_by(delta);
 }
 
-void App::run_schedule(ScheduleLabel label) {
-    schedules_[static_cast<std::size_t>(label)].run(world_, on_error_);
-}
+void App::run_schedule(ScheduleLabel label) { schedules_[static_cast<std::size_t>(label)].run(world_, on_error_); }
 
 void App::update_by(Duration real_delta) {
     ++frames_;

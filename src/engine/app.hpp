@@ -19,9 +19,9 @@
 // A system's error goes to the error handler; the default prints
 // "kq-game: {message}" on standard error. The run goes on.
 
-#include <concepts>
 #include <array>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,9 +96,7 @@ public:
     SystemHandle add_system(ScheduleLabel label, F&& system) {
         return schedule(label).add_system(std::forward<F>(system));
     }
-    SetHandle configure_set(ScheduleLabel label, std::string_view name) {
-        return schedule(label).configure_set(name);
-    }
+    SetHandle configure_set(ScheduleLabel label, std::string_view name) { return schedule(label).configure_set(name); }
     Schedule& schedule(ScheduleLabel label) { return schedules_[static_cast<std::size_t>(label)]; }
 
     template <typename R>

@@ -102,9 +102,7 @@ private:
         const Slot& slot = slots_[handle.index];
         return slot.value && slot.generation == handle.generation ? &slot : nullptr;
     }
-    Slot* find(Handle<T> handle) {
-        return const_cast<Slot*>(static_cast<const Assets&>(*this).find(handle));
-    }
+    Slot* find(Handle<T> handle) { return const_cast<Slot*>(static_cast<const Assets&>(*this).find(handle)); }
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;

@@ -1,8 +1,7 @@
 #include "engine/audio.hpp"
 
-#include <algorithm>
-
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace kq::engine {

@@ -38,8 +38,7 @@ template <typename T>
 class Ref {
 public:
     Ref() = default;
-    Ref(const T* value, const Ticks* ticks, Tick last_run)
-        : value_(value), ticks_(ticks), last_run_(last_run) {}
+    Ref(const T* value, const Ticks* ticks, Tick last_run) : value_(value), ticks_(ticks), last_run_(last_run) {}
 
     explicit operator bool() const { return value_ != nullptr; }
 

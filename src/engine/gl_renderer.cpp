@@ -1,12 +1,11 @@
 #include "engine/gl_renderer.hpp"
 
 #include <algorithm>
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <epoxy/gl.h>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
@@ -120,7 +119,7 @@ Result<GLuint> link(const char* vertex, const char* fragment) {
 struct GpuImage {
     std::uint64_t version = 0;
     GLuint texture = 0;
-    GLuint fbo = 0;    // when a camera renders into it
+    GLuint fbo = 0;  // when a camera renders into it
     GLuint depth = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -427,9 +426,7 @@ void collect_drawables(Renderer::State& s, World& world) {
 void set_blend(AlphaMode mode) {
     switch (mode) {
         case AlphaMode::Opaque:
-        case AlphaMode::Mask:
-            glDisable(GL_BLEND);
-            return;
+        case AlphaMode::Mask: glDisable(GL_BLEND); return;
         case AlphaMode::Blend:
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -589,8 +586,8 @@ ScreenshotImage Renderer::read_window_frame() const {
     glDisable(GL_FRAMEBUFFER_SRGB);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.window.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(out.width), static_cast<GLsizei>(out.height), GL_RGBA,
-                 GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(out.width), static_cast<GLsizei>(out.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 raw.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     // OpenGL reads bottom-up; images run top-down.
     out.rgba.resize(raw.size());

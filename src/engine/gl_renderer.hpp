@@ -9,9 +9,8 @@
 // window's size; present() copies it to the context's default framebuffer.
 
 #include <cstdint>
-#include <memory>
-
 #include <glm/glm.hpp>
+#include <memory>
 
 #include "base/error.hpp"
 #include "engine/screenshot.hpp"

@@ -1,8 +1,7 @@
 #include "engine/input.hpp"
 
-#include <array>
-
 #include <SDL2/SDL.h>
+#include <array>
 
 #include "engine/app.hpp"
 
@@ -13,7 +12,8 @@ namespace {
 constexpr std::array<std::pair<SDL_Scancode, KeyCode>, 26 + 10> kAlnum = [] {
     std::array<std::pair<SDL_Scancode, KeyCode>, 36> out{};
     for (int i = 0; i < 26; ++i)
-        out[i] = {static_cast<SDL_Scancode>(SDL_SCANCODE_A + i), static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i)};
+        out[i] = {static_cast<SDL_Scancode>(SDL_SCANCODE_A + i),
+                  static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i)};
     // SDL lists 1..9 then 0.
     for (int i = 0; i < 9; ++i)
         out[26 + i] = {static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i),
@@ -122,9 +122,7 @@ void begin_input_frame(World& world) {
 void handle_sdl_event(World& world, const SDL_Event& event) {
     ensure_resources(world);
     switch (event.type) {
-        case SDL_QUIT:
-            world.write_message(WindowCloseRequested{});
-            break;
+        case SDL_QUIT: world.write_message(WindowCloseRequested{}); break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 world.write_message(WindowCloseRequested{});
@@ -174,8 +172,7 @@ void handle_sdl_event(World& world, const SDL_Event& event) {
             world.resource_mut<AccumulatedMouseScroll>()->delta += delta;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

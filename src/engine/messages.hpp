@@ -89,8 +89,10 @@ public:
     MessageRange<T> since(std::uint64_t cursor) const {
         std::span<const T> older(previous_);
         std::span<const T> newer(current_);
-        if (cursor > previous_start_) older = older.subspan(std::min<std::uint64_t>(cursor - previous_start_, older.size()));
-        if (cursor > current_start_) newer = newer.subspan(std::min<std::uint64_t>(cursor - current_start_, newer.size()));
+        if (cursor > previous_start_)
+            older = older.subspan(std::min<std::uint64_t>(cursor - previous_start_, older.size()));
+        if (cursor > current_start_)
+            newer = newer.subspan(std::min<std::uint64_t>(cursor - current_start_, newer.size()));
         return MessageRange<T>(older, newer);
     }
 

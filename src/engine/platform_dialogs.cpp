@@ -1,21 +1,19 @@
 #include "engine/platform_dialogs.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <string_view>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -126,8 +124,7 @@ Result<Finished> run_program(const fs::path& program, const std::vector<std::str
     Fd err_write(err_pipe[1]);
 
     SpawnActions actions;
-    if (!actions.ready ||
-        posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+    if (!actions.ready || posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
         posix_spawn_file_actions_adddup2(&actions.actions, out_write.fd, 1) != 0 ||
         posix_spawn_file_actions_adddup2(&actions.actions, err_write.fd, 2) != 0) {
         return io_error("cannot prepare to start {}", program.string());
@@ -248,7 +245,8 @@ bool is_executable_file(const fs::path& path) {
 class NativeDialogs final : public Dialogs {
 public:
     explicit NativeDialogs(NativeSettings settings) : settings_(std::move(settings)) {
-        for (const auto& [program, name] : {std::pair{Program::Zenity, "zenity"}, std::pair{Program::Kdialog, "kdialog"}}) {
+        for (const auto& [program, name] :
+             {std::pair{Program::Zenity, "zenity"}, std::pair{Program::Kdialog, "kdialog"}}) {
             for (const fs::path& dir : settings_.search_path) {
                 if (is_executable_file(dir / name)) {
                     program_ = program;
@@ -274,14 +272,15 @@ public:
         constexpr int kCancelId = 0;
         std::vector<SDL_MessageBoxButtonData> buttons;
         if (box.buttons == BoxButtons::Ok) {
-            buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kOkId, "OK"});
+            buttons.push_back(
+                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kOkId, "OK"});
         } else {
             buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kOkId, "OK"});
             buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kCancelId, "Cancel"});
         }
         const std::string text = wrap_lines(box.text, kBoxLineWidth);
-        const SDL_MessageBoxData data{flags,          nullptr, box.title.c_str(), text.c_str(),
-                                      static_cast<int>(buttons.size()), buttons.data(), nullptr};
+        const SDL_MessageBoxData data{
+            flags, nullptr, box.title.c_str(), text.c_str(), static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) < 0) {
             return io_error("cannot show a message box: {}", SDL_GetError());

@@ -1,7 +1,6 @@
 #include "engine/render.hpp"
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/app.hpp"
@@ -84,8 +83,8 @@ glm::mat4 oblique(glm::mat4 p, glm::vec4 plane) {
 
 glm::mat4 clip_from_view(const Projection& projection, const std::optional<SubCameraView>& sub_view,
                          glm::vec2 target_size) {
-    const glm::vec2 frame = sub_view && sub_view->full_size.x > 0 && sub_view->full_size.y > 0 ? sub_view->full_size
-                                                                                               : target_size;
+    const glm::vec2 frame =
+        sub_view && sub_view->full_size.x > 0 && sub_view->full_size.y > 0 ? sub_view->full_size : target_size;
     const glm::vec2 safe_frame = glm::max(frame, glm::vec2(1.0f));
     glm::mat4 p(1.0f);
     if (const auto* persp = std::get_if<Perspective>(&projection.kind)) {

@@ -28,11 +28,10 @@
 
 #include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <variant>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "base/error.hpp"
 #include "engine/assets.hpp"

@@ -4,17 +4,17 @@ namespace kq::engine {
 
 std::string_view schedule_name(ScheduleLabel label) {
     switch (label) {
-    case ScheduleLabel::Startup: return "Startup";
-    case ScheduleLabel::First: return "First";
-    case ScheduleLabel::PreUpdate: return "PreUpdate";
-    case ScheduleLabel::Update: return "Update";
-    case ScheduleLabel::PostUpdate: return "PostUpdate";
-    case ScheduleLabel::Last: return "Last";
-    case ScheduleLabel::FixedFirst: return "FixedFirst";
-    case ScheduleLabel::FixedPreUpdate: return "FixedPreUpdate";
-    case ScheduleLabel::FixedUpdate: return "FixedUpdate";
-    case ScheduleLabel::FixedPostUpdate: return "FixedPostUpdate";
-    case ScheduleLabel::FixedLast: return "FixedLast";
+        case ScheduleLabel::Startup: return "Startup";
+        case ScheduleLabel::First: return "First";
+        case ScheduleLabel::PreUpdate: return "PreUpdate";
+        case ScheduleLabel::Update: return "Update";
+        case ScheduleLabel::PostUpdate: return "PostUpdate";
+        case ScheduleLabel::Last: return "Last";
+        case ScheduleLabel::FixedFirst: return "FixedFirst";
+        case ScheduleLabel::FixedPreUpdate: return "FixedPreUpdate";
+        case ScheduleLabel::FixedUpdate: return "FixedUpdate";
+        case ScheduleLabel::FixedPostUpdate: return "FixedPostUpdate";
+        case ScheduleLabel::FixedLast: return "FixedLast";
     }
     return "?";
 }

@@ -61,13 +61,13 @@ std::string_view schedule_name(ScheduleLabel label);
 using ErrorHandler = std::function<void(const Error&)>;
 
 template <typename F>
-concept SystemCallable = std::invocable<std::decay_t<F>&, World&> &&
-                         (std::is_void_v<std::invoke_result_t<std::decay_t<F>&, World&>> ||
-                          std::is_same_v<std::invoke_result_t<std::decay_t<F>&, World&>, Status>);
+concept SystemCallable = std::invocable < std::decay_t<F>
+&, World& > &&(std::is_void_v<std::invoke_result_t<std::decay_t<F>&, World&>> ||
+               std::is_same_v<std::invoke_result_t<std::decay_t<F>&, World&>, Status>);
 
 template <typename F>
-concept ConditionCallable = std::invocable<std::decay_t<F>&, World&> &&
-                            std::convertible_to<std::invoke_result_t<std::decay_t<F>&, World&>, bool>;
+concept ConditionCallable = std::invocable < std::decay_t<F>
+&, World& > &&std::convertible_to<std::invoke_result_t<std::decay_t<F>&, World&>, bool>;
 
 class System {
 public:

@@ -25,8 +25,8 @@ struct ScreenshotImage {
 using ScreenshotHandler = std::move_only_function<void(World&, const ScreenshotImage&)>;
 
 struct ScreenshotRequests {
-    std::vector<ScreenshotHandler> pending;    // waiting for the next drawing
-    std::vector<ScreenshotHandler> captured;   // waiting for delivery with `image`
+    std::vector<ScreenshotHandler> pending;   // waiting for the next drawing
+    std::vector<ScreenshotHandler> captured;  // waiting for delivery with `image`
     ScreenshotImage image;
 
     ScreenshotRequests() = default;

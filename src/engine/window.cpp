@@ -1,9 +1,8 @@
 #include "engine/window.hpp"
 
+#include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
-
-#include <SDL2/SDL.h>
 #include <fmt/format.h>
 
 #include "engine/gl_renderer.hpp"

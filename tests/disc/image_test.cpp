@@ -1,8 +1,7 @@
 #include "disc/image.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
@@ -23,8 +22,7 @@ TEST(DiscImage, OpenChecksTheImageShape) {
         {39983, false},      // one byte short
         {2352 * 16, false},  // 16 sectors only
         {2048 * 40, false},  // a 2048-byte-sector ISO
-        {2352 * 20 + 1, false},
-        {0, false},
+        {2352 * 20 + 1, false}, {0, false},
     };
     for (const auto& c : cases) {
         auto image = test::open_bytes(Bytes(c.size, 0));

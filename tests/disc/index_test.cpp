@@ -1,8 +1,7 @@
 #include "disc/index.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
 #include "support/disc_builder.hpp"
@@ -10,8 +9,8 @@
 namespace kq::disc {
 namespace {
 
-using test::Bytes;
 using test::BuiltDisc;
+using test::Bytes;
 using test::DiscBuilder;
 
 Result<DiscIndex> index_of(const BuiltDisc& disc) {
@@ -45,8 +44,8 @@ TEST(DiscIndex, ListsFilesSortedWithTheirExtents) {
     auto index = build_index(*image);
     ASSERT_TRUE(index) << index.error().message;
     EXPECT_EQ(index->volume_id, "ZENDRAK");
-    EXPECT_EQ(paths(*index), (std::vector<std::string>{"/CHDAT.BIN", "/CHDAT/ALLTIM.TIM", "/CHDAT/MMD0/X.MMD",
-                                                       "/SYSTEM.CNF"}));
+    EXPECT_EQ(paths(*index),
+              (std::vector<std::string>{"/CHDAT.BIN", "/CHDAT/ALLTIM.TIM", "/CHDAT/MMD0/X.MMD", "/SYSTEM.CNF"}));
     auto tim = find_file(*index, "/CHDAT/ALLTIM.TIM");
     ASSERT_TRUE(tim);
     EXPECT_EQ(tim->lba, disc.lba_of.at("/CHDAT/ALLTIM.TIM"));
@@ -170,7 +169,8 @@ TEST(DiscIndex, PaddingAndRecordsAtTheSectorEnd) {
     // "." and ".." take 68 bytes; seven 255-byte records and one of 147 bring
     // the position to 2000.
     auto filler = [](DiscBuilder& b) {
-        for (int i = 0; i < 7; ++i) b.add_raw_record("/", test::make_record("P" + std::to_string(i), 18, 0, false, 255));
+        for (int i = 0; i < 7; ++i)
+            b.add_raw_record("/", test::make_record("P" + std::to_string(i), 18, 0, false, 255));
         b.add_raw_record("/", test::make_record("Q", 18, 0, false, 147));
     };
     {
@@ -214,11 +214,13 @@ TEST(DiscIndex, VolumeDescriptorChecks) {
          "no ISO9660 primary volume descriptor at LBA 16"},
         {"version", [](BuiltDisc& d) { d.image[d.pvd_offset() + 6] = 2; },
          "no ISO9660 primary volume descriptor at LBA 16"},
-        {"block size", [](BuiltDisc& d) {
+        {"block size",
+         [](BuiltDisc& d) {
              d.image[d.pvd_offset() + 129] = 4;  // 1024 little-endian
              d.image[d.pvd_offset() + 130] = 4;
              d.image[d.pvd_offset() + 131] = 0;
-         }, "unsupported ISO logical block size"},
+         },
+         "unsupported ISO logical block size"},
         {"block size copies", [](BuiltDisc& d) { d.image[d.pvd_offset() + 130] = 9; },
          "unsupported ISO logical block size"},
         {"root record length", [](BuiltDisc& d) { d.image[d.pvd_offset() + 156] = 33; }, "short ISO directory record"},
@@ -239,7 +241,10 @@ TEST(DiscIndex, VolumeIdentifierIsTrimmed) {
         {"ZENDRAK", "ZENDRAK"},
         {"  PADDED NAME ", "PADDED NAME"},
         {"", ""},
-        {"\xff" "AB", "\xef\xbf\xbd" "AB"},
+        {"\xff"
+         "AB",
+         "\xef\xbf\xbd"
+         "AB"},
     };
     for (const auto& c : cases) {
         auto index = index_of(DiscBuilder().volume_id(c.raw).build());
@@ -249,10 +254,8 @@ TEST(DiscIndex, VolumeIdentifierIsTrimmed) {
 }
 
 TEST(DiscIndex, FindFileNormalisesSlashesAndFoldsOnlyAsciiLetters) {
-    auto index = index_of(DiscBuilder()
-                              .add_file("/CHDAT/ALLTIM.TIM", Bytes(1))
-                              .add_file("/\xc3\x89T\xc3\x89.BIN", Bytes(1))
-                              .build());
+    auto index = index_of(
+        DiscBuilder().add_file("/CHDAT/ALLTIM.TIM", Bytes(1)).add_file("/\xc3\x89T\xc3\x89.BIN", Bytes(1)).build());
     ASSERT_TRUE(index);
     for (const char* key : {"/CHDAT/ALLTIM.TIM", "CHDAT/ALLTIM.TIM", "//CHDAT/ALLTIM.TIM", "chdat/alltim.tim"}) {
         auto entry = find_file(*index, key);

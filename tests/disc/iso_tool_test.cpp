@@ -1,10 +1,9 @@
 // Reads an ISO 9660 volume made by a real tool (xorriso), wrapped into raw
 // MODE2/2352 sectors.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 
 #include "disc/index.hpp"
@@ -36,12 +35,12 @@ TEST(DiscIndexWithIsoTool, ListsExactlyTheToolsFiles) {
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] + i * 31);
         const fs::path p = tree / path.substr(1);
         fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const fs::path iso = root / "disc.iso";
-    const std::string cmd = "xorriso -as mkisofs -quiet -V KQTOOL -o '" + iso.string() + "' '" + tree.string() +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "xorriso -as mkisofs -quiet -V KQTOOL -o '" + iso.string() + "' '" + tree.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     std::ifstream in(iso, std::ios::binary);

@@ -1,7 +1,6 @@
 #include "engine/app.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -49,7 +48,9 @@ TEST(FixedStep, StepsPerFrame) {
     };
     const std::vector<Case> cases = {
         {"50 Hz, one step a frame", 50.0, std::vector<Duration>(4, kOwnFrame), {1, 1, 1, 1}},
-        {"50/3 Hz, one step every third frame", 50.0 / 3.0, std::vector<Duration>(9, kOwnFrame),
+        {"50/3 Hz, one step every third frame",
+         50.0 / 3.0,
+         std::vector<Duration>(9, kOwnFrame),
          {0, 0, 1, 0, 0, 1, 0, 0, 1}},
         {"a long frame runs several steps", 50.0, {20ms, 70ms, 10ms, 20ms}, {1, 3, 1, 1}},
         // 2 s is capped to 250 ms: 5 steps run, what lies beyond a step is dropped.
@@ -89,8 +90,8 @@ TEST(App, FrameOrderAndStartupOnce) {
     App app;
     app.set_time_mode(TimeMode::Deterministic);
     std::vector<std::string> log;
-    const ScheduleLabel labels[] = {Last,     PostUpdate,      Update,      FixedLast,       FixedPostUpdate,
-                                    FixedUpdate, FixedPreUpdate, FixedFirst, PreUpdate, First, Startup};
+    const ScheduleLabel labels[] = {Last,           PostUpdate, Update,    FixedLast, FixedPostUpdate, FixedUpdate,
+                                    FixedPreUpdate, FixedFirst, PreUpdate, First,     Startup};
     for (ScheduleLabel label : labels)
         app.add_system(label, [&log, label](World& w) {
             const bool fixed = w.resource<Time>()->in_fixed_step;
@@ -98,11 +99,27 @@ TEST(App, FrameOrderAndStartupOnce) {
         });
     app.update();
     app.update();
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "Startup", "First", "PreUpdate", "FixedFirst*", "FixedPreUpdate*", "FixedUpdate*",
-                       "FixedPostUpdate*", "FixedLast*", "Update", "PostUpdate", "Last",  //
-                       "First", "PreUpdate", "FixedFirst*", "FixedPreUpdate*", "FixedUpdate*", "FixedPostUpdate*",
-                       "FixedLast*", "Update", "PostUpdate", "Last"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Startup",
+                                             "First",
+                                             "PreUpdate",
+                                             "FixedFirst*",
+                                             "FixedPreUpdate*",
+                                             "FixedUpdate*",
+                                             "FixedPostUpdate*",
+                                             "FixedLast*",
+                                             "Update",
+                                             "PostUpdate",
+                                             "Last",  //
+                                             "First",
+                                             "PreUpdate",
+                                             "FixedFirst*",
+                                             "FixedPreUpdate*",
+                                             "FixedUpdate*",
+                                             "FixedPostUpdate*",
+                                             "FixedLast*",
+                                             "Update",
+                                             "PostUpdate",
+                                             "Last"}));
 }
 
 TEST(App, ExitCodes) {
@@ -120,10 +137,16 @@ TEST(App, ExitCodes) {
     const std::vector<Case> cases = {
         {"success at frame 3", {{3, AppExit::success()}}, std::nullopt, AppExit::success(), 3},
         {"error code 2 at frame 4", {{4, AppExit::error(2)}}, std::nullopt, AppExit{2}, 4},
-        {"the error wins in the same frame", {{2, AppExit::success()}, {2, AppExit::error()}, {2, AppExit::error(3)}},
-         std::nullopt, AppExit{1}, 2},
-        {"the first request ends the run", {{2, AppExit::success()}, {3, AppExit::error()}}, std::nullopt,
-         AppExit::success(), 2},
+        {"the error wins in the same frame",
+         {{2, AppExit::success()}, {2, AppExit::error()}, {2, AppExit::error(3)}},
+         std::nullopt,
+         AppExit{1},
+         2},
+        {"the first request ends the run",
+         {{2, AppExit::success()}, {3, AppExit::error()}},
+         std::nullopt,
+         AppExit::success(),
+         2},
         {"a frame limit ends with success", {}, 5, AppExit::success(), 5},
         {"error code 0 is no success", {{1, AppExit::error(0)}}, std::nullopt, AppExit{1}, 1},
     };

@@ -1,7 +1,6 @@
 #include "engine/assets.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kq::engine {

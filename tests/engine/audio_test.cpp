@@ -1,10 +1,9 @@
 #include "engine/audio.hpp"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -116,7 +115,7 @@ TEST(Audio, MixerSumsClampsMutesAndDropsEndedStreams) {
     auto device = make_null_audio();
     World world;
     const Entity a = world.spawn_empty(), b = world.spawn_empty();
-    device->play(a, std::make_unique<ConstStream>(0.25f, 6));   // ends within the first block
+    device->play(a, std::make_unique<ConstStream>(0.25f, 6));  // ends within the first block
     device->play(b, std::make_unique<ConstStream>(0.9f, 100));
     std::vector<float> out(8);
     device->mix(out);

@@ -1,9 +1,7 @@
 #include "engine/input.hpp"
 
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
-
+#include <gtest/gtest.h>
 
 namespace kq::engine {
 namespace {
@@ -46,8 +44,8 @@ TEST(Input, KeysArePressedJustPressedAndJustReleasedFrameByFrame) {
     // One row a frame, all about the Z key.
     const std::vector<Expect> frames = {
         {{key_event(SDL_SCANCODE_Z, true)}, true, true, false},
-        {{}, true, false, false},                                          // held
-        {{key_event(SDL_SCANCODE_Z, true, true)}, true, false, false},     // key repeat is no new press
+        {{}, true, false, false},                                       // held
+        {{key_event(SDL_SCANCODE_Z, true, true)}, true, false, false},  // key repeat is no new press
         {{key_event(SDL_SCANCODE_Z, false)}, false, false, true},
         {{}, false, false, false},
         {{key_event(SDL_SCANCODE_Z, true), key_event(SDL_SCANCODE_Z, false)}, false, true, true},  // a tap
@@ -65,14 +63,22 @@ TEST(Input, KeysArePressedJustPressedAndJustReleasedFrameByFrame) {
 
 TEST(Input, ScancodesMapToKeyCodes) {
     const std::pair<SDL_Scancode, KeyCode> table[] = {
-        {SDL_SCANCODE_A, KeyCode::A},           {SDL_SCANCODE_W, KeyCode::W},
-        {SDL_SCANCODE_Z, KeyCode::Z},           {SDL_SCANCODE_0, KeyCode::Digit0},
-        {SDL_SCANCODE_1, KeyCode::Digit1},      {SDL_SCANCODE_9, KeyCode::Digit9},
-        {SDL_SCANCODE_RETURN, KeyCode::Enter},  {SDL_SCANCODE_ESCAPE, KeyCode::Escape},
-        {SDL_SCANCODE_SPACE, KeyCode::Space},   {SDL_SCANCODE_UP, KeyCode::ArrowUp},
-        {SDL_SCANCODE_LEFT, KeyCode::ArrowLeft}, {SDL_SCANCODE_F1, KeyCode::F1},
-        {SDL_SCANCODE_F12, KeyCode::F12},       {SDL_SCANCODE_KP_1, KeyCode::Numpad1},
-        {SDL_SCANCODE_KP_0, KeyCode::Numpad0},  {SDL_SCANCODE_RSHIFT, KeyCode::ShiftRight},
+        {SDL_SCANCODE_A, KeyCode::A},
+        {SDL_SCANCODE_W, KeyCode::W},
+        {SDL_SCANCODE_Z, KeyCode::Z},
+        {SDL_SCANCODE_0, KeyCode::Digit0},
+        {SDL_SCANCODE_1, KeyCode::Digit1},
+        {SDL_SCANCODE_9, KeyCode::Digit9},
+        {SDL_SCANCODE_RETURN, KeyCode::Enter},
+        {SDL_SCANCODE_ESCAPE, KeyCode::Escape},
+        {SDL_SCANCODE_SPACE, KeyCode::Space},
+        {SDL_SCANCODE_UP, KeyCode::ArrowUp},
+        {SDL_SCANCODE_LEFT, KeyCode::ArrowLeft},
+        {SDL_SCANCODE_F1, KeyCode::F1},
+        {SDL_SCANCODE_F12, KeyCode::F12},
+        {SDL_SCANCODE_KP_1, KeyCode::Numpad1},
+        {SDL_SCANCODE_KP_0, KeyCode::Numpad0},
+        {SDL_SCANCODE_RSHIFT, KeyCode::ShiftRight},
         {SDL_SCANCODE_APPLICATION, KeyCode::Unknown},
     };
     for (const auto& [sc, key] : table) EXPECT_EQ(key_from_scancode(sc), key) << SDL_GetScancodeName(sc);

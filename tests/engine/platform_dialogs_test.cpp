@@ -1,7 +1,6 @@
 #include "engine/platform_dialogs.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/temp_dir.hpp"
@@ -19,13 +18,19 @@ const FileDialogRequest kDiscDialog{
 // A stand-in for a dialog program: records its arguments (NUL-separated) in
 // the file `args` beside it, prints `out`, writes `err` to standard error
 // and exits with `code`.
-fs::path fake_program(const test::TempDir& dir, const std::string& name, const std::string& out,
-                      const std::string& err, int code) {
-    const std::string script = "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
-                               "printf '%s' '" + out + "'\n"
-                               "printf '%s' '" + err + "' >&2\n"
-                               "exit " + std::to_string(code) + "\n";
+fs::path fake_program(const test::TempDir& dir, const std::string& name, const std::string& out, const std::string& err,
+                      int code) {
+    const std::string script =
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+        "printf '%s' '" +
+        out +
+        "'\n"
+        "printf '%s' '" +
+        err +
+        "' >&2\n"
+        "exit " +
+        std::to_string(code) + "\n";
     const fs::path p = dir.write(name, script);
     ::chmod(p.c_str(), 0755);
     return p;
@@ -51,7 +56,8 @@ TEST(ScriptedDialogs, AnswersFromItsQueuesAndKeepsWhatItWasAsked) {
     dialogs.box_answers.push_back(BoxAnswer::Ok);
     dialogs.box_answers.push_back(make_error(ErrorKind::Io, "no box"));
     dialogs.file_answers.push_back(std::optional<fs::path>("/discs/game.bin"));
-    const MessageBoxRequest box{.title = "T", .text = "text", .level = BoxLevel::Warning, .buttons = BoxButtons::OkCancel};
+    const MessageBoxRequest box{
+        .title = "T", .text = "text", .level = BoxLevel::Warning, .buttons = BoxButtons::OkCancel};
 
     EXPECT_EQ(dialogs.show_message_box(box), BoxAnswer::Ok);
     EXPECT_EQ(dialogs.show_message_box(box).error().message, "no box");
@@ -74,7 +80,7 @@ TEST(WrapLines, BreaksAtSpacesAndKeepsEveryWord) {
         {"short text", 20, "short text"},
         {"one two three four", 9, "one two\nthree\nfour"},
         {"one two three", 7, "one two\nthree"},  // a line may fill the width exactly
-        {"a\n\nb c d", 3, "a\n\nb c\nd"},       // given breaks and empty lines stay
+        {"a\n\nb c d", 3, "a\n\nb c\nd"},        // given breaks and empty lines stay
         {"/a/very/long/path.bin is bad", 10, "/a/very/long/path.bin\nis bad"},
         {"x /a/very/long/path.bin", 10, "x\n/a/very/long/path.bin"},
         {"", 5, ""},
@@ -127,10 +133,11 @@ TEST(NativeDialogs, ExitCodesOfTheDialogProgram) {
         int code;
         std::optional<std::string> error;  // empty: no file picked
     } cases[] = {
-        {"", "", 1, std::nullopt},                                    // Cancel
-        {"", "Gtk-WARNING: some theme noise\n", 1, std::nullopt},   // Cancel with warnings
-        {"", "", 0, std::nullopt},                                    // success without a path
-        {"", "Gtk-WARNING **: cannot open display: :9\n", 1, "zenity ended with exit code 1: Gtk-WARNING **: cannot open display: :9"},
+        {"", "", 1, std::nullopt},                                 // Cancel
+        {"", "Gtk-WARNING: some theme noise\n", 1, std::nullopt},  // Cancel with warnings
+        {"", "", 0, std::nullopt},                                 // success without a path
+        {"", "Gtk-WARNING **: cannot open display: :9\n", 1,
+         "zenity ended with exit code 1: Gtk-WARNING **: cannot open display: :9"},
         {"", "broken\nsecond line\n", 5, "zenity ended with exit code 5: broken"},
         {"", "", 3, "zenity ended with exit code 3"},
     };

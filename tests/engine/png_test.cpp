@@ -1,8 +1,7 @@
 #include "engine/png.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "support/png_reader.hpp"
 #include "support/render_scene_builder.hpp"
@@ -10,15 +9,13 @@
 namespace kq::engine {
 namespace {
 
-std::string temp_path(const std::string& name) {
-    return (std::filesystem::path(::testing::TempDir()) / name).string();
-}
+std::string temp_path(const std::string& name) { return (std::filesystem::path(::testing::TempDir()) / name).string(); }
 
 TEST(Png, WrittenPixelsReadBackUnchanged) {
     // Every alpha and an odd width, so row strides and alpha both matter.
     const std::uint32_t w = 3, h = 2;
-    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                      1, 2, 3, 4,     250, 251, 252, 253, 9, 8, 7, 255};
+    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0,   255, 0,   128, 0, 0, 255, 0,
+                                      1,   2, 3, 4,   250, 251, 252, 253, 9, 8, 7,   255};
     const std::string path = temp_path("kq_png_test.png");
     ASSERT_TRUE(write_png_rgba(path, w, h, rgba));
     const auto back = test::read_png_rgba(path);

@@ -1,9 +1,8 @@
 #include "engine/render.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "engine/gl_renderer.hpp"
@@ -51,18 +50,18 @@ TEST_F(RenderTest, ReferenceSceneShowsColoursDepthBlendingAndLayers) {
     ASSERT_EQ(shot.height, 240u);
     // World (x, y, 0) lands on pixel (160 + 48x, 120 - 48y).
     expect_pixels(shot, {
-        {"clear colour", 5, 5, {0, 0, 0}},
-        // left texel white x vertex colour a quarter from yellow to white
-        {"textured quad, left half", 136, 130, {255, 255, 138}},
-        // right texel red: the vertex colour's blue has nothing to scale
-        {"textured quad, right half", 184, 130, {255, 0, 0}},
-        {"nearer green triangle over the quad", 160, 93, {0, 255, 0}},
-        {"culled back face", 48, 46, {0, 0, 0}},
-        {"red sprite alone", 30, 190, {188, 0, 0}},
-        {"blue sprite alone", 90, 190, {0, 0, 188}},
-        // blue (z 1) first, red (z 2) over it: the spawning order is not used
-        {"red over blue", 60, 190, {188, 0, 137}},
-    });
+                            {"clear colour", 5, 5, {0, 0, 0}},
+                            // left texel white x vertex colour a quarter from yellow to white
+                            {"textured quad, left half", 136, 130, {255, 255, 138}},
+                            // right texel red: the vertex colour's blue has nothing to scale
+                            {"textured quad, right half", 184, 130, {255, 0, 0}},
+                            {"nearer green triangle over the quad", 160, 93, {0, 255, 0}},
+                            {"culled back face", 48, 46, {0, 0, 0}},
+                            {"red sprite alone", 30, 190, {188, 0, 0}},
+                            {"blue sprite alone", 90, 190, {0, 0, 188}},
+                            // blue (z 1) first, red (z 2) over it: the spawning order is not used
+                            {"red over blue", 60, 190, {188, 0, 137}},
+                        });
 }
 
 TEST_F(RenderTest, CameraSubViewDrawsItsPartOfTheLargerFrame) {
@@ -81,12 +80,14 @@ TEST_F(RenderTest, CameraSubViewDrawsItsPartOfTheLargerFrame) {
                   Transform{});
     // 96 pixels a unit in the full frame: the quad covers window pixels
     // 0..47 in both directions.
-    expect_pixels(test::capture_frame(app), {
-        {"quad in the top-left corner", 20, 20, {255, 255, 255}},
-        {"quad's last column", 46, 10, {255, 255, 255}},
-        {"beyond the quad", 50, 10, {0, 0, 0}},
-        {"window centre", 160, 120, {0, 0, 0}},
-    }, 0);
+    expect_pixels(test::capture_frame(app),
+                  {
+                      {"quad in the top-left corner", 20, 20, {255, 255, 255}},
+                      {"quad's last column", 46, 10, {255, 255, 255}},
+                      {"beyond the quad", 50, 10, {0, 0, 0}},
+                      {"window centre", 160, 120, {0, 0, 0}},
+                  },
+                  0);
 }
 
 TEST_F(RenderTest, AlphaModesCombineWithWhatLiesBehind) {
@@ -129,9 +130,9 @@ TEST_F(RenderTest, SoftClipTonemappingKeepsDarkColoursAndRollsOffBrightOnes) {
         int want;  // sRGB byte
     };
     const Row rows[] = {
-        {0.5f, Tonemapping::None, 188},     {0.5f, Tonemapping::SoftClip, 188},
-        {1.0f, Tonemapping::None, 255},     {1.0f, Tonemapping::SoftClip, 247},  // 0.8 + 0.2 (1 - 1/e)
-        {3.0f, Tonemapping::None, 255},     {3.0f, Tonemapping::SoftClip, 255},
+        {0.5f, Tonemapping::None, 188}, {0.5f, Tonemapping::SoftClip, 188},
+        {1.0f, Tonemapping::None, 255}, {1.0f, Tonemapping::SoftClip, 247},  // 0.8 + 0.2 (1 - 1/e)
+        {3.0f, Tonemapping::None, 255}, {3.0f, Tonemapping::SoftClip, 255},
     };
     const Entity camera = world().spawn(Camera{}, Projection::orthographic(), Transform{});
     Mesh quad;
@@ -183,9 +184,12 @@ TEST_F(RenderTest, EntitiesChangeOrLoseLayersAndHide) {
         {"as spawned", [](World&) {}, {188, 0, 0}},
         {"hidden", [&](World& w) { w.insert(scene.red_sprite, Visibility::Hidden); }, {0, 0, 0}},
         {"shown", [&](World& w) { w.insert(scene.red_sprite, Visibility::Visible); }, {188, 0, 0}},
-        {"on a layer no camera draws", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(5)); }, {0, 0, 0}},
+        {"on a layer no camera draws",
+         [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(5)); },
+         {0, 0, 0}},
         {"on no layer", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::none()); }, {0, 0, 0}},
-        {"back on layer 1 and 3", [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(1).with(3)); },
+        {"back on layer 1 and 3",
+         [&](World& w) { w.insert(scene.red_sprite, RenderLayers::layer(1).with(3)); },
          {188, 0, 0}},
     };
     for (const Step& step : steps) {
@@ -198,7 +202,8 @@ TEST_F(RenderTest, EntitiesChangeOrLoseLayersAndHide) {
 TEST_F(RenderTest, CameraDrawsIntoAnImageThatASpriteShowsInTheSameFrame) {
     const Handle<Image> target = assets<Image>(world()).add(Image::render_target(32, 16));
     // Order 5 draws into the image before the window camera of order 0.
-    world().spawn(Camera{.order = 5, .target = RenderTarget::to_image(target),
+    world().spawn(Camera{.order = 5,
+                         .target = RenderTarget::to_image(target),
                          .clear = ClearColorConfig::custom(Color::linear(0, 0, 1))},
                   Projection::orthographic(), Transform{}, RenderLayers::layer(2));
     world().spawn(Sprite{test::white_pixel(world()), Color::linear(1, 0, 0), glm::vec2(16, 16)},
@@ -206,11 +211,13 @@ TEST_F(RenderTest, CameraDrawsIntoAnImageThatASpriteShowsInTheSameFrame) {
     world().spawn(Camera{.clear = ClearColorConfig::custom(Color::black())}, Projection::orthographic(), Transform{});
     world().spawn(Sprite{target, Color::white(), glm::vec2(320, 160)}, Transform{});
     // The image's left half is red, its right half blue; scaled by 10.
-    expect_pixels(test::capture_frame(app), {
-        {"left half", 80, 120, {255, 0, 0}},
-        {"right half", 240, 120, {0, 0, 255}},
-        {"outside the sprite", 160, 20, {0, 0, 0}},
-    }, 0);
+    expect_pixels(test::capture_frame(app),
+                  {
+                      {"left half", 80, 120, {255, 0, 0}},
+                      {"right half", 240, 120, {0, 0, 255}},
+                      {"outside the sprite", 160, 20, {0, 0, 0}},
+                  },
+                  0);
 }
 
 TEST(RenderMath, SubViewOfTheWholeFrameIsTheFrame) {

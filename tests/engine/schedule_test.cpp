@@ -1,7 +1,6 @@
 #include "engine/schedule.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -55,18 +54,18 @@ TEST(ChangeDetection, ComponentsAcrossSystemRuns) {
     });
     r.schedule.add_system([&](World& w) {
         switch (write) {
-        case Write::None: break;
-        case Write::Deref: w.get_mut<Score>(es[0])->value += 1; break;
-        case Write::EqualValue: w.get_mut<Score>(es[1]).set_if_neq(*w.get<Score>(es[1])); break;
-        case Write::NewValue: w.get_mut<Score>(es[1]).set_if_neq(Score{9}); break;
-        case Write::Bypass: w.get_mut<Score>(es[2]).bypass_change_detection().value = 5; break;
-        case Write::ReadOnly: {
-            int sum = 0;
-            for (auto [score] : w.query<Score>()) sum += score.get().value;  // get() does not mark
-            (void)sum;
-            break;
-        }
-        case Write::Spawn: es.push_back(w.spawn(Tag{3}, Score{0})); break;
+            case Write::None: break;
+            case Write::Deref: w.get_mut<Score>(es[0])->value += 1; break;
+            case Write::EqualValue: w.get_mut<Score>(es[1]).set_if_neq(*w.get<Score>(es[1])); break;
+            case Write::NewValue: w.get_mut<Score>(es[1]).set_if_neq(Score{9}); break;
+            case Write::Bypass: w.get_mut<Score>(es[2]).bypass_change_detection().value = 5; break;
+            case Write::ReadOnly: {
+                int sum = 0;
+                for (auto [score] : w.query<Score>()) sum += score.get().value;  // get() does not mark
+                (void)sum;
+                break;
+            }
+            case Write::Spawn: es.push_back(w.spawn(Tag{3}, Score{0})); break;
         }
     });
     r.schedule.add_system([&](World& w) {
@@ -128,11 +127,11 @@ TEST(ChangeDetection, ResourcesAndTheirRunConditions) {
     r.schedule.add_system([&](World& w) {
         Commands commands = w.commands();
         switch (step) {
-        case 1: commands.insert_resource(Score{1}); break;
-        case 3: w.resource_mut<Score>().set_if_neq(Score{1}); break;
-        case 4: w.resource_mut<Score>().set_if_neq(Score{2}); break;
-        case 5: commands.remove_resource<Score>(); break;
-        default: break;
+            case 1: commands.insert_resource(Score{1}); break;
+            case 3: w.resource_mut<Score>().set_if_neq(Score{1}); break;
+            case 4: w.resource_mut<Score>().set_if_neq(Score{2}); break;
+            case 5: commands.remove_resource<Score>(); break;
+            default: break;
         }
     });
     r.schedule.add_system([&](World&) { log.push_back(fmt::format("{} exists", step)); })
@@ -215,9 +214,9 @@ TEST(Schedule, SetRunsOnlyWhenBothConditionsHold) {
         r.schedule.add_system([&](World&) { log.push_back("first"); }).in_set("scene");
         r.schedule.add_system([&](World&) { log.push_back("outside"); });
         r.schedule.add_system([&](World&) { log.push_back("second"); }).in_set("scene");
-        r.schedule.add_system([&](World&) { log.push_back("own condition"); })
-            .in_set("scene")
-            .run_if([](World&) { return false; });
+        r.schedule.add_system([&](World&) { log.push_back("own condition"); }).in_set("scene").run_if([](World&) {
+            return false;
+        });
         r.run();
         const std::vector<std::string> expected =
             c.runs ? std::vector<std::string>{"first", "outside", "second"} : std::vector<std::string>{"outside"};

@@ -1,8 +1,7 @@
 #include "engine/transform.hpp"
 
-#include <gtest/gtest.h>
-
 #include <glm/gtc/constants.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/app.hpp"
 

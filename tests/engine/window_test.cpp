@@ -1,11 +1,9 @@
 #include "engine/window.hpp"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <utility>
-
-#include <SDL2/SDL.h>
 
 #include "engine/input.hpp"
 #include "engine/screenshot.hpp"

@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
-
 
 namespace kq::engine {
 namespace {

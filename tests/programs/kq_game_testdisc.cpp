@@ -13,6 +13,5 @@ int main(int argc, char** argv) {
     kq::test::register_test_disc_layout();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto dialogs = kq::platform_dialogs::make_native_dialogs();
-    return kq::main::run(args, kq::main::program_dir(argc > 0 ? argv[0] : nullptr), *dialogs,
-                         kq::main::launch_app);
+    return kq::main::run(args, kq::main::program_dir(argc > 0 ? argv[0] : nullptr), *dialogs, kq::main::launch_app);
 }

@@ -1,9 +1,8 @@
 #include "support/battle_arena.hpp"
 
 #include <cmath>
-#include <numbers>
-
 #include <fmt/format.h>
+#include <numbers>
 
 namespace kq::test {
 
@@ -71,9 +70,7 @@ std::int16_t FakeBattleEffects::heading_to(std::int32_t dz, std::int32_t dx) {
     return static_cast<std::int16_t>(static_cast<std::int32_t>(std::lround(a)) & 0xfff);
 }
 
-bool FakeBattleEffects::box_on_screen(std::uint8_t fighter) {
-    return fighter < on_screen.size() && on_screen[fighter];
-}
+bool FakeBattleEffects::box_on_screen(std::uint8_t fighter) { return fighter < on_screen.size() && on_screen[fighter]; }
 
 battle::Position FakeBattleEffects::start_position(std::uint8_t fighter) {
     return fighter < starts.size() ? starts[fighter] : battle::Position{};
@@ -124,8 +121,8 @@ battle::EffectHandle ArenaHost::start_effect(std::uint8_t fighter, bool has_targ
     battle::EffectHandle h = RecordingBattleHost::start_effect(fighter, has_target, target, effect);
     h.instance = next_instance_++ & 0xff;
     if (has_target && target != fighter) {
-        pending_.push_back({clock_ + effect_delay, fighter, target,
-                            {fighter_entity_of(fighter), h.slot & 0xff, h.instance, effect}});
+        pending_.push_back(
+            {clock_ + effect_delay, fighter, target, {fighter_entity_of(fighter), h.slot & 0xff, h.instance, effect}});
     }
     return h;
 }

@@ -53,7 +53,7 @@ public:
     ArenaHost(battle::RngCell& rng, std::size_t fighters, FakeBattleEffects& effects);
 
     FakeBattleEffects& effects;
-    std::int32_t step = 60;       // ground units a walking step
+    std::int32_t step = 60;         // ground units a walking step
     std::int32_t move_frames = 12;  // a move pose keeps the actor busy this long
     std::int32_t hit_frames = 8;    // and a hit pose this long
     std::int32_t effect_delay = 6;  // frames from an effect's start to its contact

@@ -10,8 +10,8 @@ std::shared_ptr<const moves::MoveTable> battle_move_table() {
     m[kMoveSlam] = {.reach = 2000, .power = 40, .mp_cost = 5, .hit_effect = 20, .kind = 2, .specialty = 1};
     m[kMoveCall] = {.reach = 3000, .power = 40, .mp_cost = 1, .hit_effect = 10, .kind = 3, .specialty = 2};
     m[kMoveReserve] = {.reach = 500, .power = 10, .mp_cost = 0, .hit_effect = 5, .kind = 4, .specialty = 0};
-    m[kMoveAimed] = {.reach = 800, .power = 30, .mp_cost = 3, .hit_effect = 10, .kind = 2, .specialty = 0,
-                     .move_flags = 1};
+    m[kMoveAimed] = {
+        .reach = 800, .power = 30, .mp_cost = 3, .hit_effect = 10, .kind = 2, .specialty = 0, .move_flags = 1};
     m[kMoveCheap] = {.reach = 800, .power = 20, .mp_cost = 0, .hit_effect = 10, .kind = 1, .specialty = 3};
     m[kMoveHold] = {.reach = 100, .power = 30, .mp_cost = 0, .hit_effect = 10, .kind = 1};
     m[kMoveFinisher] = {.reach = 4000, .power = 200, .mp_cost = 0, .hit_effect = 30, .kind = 2};
@@ -29,8 +29,8 @@ std::shared_ptr<const moves::MoveTable> battle_move_table() {
         for (std::uint8_t id = 0; id <= kMoveCheap; ++id) row[id] = id;
         row[kCodeHold - 46] = kMoveHold;
         row[kCodeFinisher - 46] = kMoveFinisher;
-        row[16 + 1] = 3;                         // agility class
-        row[16 + 2] = type == 6 ? 3 : 0;         // first specialty
+        row[16 + 1] = 3;                  // agility class
+        row[16 + 2] = type == 6 ? 3 : 0;  // first specialty
         row[16 + 3] = 1;
         row[16 + 4] = 2;
     }

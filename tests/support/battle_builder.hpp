@@ -10,12 +10,12 @@
 namespace kq::test {
 
 // Move ids of the test table.
-inline constexpr std::uint8_t kMoveJab = 0;       // power 20, cost 2, kind 2, specialty 0
-inline constexpr std::uint8_t kMoveSlam = 1;      // power 40, cost 5, kind 2, specialty 1
-inline constexpr std::uint8_t kMoveCall = 2;      // power 40, cost 1, kind 3, specialty 2
-inline constexpr std::uint8_t kMoveReserve = 3;   // power 10, cost 0, kind 4 (uses `reserve`)
-inline constexpr std::uint8_t kMoveAimed = 4;     // power 30, cost 3, kind 2, needs a target
-inline constexpr std::uint8_t kMoveCheap = 5;     // power 20, cost 0, kind 1, specialty 3
+inline constexpr std::uint8_t kMoveJab = 0;      // power 20, cost 2, kind 2, specialty 0
+inline constexpr std::uint8_t kMoveSlam = 1;     // power 40, cost 5, kind 2, specialty 1
+inline constexpr std::uint8_t kMoveCall = 2;     // power 40, cost 1, kind 3, specialty 2
+inline constexpr std::uint8_t kMoveReserve = 3;  // power 10, cost 0, kind 4 (uses `reserve`)
+inline constexpr std::uint8_t kMoveAimed = 4;    // power 30, cost 3, kind 2, needs a target
+inline constexpr std::uint8_t kMoveCheap = 5;    // power 20, cost 0, kind 1, specialty 3
 inline constexpr std::uint8_t kMoveHold = 45;
 inline constexpr std::uint8_t kMoveFinisher = 60;  // power 200, kind 2
 

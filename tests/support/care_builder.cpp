@@ -32,7 +32,7 @@ std::uint16_t TableTechniques::cost(std::uint8_t id) const {
 
 evolution::EvolutionRequirement requirement(const RequirementWords& w) {
     evolution::EvolutionRequirement r;
-    r.words = {w.source_kind,   w.max_hp, w.max_mp,     w.offense,    w.defense, w.speed,     w.brains,
+    r.words = {w.source_kind,   w.max_hp, w.max_mp,     w.offense,   w.defense, w.speed,     w.brains,
                w.care_mistakes, w.weight, w.discipline, w.happiness, w.battles, w.techniques};
     r.byte = w.flags;
     return r;
@@ -45,10 +45,9 @@ struct KindRow {
 };
 
 constexpr KindRow kLine[] = {
-    {1, 1, 0, 5},   {2, 2, 0, 10},  {3, 3, 1, 15},  {4, 3, 2, 20},  {5, 4, 1, 25},  {7, 4, 2, 30},
-    {8, 5, 1, 40},  {9, 5, 2, 35},  {11, 4, 2, 20}, {28, 5, 1, 40}, {39, 3, 2, 20}, {49, 5, 1, 40},
-    {53, 5, 1, 40}, {15, 1, 0, 5},  {29, 1, 0, 5},  {43, 1, 0, 5},  {16, 2, 0, 10}, {30, 2, 0, 10},
-    {44, 2, 0, 10},
+    {1, 1, 0, 5},  {2, 2, 0, 10},  {3, 3, 1, 15},  {4, 3, 2, 20},  {5, 4, 1, 25},  {7, 4, 2, 30},  {8, 5, 1, 40},
+    {9, 5, 2, 35}, {11, 4, 2, 20}, {28, 5, 1, 40}, {39, 3, 2, 20}, {49, 5, 1, 40}, {53, 5, 1, 40}, {15, 1, 0, 5},
+    {29, 1, 0, 5}, {43, 1, 0, 5},  {16, 2, 0, 10}, {30, 2, 0, 10}, {44, 2, 0, 10},
 };
 
 }  // namespace
@@ -96,19 +95,32 @@ needs::NeedsTables care_line_tables() {
 
     e.requirements.assign(63, evolution::EvolutionRequirement{});
     // Child 2 -> 3: stage-3 candidates mark the partner's best stat (max MP).
-    e.requirements[3] = requirement({.max_mp = 1, .care_mistakes = 2, .weight = 15, .discipline = 50,
-                                     .flags = 0x10});
+    e.requirements[3] = requirement({.max_mp = 1, .care_mistakes = 2, .weight = 15, .discipline = 50, .flags = 0x10});
     // Child 2 -> 4: at least 3 care mistakes, light, its best stat max MP or defense.
     e.requirements[4] = requirement({.max_mp = 1, .defense = 1, .care_mistakes = 3, .weight = 5, .battles = 0});
     // 3 -> 5: good stats and few care mistakes.
-    e.requirements[5] = requirement({.max_hp = 20, .max_mp = 25, .offense = 20, .defense = 20, .speed = 15,
-                                     .brains = 20, .care_mistakes = 3, .weight = 25, .discipline = 60,
+    e.requirements[5] = requirement({.max_hp = 20,
+                                     .max_mp = 25,
+                                     .offense = 20,
+                                     .defense = 20,
+                                     .speed = 15,
+                                     .brains = 20,
+                                     .care_mistakes = 3,
+                                     .weight = 25,
+                                     .discipline = 60,
                                      .flags = 0x10});
     // 4 -> 7: any stats, many care mistakes.
     e.requirements[7] = requirement({.care_mistakes = 5, .weight = 20, .battles = 0});
     // 5 -> 8 and 7 -> 9.
-    e.requirements[8] = requirement({.max_hp = 50, .max_mp = 40, .offense = 50, .defense = 40, .speed = 40,
-                                     .brains = 50, .care_mistakes = 5, .weight = 40, .happiness = 50,
+    e.requirements[8] = requirement({.max_hp = 50,
+                                     .max_mp = 40,
+                                     .offense = 50,
+                                     .defense = 40,
+                                     .speed = 40,
+                                     .brains = 50,
+                                     .care_mistakes = 5,
+                                     .weight = 40,
+                                     .happiness = 50,
                                      .flags = 0x10});
     e.requirements[9] = requirement({.care_mistakes = 0, .weight = 35, .battles = 0});
 

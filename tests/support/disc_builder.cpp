@@ -62,9 +62,8 @@ disc::RawSector make_form1_sector(std::uint32_t lba, const std::uint8_t* user_da
     return s;
 }
 
-disc::RawSector make_form2_sector(std::uint32_t lba, const std::uint8_t* data, std::size_t size,
-                                  std::uint8_t file, std::uint8_t channel, std::uint8_t submode,
-                                  std::uint8_t coding) {
+disc::RawSector make_form2_sector(std::uint32_t lba, const std::uint8_t* data, std::size_t size, std::uint8_t file,
+                                  std::uint8_t channel, std::uint8_t submode, std::uint8_t coding) {
     disc::RawSector s{};
     write_header(s, lba);
     s[16] = s[20] = file;
@@ -202,7 +201,7 @@ DiscBuilder& DiscBuilder::min_sectors(std::uint32_t count) {
 struct DiscBuilder::Layout {
     std::map<std::string, std::uint32_t> lba;
     std::map<std::string, std::uint32_t> size;
-    std::map<std::string, std::uint32_t> sectors;        // sectors each path occupies
+    std::map<std::string, std::uint32_t> sectors;  // sectors each path occupies
     std::map<std::string, Bytes> dir_bytes;
     std::map<std::string, std::size_t> record_offset;
     std::uint32_t sector_count = 0;
@@ -221,7 +220,8 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
         return name;
     };
     // Packs the records of a directory; `emit` receives each record and its position.
-    auto pack = [&](const std::string& dir, const std::function<void(const std::string&, const Bytes&, std::size_t)>& emit) {
+    auto pack = [&](const std::string& dir,
+                    const std::function<void(const std::string&, const Bytes&, std::size_t)>& emit) {
         std::size_t pos = 0;
         auto place = [&](const std::string& who, const Bytes& rec) {
             if (!allow_crossing_ && pos % 2048 + rec.size() > 2048) pos = (pos / 2048 + 1) * 2048;
@@ -296,8 +296,9 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
             if (pos + rec.size() > bytes.size()) bytes.resize(pos + rec.size());
             std::memcpy(bytes.data() + pos, rec.data(), rec.size());
             if (!who.empty()) {
-                out.record_offset[who] = BuiltDisc::sector_offset(out.lba[path] + static_cast<std::uint32_t>(pos / 2048)) +
-                                         disc::kUserDataOffset + pos % 2048;
+                out.record_offset[who] =
+                    BuiltDisc::sector_offset(out.lba[path] + static_cast<std::uint32_t>(pos / 2048)) +
+                    disc::kUserDataOffset + pos % 2048;
             }
         });
         out.dir_bytes[path] = std::move(bytes);
@@ -353,7 +354,8 @@ void DiscBuilder::emit_content(const Layout& layout,
         if (node.is_directory) {
             put_data(layout.dir_bytes.at(path), 0x08);
         } else if (node.raw) {
-            for (std::size_t i = 0; i < node.raw->size(); ++i) out(first + static_cast<std::uint32_t>(i), (*node.raw)[i]);
+            for (std::size_t i = 0; i < node.raw->size(); ++i)
+                out(first + static_cast<std::uint32_t>(i), (*node.raw)[i]);
         } else if (!node.placeholder) {
             put_data(node.data, node.options.submode);
         }
@@ -368,9 +370,12 @@ BuiltDisc DiscBuilder::build() const {
     disc.size_of = layout.size;
     disc.record_offset = layout.record_offset;
     auto put = [&](std::uint32_t lba, const disc::RawSector& s) {
-        if (lba < layout.sector_count) std::memcpy(disc.image.data() + BuiltDisc::sector_offset(lba), s.data(), s.size());
+        if (lba < layout.sector_count)
+            std::memcpy(disc.image.data() + BuiltDisc::sector_offset(lba), s.data(), s.size());
     };
-    auto rest = [&](const std::function<void(std::uint32_t, const disc::RawSector&)>& out) { emit_content(layout, out); };
+    auto rest = [&](const std::function<void(std::uint32_t, const disc::RawSector&)>& out) {
+        emit_content(layout, out);
+    };
     emit_sectors(volume_id_, layout.sector_count, put, rest, layout.lba.at("/"), layout.size.at("/"));
     return disc;
 }
@@ -385,7 +390,9 @@ Result<std::uint32_t> DiscBuilder::write_sparse(std::FILE* file) const {
              std::fwrite(s.data(), 1, s.size(), file) == s.size();
         if (lba + 1 == layout.sector_count) last_written = true;
     };
-    auto rest = [&](const std::function<void(std::uint32_t, const disc::RawSector&)>& out) { emit_content(layout, out); };
+    auto rest = [&](const std::function<void(std::uint32_t, const disc::RawSector&)>& out) {
+        emit_content(layout, out);
+    };
     emit_sectors(volume_id_, layout.sector_count, put, rest, layout.lba.at("/"), layout.size.at("/"));
     if (!ok) return io_error("sparse image write failed: {}", std::strerror(errno));
     if (!last_written) {

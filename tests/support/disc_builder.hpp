@@ -22,9 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 disc::RawSector make_form1_sector(std::uint32_t lba, const std::uint8_t* user_data, std::size_t size,
                                   std::uint8_t submode = 0x08);
 // One raw Form 2 sector holding `data` (up to 2324 bytes) with this subheader.
-disc::RawSector make_form2_sector(std::uint32_t lba, const std::uint8_t* data, std::size_t size,
-                                  std::uint8_t file, std::uint8_t channel, std::uint8_t submode,
-                                  std::uint8_t coding);
+disc::RawSector make_form2_sector(std::uint32_t lba, const std::uint8_t* data, std::size_t size, std::uint8_t file,
+                                  std::uint8_t channel, std::uint8_t submode, std::uint8_t coding);
 
 // A directory record; `length` pads the record (system-use bytes) when given.
 Bytes make_record(const std::string& name, std::uint32_t lba, std::uint32_t size, bool is_directory,
@@ -45,9 +44,9 @@ struct FileOptions {
 class BuiltDisc {
 public:
     Bytes image;
-    std::map<std::string, std::uint32_t> lba_of;         // every file and directory ("/" is the root)
-    std::map<std::string, std::uint32_t> size_of;        // directory extent sizes and file sizes
-    std::map<std::string, std::size_t> record_offset;    // image offset of each path's directory record
+    std::map<std::string, std::uint32_t> lba_of;       // every file and directory ("/" is the root)
+    std::map<std::string, std::uint32_t> size_of;      // directory extent sizes and file sizes
+    std::map<std::string, std::size_t> record_offset;  // image offset of each path's directory record
     std::size_t pvd_offset() const { return sector_offset(16) + disc::kUserDataOffset; }
     std::uint32_t sector_count() const { return static_cast<std::uint32_t>(image.size() / disc::kRawSectorSize); }
 
@@ -60,7 +59,9 @@ public:
     // Rewrites the extent fields of the record that lists `path`.
     void set_record_extent(const std::string& path, std::uint32_t lba, std::uint32_t size);
     // The byte at `offset` of the record that lists `path`.
-    std::uint8_t& record_byte(const std::string& path, std::size_t offset) { return image[record_offset.at(path) + offset]; }
+    std::uint8_t& record_byte(const std::string& path, std::size_t offset) {
+        return image[record_offset.at(path) + offset];
+    }
 
     Result<disc::DiscImage> open() const { return open_bytes(image); }
 };
@@ -77,8 +78,8 @@ public:
     // Adds a file of `size` bytes whose sectors are not written (sparse output).
     DiscBuilder& add_placeholder(const std::string& path, std::uint32_t size, FileOptions options = {});
     // Adds a file stored as these raw sectors; its ISO size is `iso_size`.
-    DiscBuilder& add_raw_file(const std::string& path, std::vector<disc::RawSector> sectors,
-                              std::uint32_t iso_size, std::optional<std::uint32_t> lba = std::nullopt);
+    DiscBuilder& add_raw_file(const std::string& path, std::vector<disc::RawSector> sectors, std::uint32_t iso_size,
+                              std::optional<std::uint32_t> lba = std::nullopt);
     // Appends a hand-made record to the listing of directory `dir`.
     DiscBuilder& add_raw_record(const std::string& dir, Bytes record);
     // Packs records without keeping them inside one sector.

@@ -1,9 +1,8 @@
 #include "support/efe_builder.hpp"
 
 #include <cmath>
-#include <numbers>
-
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "base/bytes.hpp"
 
@@ -81,7 +80,8 @@ efe::EfeRecord EfeBlock::record() const {
 std::vector<std::int16_t> synthetic_sine_table() {
     std::vector<std::int16_t> t(efe_engine::kSineEntries);
     for (std::size_t i = 0; i < t.size(); ++i) {
-        t[i] = static_cast<std::int16_t>(std::lround(4096.0 * std::sin(static_cast<double>(i) * std::numbers::pi / 256.0)));
+        t[i] = static_cast<std::int16_t>(
+            std::lround(4096.0 * std::sin(static_cast<double>(i) * std::numbers::pi / 256.0)));
     }
     return t;
 }

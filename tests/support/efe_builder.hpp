@@ -23,33 +23,42 @@ public:
     std::uint16_t here() const { return static_cast<std::uint16_t>(bytes_.size()); }
     // One instruction: opcode and the W and X fields of word 0, then the
     // operand words; missing operands up to the opcode's length are zero.
-    EfeCode& op(std::uint8_t opcode, std::uint8_t w = 0, std::uint8_t x = 0, std::initializer_list<std::int32_t> words = {});
+    EfeCode& op(std::uint8_t opcode, std::uint8_t w = 0, std::uint8_t x = 0,
+                std::initializer_list<std::int32_t> words = {});
     EfeCode& word(std::uint16_t w);
     // Rewrites the 16-bit word at byte `offset` (for forward targets).
     EfeCode& patch(std::uint16_t offset, std::uint16_t value);
 
     EfeCode& set(std::int16_t v) { return op(0, 0, 0, {v}); }
-    EfeCode& load(std::int16_t offset, std::uint8_t width, bool segment = true) { return op(1, width, 0, {offset, segment}); }
+    EfeCode& load(std::int16_t offset, std::uint8_t width, bool segment = true) {
+        return op(1, width, 0, {offset, segment});
+    }
     EfeCode& random() { return op(2); }
-    EfeCode& indexed(std::int16_t array, std::uint8_t element, std::int16_t index, std::uint8_t index_width, bool segment = true) {
+    EfeCode& indexed(std::int16_t array, std::uint8_t element, std::int16_t index, std::uint8_t index_width,
+                     bool segment = true) {
         return op(3, element, index_width, {array, 0, index, segment});
     }
     EfeCode& apply(std::uint8_t operation, std::int16_t offset, std::uint8_t width, bool segment = true) {
         return op(4, width, operation, {offset, segment});
     }
     EfeCode& end(std::uint8_t opcode = 5) { return op(opcode); }
-    EfeCode& branch(std::uint8_t comparison, std::int16_t offset, std::uint8_t width, std::uint16_t target, bool segment = true) {
+    EfeCode& branch(std::uint8_t comparison, std::int16_t offset, std::uint8_t width, std::uint16_t target,
+                    bool segment = true) {
         return op(7, width, comparison, {offset, segment, target});
     }
     EfeCode& jump(std::uint16_t target) { return op(9, 0, 0, {target}); }
     EfeCode& push(std::int16_t v) { return op(10, 0, 0, {v}); }
-    EfeCode& push_load(std::int16_t offset, std::uint8_t width, bool segment = true) { return op(11, width, 0, {offset, segment}); }
+    EfeCode& push_load(std::int16_t offset, std::uint8_t width, bool segment = true) {
+        return op(11, width, 0, {offset, segment});
+    }
     EfeCode& push_address(std::int16_t offset, bool segment = true) { return op(12, 0, 0, {offset, segment}); }
     EfeCode& call(std::uint16_t target) { return op(13, 0, 0, {target}); }
     EfeCode& native(std::uint8_t number) { return op(14, number & 15, number >> 4); }
     EfeCode& ret() { return op(15); }
     EfeCode& pop_store(std::int16_t offset, bool segment = true) { return op(16, 0, 0, {offset, segment}); }
-    EfeCode& spawn(std::int16_t count, std::int16_t table, std::int16_t stride) { return op(17, 0, 0, {count, table, 0, stride}); }
+    EfeCode& spawn(std::int16_t count, std::int16_t table, std::int16_t stride) {
+        return op(17, 0, 0, {count, table, 0, stride});
+    }
 
     const Bytes& bytes() const { return bytes_; }
 

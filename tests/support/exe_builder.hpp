@@ -24,8 +24,12 @@ public:
     AddressImage& put_u8(std::uint32_t address, std::uint8_t v);
     AddressImage& put_u16(std::uint32_t address, std::uint16_t v);
     AddressImage& put_u32(std::uint32_t address, std::uint32_t v);
-    AddressImage& put_i16(std::uint32_t address, std::int16_t v) { return put_u16(address, static_cast<std::uint16_t>(v)); }
-    AddressImage& put_i32(std::uint32_t address, std::int32_t v) { return put_u32(address, static_cast<std::uint32_t>(v)); }
+    AddressImage& put_i16(std::uint32_t address, std::int16_t v) {
+        return put_u16(address, static_cast<std::uint16_t>(v));
+    }
+    AddressImage& put_i32(std::uint32_t address, std::int32_t v) {
+        return put_u32(address, static_cast<std::uint32_t>(v));
+    }
     // Writes `bytes` and a zero byte into the string pool and returns their address.
     std::uint32_t put_pooled(std::span<const std::uint8_t> bytes);
     std::uint32_t put_pooled(const std::string& text);

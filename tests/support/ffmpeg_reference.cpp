@@ -1,18 +1,17 @@
 #include "support/ffmpeg_reference.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -98,16 +97,15 @@ bool ffmpeg_available() {
     return dir.ok() && run({"ffmpeg", "-hide_banner", "-version"}, dir / "log") == 0;
 }
 
-Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::uint16_t width,
-                                      std::uint16_t height) {
+Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::uint16_t width, std::uint16_t height) {
     TempDir dir;
     if (!dir.ok()) return io_error("no temporary directory");
     const fs::path input = dir / "movie.str";
     KQ_CHECK(write_file(input, file));
     const std::string in = input.string();
     auto decode = [&](std::vector<std::string> output, const std::string& name) -> Result<Bytes> {
-        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-threads", "1",
-                                         "-f", "psxstr", "-i", in};
+        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-threads",
+                                         "1",      "-f",           "psxstr",   "-i", in};
         args.insert(args.end(), output.begin(), output.end());
         args.push_back((dir / name).string());
         if (run(args, dir / "log") != 0) return io_error("ffmpeg failed: {}", text_of(dir / "log"));
@@ -122,8 +120,13 @@ Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::u
     movie.frames_rgb = split(rgb, static_cast<std::size_t>(width) * height * 3);
     // A movie without sound has no audio stream for ffmpeg to map.
     const bool has_audio = [&] {
-        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-f", "psxstr",
-                                         "-i", in, "-map", "0:a", "-f", "s16le", (dir / "audio.raw").string()};
+        std::vector<std::string> args = {"ffmpeg",   "-hide_banner",
+                                         "-nostdin", "-v",
+                                         "error",    "-f",
+                                         "psxstr",   "-i",
+                                         in,         "-map",
+                                         "0:a",      "-f",
+                                         "s16le",    (dir / "audio.raw").string()};
         return run(args, dir / "log") == 0;
     }();
     if (has_audio) {
@@ -141,9 +144,9 @@ Result<std::vector<std::int16_t>> ffmpeg_decode_vag(std::span<const std::uint8_t
     if (!dir.ok()) return io_error("no temporary directory");
     const fs::path input = dir / "sound.vag";
     KQ_CHECK(write_file(input, file));
-    const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-v", "error",
-                                           "-f", "vag", "-i", input.string(), "-f", "s16le",
-                                           "-acodec", "pcm_s16le", (dir / "sound.raw").string()};
+    const std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-v",    "error",   "-f",        "vag",
+        "-i",     input.string(), "-f",       "s16le", "-acodec", "pcm_s16le", (dir / "sound.raw").string()};
     if (run(args, dir / "log") != 0) return io_error("ffmpeg failed: {}", text_of(dir / "log"));
     KQ_TRY(const Bytes pcm, read_file(dir / "sound.raw"));
     std::vector<std::int16_t> samples(pcm.size() / 2);
@@ -158,8 +161,9 @@ Result<double> ffmpeg_decode_seconds(std::span<const std::uint8_t> file, const s
     if (!dir.ok()) return io_error("no temporary directory");
     const fs::path input = dir / "movie.str";
     KQ_CHECK(write_file(input, file));
-    const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-benchmark", "-threads", "1",
-                                           "-f", "psxstr", "-i", input.string(), "-map", map, "-f", "null", "-"};
+    const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-benchmark",   "-threads", "1",
+                                           "-f",     "psxstr",       "-i",       input.string(), "-map",     map,
+                                           "-f",     "null",         "-"};
     if (run(args, dir / "log") != 0) return io_error("ffmpeg failed: {}", text_of(dir / "log"));
     // "bench: utime=0.123s stime=0.004s rtime=0.130s"
     const std::string log = text_of(dir / "log");

@@ -20,14 +20,13 @@ using Bytes = std::vector<std::uint8_t>;
 bool ffmpeg_available();
 
 struct FfmpegMovie {
-    std::vector<Bytes> frames_yuv;  // each frame as ffmpeg decodes it: yuvj420p planes
-    std::vector<Bytes> frames_rgb;  // the same frames through ffmpeg's own conversion to rgb24
+    std::vector<Bytes> frames_yuv;      // each frame as ffmpeg decodes it: yuvj420p planes
+    std::vector<Bytes> frames_rgb;      // the same frames through ffmpeg's own conversion to rgb24
     std::vector<std::int16_t> samples;  // interleaved as the stream's channels
 };
 
 // Decodes an .str file (raw 2352-byte sectors) whose frames are width x height.
-Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::uint16_t width,
-                                      std::uint16_t height);
+Result<FfmpegMovie> ffmpeg_decode_str(std::span<const std::uint8_t> file, std::uint16_t width, std::uint16_t height);
 
 // Decodes a VAG file (SPU ADPCM with a 48-byte header) with ffmpeg's
 // adpcm_psx decoder into 16-bit mono samples.
@@ -49,8 +48,7 @@ Bytes yuv420_to_rgba(std::span<const std::uint8_t> yuv, std::uint16_t width, std
 double psnr(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b, int b_channels = 4);
 
 // The largest difference of one colour channel between two images (as psnr).
-int max_channel_difference(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b,
-                           int b_channels = 4);
+int max_channel_difference(std::span<const std::uint8_t> a_rgba, std::span<const std::uint8_t> b, int b_channels = 4);
 
 // The share (0..1) of colour channel values that differ by more than
 // `tolerance` between two images (as psnr).

@@ -28,8 +28,8 @@ testing::AssertionResult matches_golden(const std::string& name, const RgbaPictu
     if (!expected) {
         problem = expected.error().message;
     } else if (expected->width != picture.width || expected->height != picture.height) {
-        problem = "expected " + std::to_string(expected->width) + " x " + std::to_string(expected->height) +
-                  ", got " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+        problem = "expected " + std::to_string(expected->width) + " x " + std::to_string(expected->height) + ", got " +
+                  std::to_string(picture.width) + " x " + std::to_string(picture.height);
     } else if (expected->rgba != picture.rgba) {
         std::size_t differing = 0;
         std::size_t first = 0;
@@ -38,8 +38,8 @@ testing::AssertionResult matches_golden(const std::string& name, const RgbaPictu
                 if (differing++ == 0) first = i;
             }
         }
-        problem = std::to_string(differing) + " pixels differ, the first at (" +
-                  std::to_string(first % picture.width) + ", " + std::to_string(first / picture.width) + ")";
+        problem = std::to_string(differing) + " pixels differ, the first at (" + std::to_string(first % picture.width) +
+                  ", " + std::to_string(first / picture.width) + ")";
     }
     if (problem.empty()) {
         std::filesystem::remove(actual_path);

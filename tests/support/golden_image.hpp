@@ -5,9 +5,8 @@
 // KQ_UPDATE_GOLDEN=1 in the environment the expected file is (re)written.
 
 #include <cstdint>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "base/error.hpp"
 #include "support/tim_builder.hpp"

@@ -16,8 +16,8 @@ void put_i32(Bytes& out, std::int32_t v) { put_le32(out, static_cast<std::uint32
 }  // namespace
 
 MapTableRow map_row(std::uint16_t id, const std::string& stem, std::uint8_t count_a, std::uint8_t count_b) {
-    return MapTableRow{.id = id, .name = Bytes(stem.begin(), stem.end()), .image_count_a = count_a,
-                       .image_count_b = count_b};
+    return MapTableRow{
+        .id = id, .name = Bytes(stem.begin(), stem.end()), .image_count_a = count_a, .image_count_b = count_b};
 }
 
 void put_map_table(AddressImage& exe, const std::vector<MapTableRow>& rows) {

@@ -102,7 +102,7 @@ Bytes entity_section(const std::array<ExitParts, 10>& exits, const std::vector<N
 
 struct MapParts {
     SetupParts setup;
-    std::vector<Bytes> images;  // A + B TIM files
+    std::vector<Bytes> images;               // A + B TIM files
     Bytes objects = object_section({}, {});  // written when there are images
     Bytes entities = entity_section({});
     Bytes collision = Bytes(10000, 0);

@@ -122,7 +122,8 @@ void put_creature_types(AddressImage& exe, const std::vector<CreatureRow>& rows)
         if (given != rows.end()) {
             put_creature_type(exe, *given);
         } else {
-            put_creature_type(exe, CreatureRow{.index = i, .name = stem("T" + std::to_string(i)), .skeleton = {{0, 255}}});
+            put_creature_type(exe,
+                              CreatureRow{.index = i, .name = stem("T" + std::to_string(i)), .skeleton = {{0, 255}}});
         }
     }
 }
@@ -140,22 +141,32 @@ Bytes build_alltim(std::size_t records, const std::map<std::size_t, Bytes>& tims
 
 TestCreature test_creature(std::uint16_t index, const std::string& name) {
     TestCreature out;
-    out.row = CreatureRow{.index = index, .name = stem(name), .skeleton = {{0, 255}, {1, 0}, {2, 1}}, .radius = 120,
-                          .second_size = 80, .extra_a = 1, .extra_b = 2, .extra_c = 3, .extra_d = 0x1234};
+    out.row = CreatureRow{.index = index,
+                          .name = stem(name),
+                          .skeleton = {{0, 255}, {1, 0}, {2, 1}},
+                          .radius = 120,
+                          .second_size = 80,
+                          .extra_a = 1,
+                          .extra_b = 2,
+                          .extra_c = 3,
+                          .extra_d = 0x1234};
     TmdParts tmd;
     for (int i = 0; i < 3; ++i) {
         TmdObjectParts object{.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}};
-        object.packets.push_back(packet(TmdPolygon{.mode = 0x24, .flag = 1, .uvs = {0x0204, 0x0208, 0x0604},
-                                                   .clut = 0x7a00, .tpage = 0x0000, .colours = {0x808080},
+        object.packets.push_back(packet(TmdPolygon{.mode = 0x24,
+                                                   .flag = 1,
+                                                   .uvs = {0x0204, 0x0208, 0x0604},
+                                                   .clut = 0x7a00,
+                                                   .tpage = 0x0000,
+                                                   .colours = {0x808080},
                                                    .vertices = {0, 1, 2}}));
         tmd.objects.push_back(std::move(object));
     }
-    Animation walk{.frame_count = 200,
-                   .records = {BoneRecord{.translation = {0, -100, 0}}, BoneRecord{.translation = {50, 0, 0}}},
-                   .stream = join({keyframe(1, {KeyEntry{0, 99, {{8, kTestCreatureStride}}},
-                                                KeyEntry{1, 99, {{4, 1024}}}}),
-                                   loop_start(255), vram_copy(2, 0x0000, 0x0101, 0x0200), loop_end(3, 2),
-                                   stream_end()})};
+    Animation walk{
+        .frame_count = 200,
+        .records = {BoneRecord{.translation = {0, -100, 0}}, BoneRecord{.translation = {50, 0, 0}}},
+        .stream = join({keyframe(1, {KeyEntry{0, 99, {{8, kTestCreatureStride}}}, KeyEntry{1, 99, {{4, 1024}}}}),
+                        loop_start(255), vram_copy(2, 0x0000, 0x0101, 0x0200), loop_end(3, 2), stream_end()})};
     Animation wave{.frame_count = 10,
                    .records = {BoneRecord{.translation = {0, -100, 0}}, BoneRecord{.translation = {50, 0, 0}}},
                    .stream = join({keyframe(1, {KeyEntry{2, 9, {{3, 512}}}}), cue(5, 0x0102), stream_end()})};

@@ -72,8 +72,8 @@ Bytes build_mmd(const Bytes& tmd, const Bytes& section);
 // A creature type row of the boot executable's table.
 struct CreatureRow {
     std::uint16_t index = 0;
-    Bytes name;  // stem bytes; the builder adds the terminating zero
-    std::optional<std::uint32_t> bone_count;  // skeleton.size() when empty
+    Bytes name;                                                  // stem bytes; the builder adds the terminating zero
+    std::optional<std::uint32_t> bone_count;                     // skeleton.size() when empty
     std::vector<std::pair<std::int8_t, std::uint8_t>> skeleton;  // (object, parent) a bone
     std::uint16_t radius = 0;
     std::uint16_t second_size = 0;

@@ -1,8 +1,7 @@
 #include "support/png_reader.hpp"
 
-#include <png.h>
-
 #include <cstring>
+#include <png.h>
 
 namespace kq::test {
 

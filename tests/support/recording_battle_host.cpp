@@ -100,8 +100,8 @@ std::int32_t RecordingBattleHost::rng_below_2(std::int32_t n) {
 battle::EffectHandle RecordingBattleHost::start_effect(std::uint8_t fighter, bool has_target, std::uint8_t target,
                                                        std::int32_t effect) {
     const battle::EffectHandle handle{next_effect_slot++, 0};
-    calls.push_back(fmt::format("start_effect {} {} {} {} -> {}", fighter, has_target ? 1 : 0, target, effect,
-                                handle.slot));
+    calls.push_back(
+        fmt::format("start_effect {} {} {} {} -> {}", fighter, has_target ? 1 : 0, target, effect, handle.slot));
     return handle;
 }
 

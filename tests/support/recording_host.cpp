@@ -40,8 +40,8 @@ void RecordingHost::command_actor(std::uint8_t actor, const vm::ActorCommand& co
         calls.push_back(fmt::format("command_actor {} look_at {}", actor, command.target));
     else
         calls.push_back(fmt::format("command_actor {} kind {} target {} speed {} to ({}, {}) camera {}", actor,
-                                    static_cast<int>(command.kind), command.target, command.speed, command.x,
-                                    command.z, command.camera));
+                                    static_cast<int>(command.kind), command.target, command.speed, command.x, command.z,
+                                    command.camera));
 }
 
 void RecordingHost::release_actors() { calls.push_back("release_actors"); }

@@ -27,8 +27,8 @@ public:
     vm::TextBoxAnswer answer{vm::AnswerKind::Chosen, 0};
     std::set<std::uint8_t> busy_actors;
     std::optional<std::string> script_map_error;
-    std::set<std::uint8_t> host_routines;    // call_routine answers true for these
-    std::set<std::uint8_t> scene_events;     // start_scene_event answers true for these
+    std::set<std::uint8_t> host_routines;            // call_routine answers true for these
+    std::set<std::uint8_t> scene_events;             // start_scene_event answers true for these
     std::map<std::uint8_t, std::uint8_t> npc_types;  // script id -> creature type
     Bytes creature_bytes;
     std::size_t doors = 0;  // door_count answers this
@@ -47,8 +47,7 @@ public:
     bool text_box_done(std::uint8_t box_mode, bool timer_out) override;
     vm::TextBoxAnswer text_box_answer(std::uint8_t choices) override;
     bool actor_busy(std::uint8_t code) override;
-    void show_text(std::uint16_t script, std::uint64_t offset, std::uint8_t speaker,
-                   const vm::Pstats& pstats) override;
+    void show_text(std::uint16_t script, std::uint64_t offset, std::uint8_t speaker, const vm::Pstats& pstats) override;
     void command_actor(std::uint8_t actor, const vm::ActorCommand& command) override;
     void release_actors() override;
     Status check_script_map(std::int16_t map) override;

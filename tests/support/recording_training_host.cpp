@@ -61,9 +61,7 @@ void RecordingTrainingHost::show_props(std::uint8_t first, std::uint8_t count, b
     calls.push_back(fmt::format("show_props {} {} {}", first, count, on ? "on" : "off"));
 }
 
-void RecordingTrainingHost::shift_equipment(std::int16_t dx, std::int16_t dy) {
-    equipment = {dx, dy};
-}
+void RecordingTrainingHost::shift_equipment(std::int16_t dx, std::int16_t dy) { equipment = {dx, dy}; }
 
 void RecordingTrainingHost::burst(training::WorldPoint point) {
     const bool started = training::start_burst(pool, point, rng);

@@ -15,9 +15,9 @@ void add_render_plugins(App& app) {
     app.set_time_mode(TimeMode::Deterministic);
     app.add_plugin(TransformPlugin{});
     app.add_plugin(RenderPlugin{});
-    app.add_plugin(WindowPlugin{WindowSettings{.title = "render test", .width = kSceneWidth, .height = kSceneHeight,
-                                               .visible = false},
-                                BackendChoice::Sdl});
+    app.add_plugin(WindowPlugin{
+        WindowSettings{.title = "render test", .width = kSceneWidth, .height = kSceneHeight, .visible = false},
+        BackendChoice::Sdl});
 }
 
 Handle<Image> white_pixel(World& world) {
@@ -63,10 +63,11 @@ ReferenceScene spawn_reference_scene(World& world) {
     quad.normals = std::vector<glm::vec3>(4, glm::vec3(0, 0, 1));
     quad.indices = {0, 1, 2, 2, 1, 3};
     Material textured;
-    textured.base_color_texture = assets<Image>(world).add(*Image::from_rgba8(2, 1, {255, 255, 255, 255, 255, 0, 0, 255}));
+    textured.base_color_texture =
+        assets<Image>(world).add(*Image::from_rgba8(2, 1, {255, 255, 255, 255, 255, 0, 0, 255}));
     scene.quad_mesh = assets<Mesh>(world).add(quad);
-    scene.quad = world.spawn(Mesh3d{scene.quad_mesh}, MeshMaterial{assets<Material>(world).add(textured)},
-                             Transform{}, RenderLayers::layer(0));
+    scene.quad = world.spawn(Mesh3d{scene.quad_mesh}, MeshMaterial{assets<Material>(world).add(textured)}, Transform{},
+                             RenderLayers::layer(0));
 
     // Clockwise as seen from the camera: culled.
     Material cyan;
@@ -83,8 +84,8 @@ ReferenceScene spawn_reference_scene(World& world) {
     magenta.cull_back_faces = false;
     spawn_mesh(world, backdrop, magenta, Transform{}, RenderLayers::layer(0));
 
-    scene.camera_2d = world.spawn(Camera{.order = 1, .clear = ClearColorConfig::none()},
-                                  Projection::orthographic(), Transform{}, RenderLayers::layer(1));
+    scene.camera_2d = world.spawn(Camera{.order = 1, .clear = ClearColorConfig::none()}, Projection::orthographic(),
+                                  Transform{}, RenderLayers::layer(1));
     const Handle<Image> white = white_pixel(world);
     // Pixel (px, py) of the window is 2D world point (px - 160, 120 - py).
     scene.red_sprite = world.spawn(Sprite{white, Color::linear(1, 0, 0, 0.5f), glm::vec2(60, 40)},

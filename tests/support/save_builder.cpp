@@ -1,10 +1,9 @@
 #include "support/save_builder.hpp"
 
 #include <array>
+#include <gtest/gtest.h>
 #include <limits>
 #include <type_traits>
-
-#include <gtest/gtest.h>
 
 namespace kq::test {
 
@@ -133,7 +132,8 @@ save::Save populated_save() {
 save::Save bounded_save(bool top) {
     save::Save s;
     s.tamer_name.resize(256);
-    for (int i = 0; i < 256; ++i) s.tamer_name[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(top ? 255 - i : i);
+    for (int i = 0; i < 256; ++i)
+        s.tamer_name[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(top ? 255 - i : i);
     s.partner_name = s.tamer_name;
     s.state.battle_records.resize(3);
     s.state.battle_records[1].name = s.tamer_name;

@@ -70,8 +70,8 @@ private:
     std::vector<Entry> sections_;
     bool terminated_ = true;
     Bytes code_;
-    std::map<std::string, std::size_t> labels_;                      // position in code_
-    std::vector<std::pair<std::size_t, std::string>> fixups_;        // u16 slots in code_
+    std::map<std::string, std::size_t> labels_;                // position in code_
+    std::vector<std::pair<std::size_t, std::string>> fixups_;  // u16 slots in code_
 };
 
 // A script text of `units` two-byte plain units followed by the end unit

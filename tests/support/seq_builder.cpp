@@ -36,8 +36,7 @@ SeqBuilder& SeqBuilder::note_on(std::uint32_t delta, std::uint8_t channel, std::
     return event(delta, {static_cast<std::uint8_t>(0x90 | channel), note, velocity});
 }
 
-SeqBuilder& SeqBuilder::note_off(std::uint32_t delta, std::uint8_t channel, std::uint8_t note,
-                                 std::uint8_t velocity) {
+SeqBuilder& SeqBuilder::note_off(std::uint32_t delta, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
     return event(delta, {static_cast<std::uint8_t>(0x80 | channel), note, velocity});
 }
 

@@ -17,8 +17,7 @@ Bytes seq_delta(std::uint32_t ticks);
 // with `running`, which writes only the delta and the data bytes.
 class SeqBuilder {
 public:
-    explicit SeqBuilder(std::uint16_t ticks_per_quarter = 480, std::uint32_t tempo = 500000,
-                        std::uint32_t version = 1);
+    explicit SeqBuilder(std::uint16_t ticks_per_quarter = 480, std::uint32_t tempo = 500000, std::uint32_t version = 1);
 
     SeqBuilder& note_on(std::uint32_t delta, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
     SeqBuilder& note_off(std::uint32_t delta, std::uint8_t channel, std::uint8_t note, std::uint8_t velocity = 64);

@@ -33,9 +33,9 @@ const std::array<std::array<Code, 41>, 32>& ac_encoding() {
     return table;
 }
 
-constexpr Code kLumaDc[9] = {{0b100, 3}, {0b00, 2}, {0b01, 2}, {0b101, 3}, {0b110, 3},
+constexpr Code kLumaDc[9] = {{0b100, 3},  {0b00, 2},    {0b01, 2},     {0b101, 3},    {0b110, 3},
                              {0b1110, 4}, {0b11110, 5}, {0b111110, 6}, {0b1111110, 7}};
-constexpr Code kChromaDc[9] = {{0b00, 2}, {0b01, 2}, {0b10, 2}, {0b110, 3}, {0b1110, 4},
+constexpr Code kChromaDc[9] = {{0b00, 2},    {0b01, 2},     {0b10, 2},      {0b110, 3},     {0b1110, 4},
                                {0b11110, 5}, {0b111110, 6}, {0b1111110, 7}, {0b11111110, 8}};
 
 int round_int(double v) { return static_cast<int>(std::lround(v)); }
@@ -89,9 +89,9 @@ struct Encoder {
             const int magnitude = std::abs(level);
             // The table holds runs 0..31 and levels 0..40; anything longer
             // takes the escape code.
-            const Code* c = run < 32 && magnitude <= 40 ? &ac_encoding()[static_cast<std::size_t>(run)]
-                                                                        [static_cast<std::size_t>(magnitude)]
-                                                        : nullptr;
+            const Code* c = run < 32 && magnitude <= 40
+                                ? &ac_encoding()[static_cast<std::size_t>(run)][static_cast<std::size_t>(magnitude)]
+                                : nullptr;
             if (c && c->length) {
                 bits.put(c->bits, c->length);
                 bits.put(level < 0 ? 1 : 0, 1);
@@ -275,8 +275,10 @@ Bytes XaEncoder::encode_sector(std::span<const std::int16_t> pcm) {
             hist = best_hist;
             const auto param = static_cast<std::uint8_t>((best_filter << 4) | best_shift);
             group[4 + unit] = param;
-            if (unit < 4) group[unit] = param;
-            else group[12 + unit - 4] = param;
+            if (unit < 4)
+                group[unit] = param;
+            else
+                group[12 + unit - 4] = param;
             for (int j = 0; j < 28; ++j) {
                 std::uint8_t& byte = group[16 + 4 * j + unit / 2];
                 byte = static_cast<std::uint8_t>((unit & 1) ? (byte & 0x0f) | (best_nibbles[j] << 4)
@@ -305,8 +307,7 @@ std::vector<std::int16_t> test_tone(std::uint32_t rate, int channels, double sec
 
 disc::RawSector make_str_video_sector(std::uint32_t lba, std::uint16_t chunk_number, std::uint16_t chunk_count,
                                       std::uint32_t frame_number, std::uint32_t frame_size, std::uint16_t width,
-                                      std::uint16_t height, std::span<const std::uint8_t> chunk,
-                                      std::uint8_t submode) {
+                                      std::uint16_t height, std::span<const std::uint8_t> chunk, std::uint8_t submode) {
     std::uint8_t data[2048] = {};
     bytes::store_le16(data + 0, movie::kStrMagic0);
     bytes::store_le16(data + 2, movie::kStrMagic1);

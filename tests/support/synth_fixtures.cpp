@@ -33,14 +33,34 @@ VabBuilder opening_bank() {
     VabBuilder b;
     b.master(127, 64);
     b.program(0, {.tones = 1, .volume = 127, .priority = 0, .pan = 64});
-    b.tone(0, 0, {.priority = 8, .volume = 127, .pan = 64, .centre_note = 60, .min_note = 0, .max_note = 127,
-                  .pitch_bend_down = 2, .pitch_bend_up = 2, .adsr1 = 0x14FF, .adsr2 = 0x1F0A, .sample_number = 1});
+    b.tone(0, 0,
+           {.priority = 8,
+            .volume = 127,
+            .pan = 64,
+            .centre_note = 60,
+            .min_note = 0,
+            .max_note = 127,
+            .pitch_bend_down = 2,
+            .pitch_bend_up = 2,
+            .adsr1 = 0x14FF,
+            .adsr2 = 0x1F0A,
+            .sample_number = 1});
     b.program(1, {.tones = 1, .volume = 120, .priority = 0, .pan = 64});
     // Attack: exponential, shift 6; decay shift 6 down to 9 x 2048; sustain
     // falling exponentially with shift 14; exponential release with shift 8.
-    b.tone(1, 0, {.priority = 4, .volume = 90, .pan = 80, .centre_note = 48, .fine_tune = 0x40, .min_note = 0,
-                  .max_note = 127, .pitch_bend_down = 12, .pitch_bend_up = 1, .adsr1 = 0x9868,
-                  .adsr2 = 0xCE28, .sample_number = 2});
+    b.tone(1, 0,
+           {.priority = 4,
+            .volume = 90,
+            .pan = 80,
+            .centre_note = 48,
+            .fine_tune = 0x40,
+            .min_note = 0,
+            .max_note = 127,
+            .pitch_bend_down = 12,
+            .pitch_bend_up = 1,
+            .adsr1 = 0x9868,
+            .adsr2 = 0xCE28,
+            .sample_number = 2});
     b.body(triangle_adpcm());
     std::vector<AdpcmBlock> blocks(12);
     for (std::size_t i = 0; i < blocks.size(); ++i) {

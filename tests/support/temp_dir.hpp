@@ -2,14 +2,13 @@
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +18,8 @@ namespace kq::test {
 class TempDir {
 public:
     explicit TempDir(std::string_view tag = "test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("kq-" + std::string(tag) + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("kq-" + std::string(tag) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern;
     }

@@ -7,11 +7,11 @@
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/naming.hpp"
 #include "formats/menus/shop.hpp"
-#include "formats/tournament/bracket.hpp"
-#include "formats/tournament/tournament.hpp"
 #include "formats/psx/tim.hpp"
 #include "formats/script/bubble.hpp"
 #include "formats/script/door.hpp"
+#include "formats/tournament/bracket.hpp"
+#include "formats/tournament/tournament.hpp"
 #include "game/main/overlay_files.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
@@ -35,10 +35,22 @@ constexpr std::uint32_t kTitleHeight = 240;
 // Sixteen colours, each channel a multiple of 8 so that the five-bit TIM
 // colours widen back to exactly these values' quantised form.
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kBlockColours = {{
-    {248, 0, 0},    {0, 248, 0},    {0, 0, 248},    {248, 248, 0},
-    {0, 248, 248},  {248, 0, 248},  {248, 248, 248}, {128, 64, 32},
-    {32, 64, 128},  {64, 128, 32},  {200, 120, 40}, {40, 200, 120},
-    {120, 40, 200}, {96, 96, 96},   {16, 16, 16},   {248, 160, 200},
+    {248, 0, 0},
+    {0, 248, 0},
+    {0, 0, 248},
+    {248, 248, 0},
+    {0, 248, 248},
+    {248, 0, 248},
+    {248, 248, 248},
+    {128, 64, 32},
+    {32, 64, 128},
+    {64, 128, 32},
+    {200, 120, 40},
+    {40, 200, 120},
+    {120, 40, 200},
+    {96, 96, 96},
+    {16, 16, 16},
+    {248, 160, 200},
 }};
 
 void put_pixel(RgbaPicture& picture, std::uint32_t x, std::uint32_t y, const std::array<std::uint8_t, 3>& rgb) {
@@ -90,10 +102,10 @@ std::int16_t test_disc_battle_model_base(std::size_t model) { return static_cast
 
 Bytes test_disc_tmd(std::int16_t base) {
     TmdParts parts;
-    parts.objects.push_back(TmdObjectParts{
-        .vertices = {{base, 0, 0}, {0, base, 0}, {0, 0, base}},
-        .normals = {{0, 0, 4096}},
-        .packets = {packet(TmdPolygon{.mode = 0x20, .vertices = {0, 1, 2}, .normals = {0}})}});
+    parts.objects.push_back(
+        TmdObjectParts{.vertices = {{base, 0, 0}, {0, base, 0}, {0, 0, base}},
+                       .normals = {{0, 0, 4096}},
+                       .packets = {packet(TmdPolygon{.mode = 0x20, .vertices = {0, 1, 2}, .normals = {0}})}});
     return build_tmd(parts);
 }
 
@@ -101,12 +113,14 @@ Bytes test_disc_shop_overlay() {
     AddressImage shop(main::kShopOverlay.base, main::kShopOverlay.length, 0x80087000);
     for (std::uint32_t g = 0; g < 2; ++g) {
         std::vector<std::string> rows;
-        for (std::uint32_t r = 0; r < naming::kGridRows; ++r) rows.push_back("g" + std::to_string(g) + "r" + std::to_string(r));
+        for (std::uint32_t r = 0; r < naming::kGridRows; ++r)
+            rows.push_back("g" + std::to_string(g) + "r" + std::to_string(r));
         const std::uint32_t table = 0x80086000 + 0x40 * g;
         shop.put_string_table(table, rows);
         shop.put_u32(naming::kGridPointerTable + 4 * (4 + g), table);
     }
-    for (std::uint32_t i = 0; i < 63; ++i) shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(500 + i));
+    for (std::uint32_t i = 0; i < 63; ++i)
+        shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(500 + i));
     return shop.image();
 }
 
@@ -124,7 +138,9 @@ Bytes test_disc_battle_overlay() {
 }
 
 Bytes test_disc_evolution_overlay() {
-    return AddressImage(main::kEvolutionOverlay.base, main::kEvolutionOverlay.length).put_u32(0x80065464, 0x01020304).image();
+    return AddressImage(main::kEvolutionOverlay.base, main::kEvolutionOverlay.length)
+        .put_u32(0x80065464, 0x01020304)
+        .image();
 }
 
 Bytes test_disc_std_rel() {
@@ -180,22 +196,23 @@ Bytes test_disc_boot_exe() {
     put_font(exe, synthetic_font());
     put_math_tables(exe, synthetic_math_tables());
     const std::vector<std::int16_t> sine = synthetic_sine_table();
-    for (std::size_t i = 0; i < sine.size(); ++i) exe.put_i16(bubble::kSineAddress + 2 * static_cast<std::uint32_t>(i), sine[i]);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        exe.put_i16(bubble::kSineAddress + 2 * static_cast<std::uint32_t>(i), sine[i]);
     for (std::uint32_t k = 0; k < 8; ++k) exe.put_u32(bubble::kFrameListsAddress + 4 * k, 0x80139000);
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
     exe.put(0x80131378, sound.voice_block_table).put(0x801313bc, sound.battle_section_table);
     // The small tables a test samples.
-    exe.put(0x8012a194, counting(66, 1));                          // kind sizes
-    exe.put(0x80135914, std::string("Paused"));                    // pause caption
+    exe.put(0x8012a194, counting(66, 1));        // kind sizes
+    exe.put(0x80135914, std::string("Paused"));  // pause caption
     for (std::uint32_t i = 0; i < 24; ++i) exe.put_i16(0x8013a4d4 + 2 * i, static_cast<std::int16_t>(1000 + i));
-    exe.put(0x8013b704, counting(8, 0x50));                        // battle loop
+    exe.put(0x8013b704, counting(8, 0x50));  // battle loop
     for (std::uint32_t i = 0; i < 3; ++i) exe.put_u32(0x8013b718 + 4 * i, 0x11111111u * (i + 1));
-    exe.put(0x8013592c, counting(10, 0x60));                       // flee bubble
-    exe.put(0x8012f9d8, std::string("Partner label text!"));     // 19 bytes
+    exe.put(0x8013592c, counting(10, 0x60));                  // flee bubble
+    exe.put(0x8012f9d8, std::string("Partner label text!"));  // 19 bytes
     exe.put(0x8012a1d8, std::string("Start text1"));
     exe.put(0x8012a1e4, std::string(57, 'b'));
     exe.put(0x8012a220, std::string(33, 'c'));
-    exe.put(0x801348bc, counting(180, 3));                         // cup schedule
+    exe.put(0x801348bc, counting(180, 3));  // cup schedule
     const std::uint32_t door_24 = door::kTableAddress + door::kRecordSize * 23;
     exe.put_u8(door_24, 7).put_i16(door_24 + 6, -300);  // door 24: model 7 at x -300
     exe.put_u32(0x8013b81c, exe.put_pooled(Bytes{0x89, 0x01, 0x89, 0x02}));
@@ -227,7 +244,8 @@ DiscBuilder test_disc_builder() {
     DiscBuilder disc;
     disc.volume_id("KQ_TEST_DISC");
     install_boot_exe(disc, test_disc_boot_exe());
-    disc.add_file(std::string(kTestDiscTitleTim), build_tim(tim_from_picture(test_disc_title_picture(), 8, 320, 0, 0, 480)));
+    disc.add_file(std::string(kTestDiscTitleTim),
+                  build_tim(tim_from_picture(test_disc_title_picture(), 8, 320, 0, 0, 480)));
     disc.add_file(std::string(kTestDiscTitle2Tim), build_tim(tim_from_picture(test_disc_title2_picture(), 16, 640, 0)));
     disc.add_file(std::string(kTestDiscMap), Bytes(16, 0));
     for (const std::string_view path : {kTestDiscMapIdPath, kTestDiscMapPath}) {
@@ -237,7 +255,8 @@ DiscBuilder test_disc_builder() {
     }
     const TestCreature creature = test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName));
     disc.add_file(std::string(kTestDiscCreatureMmd), creature.mmd);
-    disc.add_file(std::string(kTestDiscAlltim), build_alltim(kTestDiscCreatureType + 1u, {{kTestDiscCreatureType, creature.tim}}));
+    disc.add_file(std::string(kTestDiscAlltim),
+                  build_alltim(kTestDiscCreatureType + 1u, {{kTestDiscCreatureType, creature.tim}}));
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 
     // The fixed data set's files.
@@ -248,9 +267,11 @@ DiscBuilder test_disc_builder() {
     disc.add_file("/SOUND/VHB/FAALL.VHB", build_fa_all({marked_bank(60).vhb()}));
     const char* fixed_banks[] = {"SS", "SL", "SB"};
     for (std::size_t i = 0; i < 3; ++i) {
-        disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB", marked_bank(kTestDiscFixedBankMarks[i]).vhb());
+        disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
+                      marked_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
-    disc.add_file(std::string(kTestDiscEtctim), concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1])}));
+    disc.add_file(std::string(kTestDiscEtctim),
+                  concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1])}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

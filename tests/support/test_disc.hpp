@@ -45,8 +45,8 @@ inline constexpr std::string_view kTestDiscClearTim = "/KQTEST/CLEAR.TIM";
 // disc, and every table it reads lies at its address in the boot executable.
 // The values below are planted in them so that a test can tell each table
 // was kept from its own place.
-inline constexpr std::uint8_t kTestDiscVoiceBlocks = 3;      // VLALL.VHB blocks, block i marked i
-inline constexpr std::uint8_t kTestDiscBattleSections = 4;   // VBALL.VHB sections, section i marked 100 + i
+inline constexpr std::uint8_t kTestDiscVoiceBlocks = 3;     // VLALL.VHB blocks, block i marked i
+inline constexpr std::uint8_t kTestDiscBattleSections = 4;  // VBALL.VHB sections, section i marked 100 + i
 inline constexpr std::uint8_t kTestDiscFixedBankMarks[3] = {40, 41, 48};  // SS, SL, SB
 inline constexpr std::string_view kTestDiscEtctim = "/ETCDAT/ETCTIM_E.BIN";
 inline constexpr std::string_view kTestDiscEfedat = "/ETCHI/EFEDAT.EFE";
@@ -55,9 +55,9 @@ inline constexpr std::uint32_t kTestDiscDgScripts = 3;
 // The start-up models, each one triangle whose vertices start at its own base
 // (10 + 10 times its index in this list).
 inline constexpr std::array<std::string_view, 12> kTestDiscModels = {
-    "/ETCDAT/TAMA.TMD", "/ETCNA/IWA.TMD",   "/ETCNA/BIGBOX.TMD", "/ETCNA/SMABOX.TMD", "/ETCNA/GAND.TMD",
-    "/ETCNA/ABOX.TMD",  "/ETCNA/DOSYA.TMD", "/ETCNA/HAKO.TMD",   "/ETCNA/T_YAMA.TMD", "/ETCNA/UNTI.TMD",
-    "/ETCNA/MEDAL.TMD", "/ETCNA/TAKA.TMD"};
+    "/ETCDAT/TAMA.TMD",  "/ETCNA/IWA.TMD",  "/ETCNA/BIGBOX.TMD", "/ETCNA/SMABOX.TMD",
+    "/ETCNA/GAND.TMD",   "/ETCNA/ABOX.TMD", "/ETCNA/DOSYA.TMD",  "/ETCNA/HAKO.TMD",
+    "/ETCNA/T_YAMA.TMD", "/ETCNA/UNTI.TMD", "/ETCNA/MEDAL.TMD",  "/ETCNA/TAKA.TMD"};
 // The battle overlay holds four more at the offsets start-up looks at,
 // 7512, 8736, 3360 and 10312: model i has base 200 + 10 i.
 inline constexpr std::uint64_t kTestDiscBattleModelOffsets[4] = {7512, 8736, 3360, 10312};

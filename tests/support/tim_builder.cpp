@@ -1,8 +1,7 @@
 #include "support/tim_builder.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 
 #include "base/bytes.hpp"
@@ -123,8 +122,8 @@ RgbaPicture quantised(const RgbaPicture& picture) {
     return out;
 }
 
-TimParts tim_from_picture(const RgbaPicture& picture, int bits, std::uint16_t x, std::uint16_t y,
-                          std::uint16_t clut_x, std::uint16_t clut_y) {
+TimParts tim_from_picture(const RgbaPicture& picture, int bits, std::uint16_t x, std::uint16_t y, std::uint16_t clut_x,
+                          std::uint16_t clut_y) {
     const auto w = static_cast<std::uint16_t>(picture.width);
     const auto h = static_cast<std::uint16_t>(picture.height);
     const std::size_t count = std::size_t{w} * h;

@@ -23,8 +23,8 @@ struct TimRect {
 struct TimParts {
     std::uint32_t id = 0x10;
     std::uint32_t flags = 0;
-    std::optional<TimRect> clut_rect;  // a CLUT block is written when set
-    std::vector<std::uint16_t> clut;   // its entries
+    std::optional<TimRect> clut_rect;          // a CLUT block is written when set
+    std::vector<std::uint16_t> clut;           // its entries
     std::optional<std::uint32_t> clut_length;  // the block's length field; w * h * 2 + 12 when empty
     TimRect image;
     Bytes image_data;                           // rows of image.w * 2 bytes

@@ -101,10 +101,10 @@ Bytes VabBuilder::vh() const {
         for (std::size_t t = 0; t < 16; ++t) {
             const vab::VabTone& v = tones[t];
             std::uint8_t* r = out.data() + vab::kToneBlocksOffset + vab::kToneBlockSize * k + 32 * t;
-            const std::uint8_t fields[] = {v.priority,        v.mode,          v.volume,         v.pan,
-                                           v.centre_note,     v.fine_tune,     v.min_note,       v.max_note,
-                                           v.vibrato_width,   v.vibrato_time,  v.portamento_width,
-                                           v.portamento_time, v.pitch_bend_down, v.pitch_bend_up};
+            const std::uint8_t fields[] = {v.priority,        v.mode,         v.volume,           v.pan,
+                                           v.centre_note,     v.fine_tune,    v.min_note,         v.max_note,
+                                           v.vibrato_width,   v.vibrato_time, v.portamento_width, v.portamento_time,
+                                           v.pitch_bend_down, v.pitch_bend_up};
             std::copy(std::begin(fields), std::end(fields), r);
             bytes::store_le16(r + 16, v.adsr1);
             bytes::store_le16(r + 18, v.adsr2);
@@ -115,8 +115,8 @@ Bytes VabBuilder::vh() const {
     std::uint8_t* sizes = out.data() + vab::kToneBlocksOffset + vab::kToneBlockSize * ps;
     for (std::size_t j = 1; j <= vs; ++j) {
         const auto over = size_entries_.find(j);
-        const auto entry = over != size_entries_.end() ? over->second
-                                                       : static_cast<std::uint16_t>(bodies_[j - 1].size() / 8);
+        const auto entry =
+            over != size_entries_.end() ? over->second : static_cast<std::uint16_t>(bodies_[j - 1].size() / 8);
         bytes::store_le16(sizes + 2 * j, entry);
     }
     return out;
@@ -153,8 +153,16 @@ Bytes build_vhb(const Bytes& vh, const Bytes& vb, const std::optional<Bytes>& se
 VabBuilder marked_bank(std::uint8_t marker) {
     VabBuilder b;
     b.master(marker, 64).program(0, {.tones = 1, .volume = 127, .pan = 64});
-    b.tone(0, 0, {.priority = 1, .volume = 100, .pan = 64, .centre_note = 60, .min_note = 0, .max_note = 127,
-                  .adsr1 = 0x00FF, .adsr2 = 0x1FC0, .sample_number = 1});
+    b.tone(0, 0,
+           {.priority = 1,
+            .volume = 100,
+            .pan = 64,
+            .centre_note = 60,
+            .min_note = 0,
+            .max_note = 127,
+            .adsr1 = 0x00FF,
+            .adsr2 = 0x1FC0,
+            .sample_number = 1});
     b.body(constant_adpcm(2, 1, 0));
     return b;
 }

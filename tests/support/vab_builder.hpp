@@ -17,9 +17,9 @@ namespace kq::test {
 
 // One 16-byte SPU ADPCM block by its fields.
 struct AdpcmBlock {
-    std::uint8_t filter = 0;  // high nibble of byte 0
-    std::uint8_t shift = 0;   // low nibble of byte 0
-    std::uint8_t flags = 0;   // byte 1
+    std::uint8_t filter = 0;                 // high nibble of byte 0
+    std::uint8_t shift = 0;                  // low nibble of byte 0
+    std::uint8_t flags = 0;                  // byte 1
     std::array<std::uint8_t, 28> nibbles{};  // the 4-bit values, in sample order
 };
 

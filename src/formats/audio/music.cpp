@@ -20,8 +20,8 @@ constexpr int kMaxJumpsPerFrame = 256;
 std::int16_t clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767)); }
 
 std::int32_t saturate32(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool is_sounding_phase(EnvelopePhase p) {
@@ -158,62 +158,61 @@ Result<Sequence> parse_seq(View d) {
         std::uint8_t a = 0;
         std::uint8_t b = 0;
         switch (status >> 4) {
-        case 0x8:
-            if (!next_byte(a) || !next_byte(b)) return ends();
-            e.kind = SeqEventKind::NoteOff;
-            e.data1 = a;
-            e.data2 = last_velocity;
-            break;
-        case 0x9:
-            if (!next_byte(a) || !next_byte(b)) return ends();
-            e.data1 = a;
-            if (b == 0) {
+            case 0x8:
+                if (!next_byte(a) || !next_byte(b)) return ends();
                 e.kind = SeqEventKind::NoteOff;
+                e.data1 = a;
                 e.data2 = last_velocity;
-            } else {
-                e.kind = SeqEventKind::NoteOn;
+                break;
+            case 0x9:
+                if (!next_byte(a) || !next_byte(b)) return ends();
+                e.data1 = a;
+                if (b == 0) {
+                    e.kind = SeqEventKind::NoteOff;
+                    e.data2 = last_velocity;
+                } else {
+                    e.kind = SeqEventKind::NoteOn;
+                    e.data2 = b;
+                    last_velocity = b;
+                }
+                break;
+            case 0xB:
+                if (!next_byte(a) || !next_byte(b)) return ends();
+                e.kind = SeqEventKind::Controller;
+                e.data1 = a;
                 e.data2 = b;
-                last_velocity = b;
-            }
-            break;
-        case 0xB:
-            if (!next_byte(a) || !next_byte(b)) return ends();
-            e.kind = SeqEventKind::Controller;
-            e.data1 = a;
-            e.data2 = b;
-            break;
-        case 0xC:
-            if (!next_byte(a)) return ends();
-            e.kind = SeqEventKind::ProgramChange;
-            e.data1 = a;
-            break;
-        case 0xE:
-            if (!next_byte(a) || !next_byte(b)) return ends();
-            e.kind = SeqEventKind::PitchBend;
-            e.bend = static_cast<std::uint16_t>((a & 0x7F) | ((b & 0x7F) << 7));
-            break;
-        case 0xF: {
-            if (status != 0xFF) return invalid_data("status {:#x} at {:#x}", status, status_at);
-            const std::size_t type_at = at;
-            std::uint8_t type = 0;
-            if (!next_byte(type)) return ends();
-            if (type == 0x2F) {
+                break;
+            case 0xC:
                 if (!next_byte(a)) return ends();
-                e.kind = SeqEventKind::EndOfTrack;
-                song.events.push_back(e);
-                song.end_offset = at;
-                return song;
+                e.kind = SeqEventKind::ProgramChange;
+                e.data1 = a;
+                break;
+            case 0xE:
+                if (!next_byte(a) || !next_byte(b)) return ends();
+                e.kind = SeqEventKind::PitchBend;
+                e.bend = static_cast<std::uint16_t>((a & 0x7F) | ((b & 0x7F) << 7));
+                break;
+            case 0xF: {
+                if (status != 0xFF) return invalid_data("status {:#x} at {:#x}", status, status_at);
+                const std::size_t type_at = at;
+                std::uint8_t type = 0;
+                if (!next_byte(type)) return ends();
+                if (type == 0x2F) {
+                    if (!next_byte(a)) return ends();
+                    e.kind = SeqEventKind::EndOfTrack;
+                    song.events.push_back(e);
+                    song.end_offset = at;
+                    return song;
+                }
+                if (type != 0x51) return invalid_data("meta event {:#x} at {:#x}", type, type_at);
+                std::uint8_t t[3] = {};
+                if (!next_byte(t[0]) || !next_byte(t[1]) || !next_byte(t[2])) return ends();
+                tempo = (std::uint32_t{t[0]} << 16) | (std::uint32_t{t[1]} << 8) | t[2];
+                e.kind = SeqEventKind::Tempo;
+                e.tempo = tempo;
+                break;
             }
-            if (type != 0x51) return invalid_data("meta event {:#x} at {:#x}", type, type_at);
-            std::uint8_t t[3] = {};
-            if (!next_byte(t[0]) || !next_byte(t[1]) || !next_byte(t[2])) return ends();
-            tempo = (std::uint32_t{t[0]} << 16) | (std::uint32_t{t[1]} << 8) | t[2];
-            e.kind = SeqEventKind::Tempo;
-            e.tempo = tempo;
-            break;
-        }
-        default:
-            return invalid_data("status {:#x} at {:#x}", status, status_at);
+            default: return invalid_data("status {:#x} at {:#x}", status, status_at);
         }
         song.events.push_back(e);
     }
@@ -248,35 +247,33 @@ EnvelopeRate envelope_rate(std::uint32_t a1, std::uint32_t a2, EnvelopePhase pha
     EnvelopeRate r;
     r.off = false;
     switch (phase) {
-    case EnvelopePhase::Attack:
-        shift = (a1 >> 10) & 31;
-        step = 7 - static_cast<int>((a1 >> 8) & 3);
-        r.increase = true;
-        r.exponential = a1 & 0x8000;
-        r.rate = (a1 >> 8) & 127;
-        break;
-    case EnvelopePhase::Decay:
-        shift = (a1 >> 4) & 15;
-        step = -8;
-        r.exponential = true;
-        r.rate = shift * 4;
-        break;
-    case EnvelopePhase::Sustain:
-        shift = (a2 >> 8) & 31;
-        r.rate = (a2 >> 6) & 127;
-        r.exponential = a2 & 0x8000;
-        r.increase = !(a2 & 0x4000);
-        step = r.increase ? 7 - static_cast<int>((a2 >> 6) & 3) : -8 + static_cast<int>((a2 >> 6) & 3);
-        break;
-    case EnvelopePhase::Release:
-        shift = a2 & 31;
-        step = -8;
-        r.exponential = a2 & 0x20;
-        r.rate = shift * 4;
-        break;
-    case EnvelopePhase::Off:
-        r.off = true;
-        return r;
+        case EnvelopePhase::Attack:
+            shift = (a1 >> 10) & 31;
+            step = 7 - static_cast<int>((a1 >> 8) & 3);
+            r.increase = true;
+            r.exponential = a1 & 0x8000;
+            r.rate = (a1 >> 8) & 127;
+            break;
+        case EnvelopePhase::Decay:
+            shift = (a1 >> 4) & 15;
+            step = -8;
+            r.exponential = true;
+            r.rate = shift * 4;
+            break;
+        case EnvelopePhase::Sustain:
+            shift = (a2 >> 8) & 31;
+            r.rate = (a2 >> 6) & 127;
+            r.exponential = a2 & 0x8000;
+            r.increase = !(a2 & 0x4000);
+            step = r.increase ? 7 - static_cast<int>((a2 >> 6) & 3) : -8 + static_cast<int>((a2 >> 6) & 3);
+            break;
+        case EnvelopePhase::Release:
+            shift = a2 & 31;
+            step = -8;
+            r.exponential = a2 & 0x20;
+            r.rate = shift * 4;
+            break;
+        case EnvelopePhase::Off: r.off = true; return r;
     }
     if (shift >= 11) {
         r.f = 0x8000 >> (shift - 11);
@@ -316,28 +313,27 @@ inline bool envelope_step(const EnvelopeRate& r, std::uint32_t a1, std::int32_t&
         level = std::clamp(level + g, 0, 32767);
     }
     switch (phase) {
-    case EnvelopePhase::Attack:
-        if (level >= 32767) {
-            phase = EnvelopePhase::Decay;
-            counter = 0;
-            return true;
-        }
-        return false;
-    case EnvelopePhase::Decay:
-        if (level <= sustain_level(a1)) {
-            phase = EnvelopePhase::Sustain;
-            counter = 0;
-            return true;
-        }
-        return false;
-    case EnvelopePhase::Release:
-        if (level == 0) {
-            phase = EnvelopePhase::Off;
-            return true;
-        }
-        return false;
-    default:
-        return false;
+        case EnvelopePhase::Attack:
+            if (level >= 32767) {
+                phase = EnvelopePhase::Decay;
+                counter = 0;
+                return true;
+            }
+            return false;
+        case EnvelopePhase::Decay:
+            if (level <= sustain_level(a1)) {
+                phase = EnvelopePhase::Sustain;
+                counter = 0;
+                return true;
+            }
+            return false;
+        case EnvelopePhase::Release:
+            if (level == 0) {
+                phase = EnvelopePhase::Off;
+                return true;
+            }
+            return false;
+        default: return false;
     }
 }
 
@@ -555,74 +551,63 @@ void jump_to_loop(MusicPlayer& p) {
 // Runs one event; true when it moved the song back (a loop jump or a restart).
 bool run_event(MusicPlayer& p, const SeqEvent& e) {
     switch (e.kind) {
-    case SeqEventKind::NoteOn:
-        note_on(p, e);
-        return false;
-    case SeqEventKind::NoteOff:
-        for (Voice& v : p.pool.voices) {
-            if (v.state != VoiceState::Idle && v.channel == e.channel && v.note == e.data1 &&
-                is_sounding_phase(v.phase)) {
-                go_to_release(v);
-            }
-        }
-        return false;
-    case SeqEventKind::ProgramChange:
-        p.channels[e.channel].program = e.data1;
-        return false;
-    case SeqEventKind::Controller:
-        switch (e.data1) {
-        case 6:
-            if (p.last_controller_99 == 20) {
-                p.loop = {.set = true, .event_index = p.next_event, .tick = e.time};
-                p.loop_count = e.data2;
-                p.loop_counted = e.data2 != 127;
-            }
-            return false;
-        case 7:
-            p.channels[e.channel].volume = e.data2;
-            return false;
-        case 10:
-            p.channels[e.channel].pan = e.data2;
-            return false;
-        case 99:
-            p.last_controller_99 = e.data2;
-            if (e.data2 == 30 && p.loop.set) {
-                if (!p.loop_counted) {
-                    jump_to_loop(p);
-                    return true;
-                }
-                if (p.loop_count > 0) {
-                    --p.loop_count;
-                    jump_to_loop(p);
-                    return true;
+        case SeqEventKind::NoteOn: note_on(p, e); return false;
+        case SeqEventKind::NoteOff:
+            for (Voice& v : p.pool.voices) {
+                if (v.state != VoiceState::Idle && v.channel == e.channel && v.note == e.data1 &&
+                    is_sounding_phase(v.phase)) {
+                    go_to_release(v);
                 }
             }
             return false;
-        default:
+        case SeqEventKind::ProgramChange: p.channels[e.channel].program = e.data1; return false;
+        case SeqEventKind::Controller:
+            switch (e.data1) {
+                case 6:
+                    if (p.last_controller_99 == 20) {
+                        p.loop = {.set = true, .event_index = p.next_event, .tick = e.time};
+                        p.loop_count = e.data2;
+                        p.loop_counted = e.data2 != 127;
+                    }
+                    return false;
+                case 7: p.channels[e.channel].volume = e.data2; return false;
+                case 10: p.channels[e.channel].pan = e.data2; return false;
+                case 99:
+                    p.last_controller_99 = e.data2;
+                    if (e.data2 == 30 && p.loop.set) {
+                        if (!p.loop_counted) {
+                            jump_to_loop(p);
+                            return true;
+                        }
+                        if (p.loop_count > 0) {
+                            --p.loop_count;
+                            jump_to_loop(p);
+                            return true;
+                        }
+                    }
+                    return false;
+                default: return false;
+            }
+        case SeqEventKind::PitchBend: {
+            const double bend = (static_cast<double>(e.bend) - 8192.0) / 8192.0;
+            p.channels[e.channel].pitch_bend = bend;
+            for (Voice& v : p.pool.voices) {
+                if (v.state != VoiceState::Idle && v.channel == e.channel) v.pitch_step = bent_step(v, bend);
+            }
             return false;
         }
-    case SeqEventKind::PitchBend: {
-        const double bend = (static_cast<double>(e.bend) - 8192.0) / 8192.0;
-        p.channels[e.channel].pitch_bend = bend;
-        for (Voice& v : p.pool.voices) {
-            if (v.state != VoiceState::Idle && v.channel == e.channel) v.pitch_step = bent_step(v, bend);
-        }
-        return false;
-    }
-    case SeqEventKind::Tempo:
-        p.tempo = e.tempo;
-        return false;
-    case SeqEventKind::EndOfTrack:
-        if (!p.repeat) {
-            p.ended = true;
-            return false;
-        }
-        p.next_event = 0;
-        p.current_tick = 0;
-        p.tempo = p.initial_tempo;
-        p.loop = {};
-        p.loop_counted = false;
-        return true;
+        case SeqEventKind::Tempo: p.tempo = e.tempo; return false;
+        case SeqEventKind::EndOfTrack:
+            if (!p.repeat) {
+                p.ended = true;
+                return false;
+            }
+            p.next_event = 0;
+            p.current_tick = 0;
+            p.tempo = p.initial_tempo;
+            p.loop = {};
+            p.loop_counted = false;
+            return true;
     }
     return false;
 }
@@ -706,18 +691,15 @@ EffectsSynth new_effects_synth() { return EffectsSynth{}; }
 
 std::uint32_t trigger_effect(EffectsSynth& synth, std::uint8_t slot, std::uint8_t code) {
     switch (slot) {
-    case 0:
-    case 1:
-    case 8:
-        return play_effect(synth, slot, (code >> 4) & 15, static_cast<std::uint8_t>((code & 15) + 60));
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        return play_effect(synth, slot, 0, code);
-    default:
-        return 0;
+        case 0:
+        case 1:
+        case 8: return play_effect(synth, slot, (code >> 4) & 15, static_cast<std::uint8_t>((code & 15) + 60));
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7: return play_effect(synth, slot, 0, code);
+        default: return 0;
     }
 }
 

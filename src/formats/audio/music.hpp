@@ -54,11 +54,11 @@ enum class SeqEventKind : std::uint8_t {
 struct SeqEvent {
     SeqEventKind kind = SeqEventKind::NoteOn;
     std::uint8_t channel = 0;
-    std::uint8_t data1 = 0;  // note, controller or program
-    std::uint8_t data2 = 0;  // velocity or value; for note off the last velocity read
-    std::uint16_t bend = 0;  // pitch bend only: 0..16383, 8192 = centre
-    std::uint32_t tempo = 0; // the tempo in force; for a tempo event the new tempo
-    std::uint32_t time = 0;  // absolute ticks from the start of the song
+    std::uint8_t data1 = 0;   // note, controller or program
+    std::uint8_t data2 = 0;   // velocity or value; for note off the last velocity read
+    std::uint16_t bend = 0;   // pitch bend only: 0..16383, 8192 = centre
+    std::uint32_t tempo = 0;  // the tempo in force; for a tempo event the new tempo
+    std::uint32_t time = 0;   // absolute ticks from the start of the song
 };
 
 struct Sequence {
@@ -92,9 +92,9 @@ struct Voice {
     std::uint64_t position = 0;      // sample index << 12 | fraction
     std::uint32_t left_volume = 0;   // 16384 = unity
     std::uint32_t right_volume = 0;
-    double base_pitch = 0;           // semitones
-    std::uint32_t pitch_step = 0;    // 4096 = one source sample per output sample
-    std::uint64_t start_time = 0;    // the pool's sample clock at the start
+    double base_pitch = 0;         // semitones
+    std::uint32_t pitch_step = 0;  // 4096 = one source sample per output sample
+    std::uint64_t start_time = 0;  // the pool's sample clock at the start
     vab::SharedBank bank;
     VoiceState state = VoiceState::Idle;
     std::uint32_t fade_countdown = 0;

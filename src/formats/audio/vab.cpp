@@ -17,10 +17,9 @@ struct MapBankRow {
     std::uint32_t length;
 };
 constexpr std::array<MapBankRow, kMapBankCount> kMapBanks = {{
-    {0, 232},    {232, 100},  {332, 222},  {554, 76},   {630, 248},  {878, 230},
-    {1108, 238}, {1346, 70},  {1416, 222}, {1638, 134}, {1772, 56},  {1828, 248},
-    {2076, 238}, {2314, 164}, {2478, 158}, {2636, 98},  {2734, 98},  {2832, 178},
-    {3010, 62},  {3072, 188}, {3260, 126}, {3386, 226},
+    {0, 232},    {232, 100},  {332, 222}, {554, 76},   {630, 248},  {878, 230},  {1108, 238}, {1346, 70},
+    {1416, 222}, {1638, 134}, {1772, 56}, {1828, 248}, {2076, 238}, {2314, 164}, {2478, 158}, {2636, 98},
+    {2734, 98},  {2832, 178}, {3010, 62}, {3072, 188}, {3260, 126}, {3386, 226},
 }};
 
 Result<VabProgram> read_program(View vh, std::uint64_t at) {
@@ -37,9 +36,9 @@ Result<VabProgram> read_program(View vh, std::uint64_t at) {
 Result<VabTone> read_tone(View vh, std::uint64_t at) {
     VabTone t;
     std::uint8_t* const bytes[] = {
-        &t.priority,      &t.mode,          &t.volume,           &t.pan,
-        &t.centre_note,   &t.fine_tune,     &t.min_note,         &t.max_note,
-        &t.vibrato_width, &t.vibrato_time,  &t.portamento_width, &t.portamento_time,
+        &t.priority,        &t.mode,          &t.volume,           &t.pan,
+        &t.centre_note,     &t.fine_tune,     &t.min_note,         &t.max_note,
+        &t.vibrato_width,   &t.vibrato_time,  &t.portamento_width, &t.portamento_time,
         &t.pitch_bend_down, &t.pitch_bend_up,
     };
     for (std::uint64_t i = 0; i < std::size(bytes); ++i) {

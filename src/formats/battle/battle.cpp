@@ -9,9 +9,7 @@ namespace kq::battle {
 
 std::uint16_t RngCell::next() { return game_state::psx_rand(state); }
 
-std::int32_t RngCell::below(std::int32_t n) {
-    return static_cast<std::int32_t>((std::int64_t{n} * next()) >> 15);
-}
+std::int32_t RngCell::below(std::int32_t n) { return static_cast<std::int32_t>((std::int64_t{n} * next()) >> 15); }
 
 std::int32_t RngCell::percent() { return (std::int32_t{next()} * 100) >> 15; }
 

@@ -17,7 +17,8 @@ std::vector<std::size_t> filled_slots(const game_state::Inventory& bag) {
 }  // namespace
 
 std::uint32_t take_random_items(game_state::GameState& state, std::span<std::uint8_t> counts,
-                                std::span<const std::uint8_t> kinds, std::array<std::uint8_t, save::kPstatCount>& pstats) {
+                                std::span<const std::uint8_t> kinds,
+                                std::array<std::uint8_t, save::kPstatCount>& pstats) {
     game_state::Inventory& bag = state.inventory;
     const auto count = static_cast<std::uint32_t>(filled_slots(bag).size() * 15 / 50);
     pstats[kItemsTakenPstat] = static_cast<std::uint8_t>(count);
@@ -45,7 +46,8 @@ std::uint32_t take_random_items(game_state::GameState& state, std::span<std::uin
     return count;
 }
 
-std::vector<std::uint8_t> command_list(const BattleTables& tables, std::int16_t stat, std::array<std::uint8_t, 3> slots) {
+std::vector<std::uint8_t> command_list(const BattleTables& tables, std::int16_t stat,
+                                       std::array<std::uint8_t, 3> slots) {
     std::vector<std::uint8_t> out{11, 1};
     bool slot_commands = false;
     if (stat > 499) {

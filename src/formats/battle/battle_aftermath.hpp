@@ -21,11 +21,13 @@ inline constexpr std::size_t kItemsTakenPstat = 200;
 // `kinds` in `counts` (capped at 99). Steps `state.rng` once a draw and
 // writes the count into pstat 200. Returns the count.
 std::uint32_t take_random_items(game_state::GameState& state, std::span<std::uint8_t> counts,
-                                std::span<const std::uint8_t> kinds, std::array<std::uint8_t, save::kPstatCount>& pstats);
+                                std::span<const std::uint8_t> kinds,
+                                std::array<std::uint8_t, save::kPstatCount>& pstats);
 
 // The command codes the partner offers in a battle, ended by code 3: 11, 1,
 // then the set of its command stat's hundreds (7, 6, 5 from 500 up), the
 // slot commands 10, 9, 8 for filled slots 2, 1, 0 when the set allows them.
-std::vector<std::uint8_t> command_list(const BattleTables& tables, std::int16_t stat, std::array<std::uint8_t, 3> slots);
+std::vector<std::uint8_t> command_list(const BattleTables& tables, std::int16_t stat,
+                                       std::array<std::uint8_t, 3> slots);
 
 }  // namespace kq::battle

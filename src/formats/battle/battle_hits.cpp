@@ -36,11 +36,8 @@ struct Raise {
     std::array<std::pair<std::int32_t, std::int32_t>, 3> parts;  // numerator, denominator per stat
 };
 constexpr Raise kBuffs[] = {
-    {21, {{{7, 100}, {8, 100}, {7, 100}}}},
-    {30, {{{1, 4}, {15, 100}, {15, 100}}}},
-    {34, {{{0, 1}, {1, 5}, {1, 10}}}},
-    {41, {{{3, 10}, {0, 1}, {0, 1}}}},
-    {42, {{{1, 10}, {1, 20}, {1, 10}}}},
+    {21, {{{7, 100}, {8, 100}, {7, 100}}}}, {30, {{{1, 4}, {15, 100}, {15, 100}}}}, {34, {{{0, 1}, {1, 5}, {1, 10}}}},
+    {41, {{{3, 10}, {0, 1}, {0, 1}}}},      {42, {{{1, 10}, {1, 20}, {1, 10}}}},
 };
 
 std::int32_t chance(const Battle& b, std::uint8_t ai, std::uint8_t di, std::uint8_t id, SceneBattleHost& host) {
@@ -142,8 +139,8 @@ Result<HitOutcome> land(Battle& b, std::uint8_t ai, std::uint8_t di, std::uint8_
     }
     const Position pd = p.host.fighter_position(di);
     const Position pa = p.host.fighter_position(ai);
-    const std::int16_t toward = p.stage.heading_to(static_cast<std::int16_t>(pa[2] - pd[2]),
-                                                   static_cast<std::int16_t>(pa[0] - pd[0]));
+    const std::int16_t toward =
+        p.stage.heading_to(static_cast<std::int16_t>(pa[2] - pd[2]), static_cast<std::int16_t>(pa[0] - pd[0]));
     if ((d.flags & kHeld) != 0) {
         p.host.set_fighter_value(di, toward);
         p.host.play_fighter_animation(di, kPoseHitFront);
@@ -186,8 +183,8 @@ HitOutcome miss(Battle& b, std::uint8_t ai, std::uint8_t di, std::uint8_t id, Po
         d.approach_frames = 0;
         const Position pd = p.host.fighter_position(di);
         const Position pa = p.host.fighter_position(ai);
-        p.host.set_fighter_value(di, p.stage.heading_to(static_cast<std::int16_t>(pa[2] - pd[2]),
-                                                        static_cast<std::int16_t>(pa[0] - pd[0])));
+        p.host.set_fighter_value(
+            di, p.stage.heading_to(static_cast<std::int16_t>(pa[2] - pd[2]), static_cast<std::int16_t>(pa[0] - pd[0])));
         return HitOutcome::Countered;
     }
     return HitOutcome::Blocked;
@@ -231,7 +228,8 @@ Result<HitOutcome> detect(Battle& b, std::uint8_t l, Ports& p) {
     if (registry.size() < kMaxRegistryPairs) registry.push_back(pair);
 
     if (is_buff(id)) {
-        const Raise& r = *std::find_if(std::begin(kBuffs), std::end(kBuffs), [&](const Raise& x) { return x.id == id; });
+        const Raise& r =
+            *std::find_if(std::begin(kBuffs), std::end(kBuffs), [&](const Raise& x) { return x.id == id; });
         std::array<std::int16_t*, 3> stats{&d.offense, &d.defense, &d.speed};
         std::array<std::int32_t, 3> raised{};
         for (std::size_t k = 0; k < 3; ++k) {
@@ -297,7 +295,8 @@ Result<std::vector<HitOutcome>> resolve(Battle& b, Ports& p) {
     }
     for (Fighter& f : b.fighters) {
         if (moves::is_finisher(b.move_id(f, f.move_codes[3]))) {
-            f.finisher_charge = std::min<std::int16_t>(f.finisher_charge_max, static_cast<std::int16_t>(f.finisher_charge + 1));
+            f.finisher_charge =
+                std::min<std::int16_t>(f.finisher_charge_max, static_cast<std::int16_t>(f.finisher_charge + 1));
         }
     }
     const auto n = static_cast<std::uint8_t>(b.fighters.size());

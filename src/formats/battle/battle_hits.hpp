@@ -25,7 +25,7 @@ struct Contact {
     std::uint32_t attacker = 0;  // the attacking entity
     std::int32_t slot = -1;      // effect slot and instance of the effect that touched
     std::int32_t instance = -1;
-    std::int32_t effect = -1;    // the effect number (377 always means move 121)
+    std::int32_t effect = -1;  // the effect number (377 always means move 121)
 
     bool operator==(const Contact&) const = default;
 };

@@ -34,7 +34,7 @@ struct ItemResult {
     bool status_cured = false;
     std::uint8_t cured_status = 0;  // 0 poison, 1 stun, 2 confusion, 3 held
     bool revived = false;
-    std::uint8_t second_flag = 0;   // items 13 and 14
+    std::uint8_t second_flag = 0;  // items 13 and 14
     bool stats_raised = false;
 
     bool operator==(const ItemResult&) const = default;

@@ -119,8 +119,8 @@ bool usable(const Battle& battle, std::uint8_t i, std::size_t slot) {
 }
 
 bool gate(Fighter& f, const moves::MoveEntry& m) {
-    const bool waits = (f.approach == 2 && f.gauge <= 99) ||
-                       (f.approach == 1 && f.gauge != 100 && f.gauge < m.power) || (f.approach == 0 && f.gauge < 1);
+    const bool waits = (f.approach == 2 && f.gauge <= 99) || (f.approach == 1 && f.gauge != 100 && f.gauge < m.power) ||
+                       (f.approach == 0 && f.gauge < 1);
     if (waits) f.flags |= kApproaching;
     return waits;
 }
@@ -284,7 +284,8 @@ void confused(Battle& battle, std::uint8_t i, RngCell& rng) {
     f.target = kNoTarget;
     if (rng.next() > 0x5999) {
         const std::vector<std::uint8_t> living = living_fighters(battle, i);
-        if (!living.empty()) f.target = living[static_cast<std::size_t>(rng.below(static_cast<std::int32_t>(living.size())))];
+        if (!living.empty())
+            f.target = living[static_cast<std::size_t>(rng.below(static_cast<std::int32_t>(living.size())))];
     }
     std::vector<std::uint8_t> ok;
     for (std::uint8_t k = 0; k < kSlots; ++k) {

@@ -99,7 +99,8 @@ bool tamer_command(Battle& b, std::uint8_t k, Ports& p) {
             if (!valid_target(b, t)) return false;
             std::int64_t reach = 0;
             for (std::size_t s = 0; s < kSlots; ++s) {
-                if (f.move_codes[s] != kEmptySlot) reach = std::max<std::int64_t>(reach, b.move(f, f.move_codes[s]).reach);
+                if (f.move_codes[s] != kEmptySlot)
+                    reach = std::max<std::int64_t>(reach, b.move(f, f.move_codes[s]).reach);
             }
             const std::uint16_t pose = animation(p, 0);
             const bool walking = pose == kPoseWalk || pose == kPoseWalkWeak;

@@ -44,7 +44,7 @@ struct GainInput {
     std::int16_t tally_c = 0;
     std::uint16_t partner_type = 0;
     bool bonus_roll = false;
-    std::vector<std::uint8_t> seen_moves;      // read up to 12 entries or the first 255
+    std::vector<std::uint8_t> seen_moves;       // read up to 12 entries or the first 255
     std::vector<std::uint16_t> opponent_types;  // in order
     std::int16_t opponent_sum = 0;              // kept for the display
 };
@@ -52,9 +52,9 @@ struct GainInput {
 // The partner's values the gains read and change.
 struct GainPartner {
     combat::LearnedSet learned{};
-    std::uint32_t flags = 0;       // bit 0x20 is set by the flag roll
-    std::int16_t flag_value = 0;   // the value beside the flag word
-    std::uint8_t drop_block = 0;   // 0x8f: no drops
+    std::uint32_t flags = 0;      // bit 0x20 is set by the flag roll
+    std::int16_t flag_value = 0;  // the value beside the flag word
+    std::uint8_t drop_block = 0;  // 0x8f: no drops
 };
 
 struct Drop {

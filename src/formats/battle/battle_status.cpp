@@ -1,7 +1,6 @@
 #include "formats/battle/battle_status.hpp"
 
 #include <algorithm>
-
 #include <fmt/format.h>
 
 namespace kq::battle_status {

@@ -6,8 +6,7 @@
 
 namespace kq::command_menu {
 
-Result<std::vector<Bytes>> read_name_table(const exe::Overlay& overlay, std::uint32_t address,
-                                           const exe::PsxExe& exe) {
+Result<std::vector<Bytes>> read_name_table(const exe::Overlay& overlay, std::uint32_t address, const exe::PsxExe& exe) {
     // The table's start must lie in the overlay; each entry needs 4 bytes.
     KQ_CHECK(exe::overlay_address_range(overlay, address, 1));
     const std::uint64_t table = address - overlay.load_address;

@@ -22,8 +22,7 @@ inline constexpr std::uint64_t kExeNameLimit = 32;
 // A pointer into the overlay reads to the first zero byte (or the file's
 // end); any other is read in the executable, at most 32 bytes, to the first
 // zero byte.
-Result<std::vector<Bytes>> read_name_table(const exe::Overlay& overlay, std::uint32_t address,
-                                           const exe::PsxExe& exe);
+Result<std::vector<Bytes>> read_name_table(const exe::Overlay& overlay, std::uint32_t address, const exe::PsxExe& exe);
 
 // The command names of BTL_REL.BIN (`overlay_bytes`) with the boot executable's bytes.
 Result<std::vector<Bytes>> load_names(std::span<const std::uint8_t> overlay_bytes,

@@ -13,9 +13,9 @@ namespace kq::command_shout {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint32_t kNamesTable = 0x8007b438;   // battle overlay, 7 pointers
-inline constexpr std::uint32_t kShoutTable = 0x8013b730;   // boot executable
-inline constexpr std::size_t kShoutTableSize = 20;         // up to the next table, at 0x8013b744
+inline constexpr std::uint32_t kNamesTable = 0x8007b438;  // battle overlay, 7 pointers
+inline constexpr std::uint32_t kShoutTable = 0x8013b730;  // boot executable
+inline constexpr std::size_t kShoutTableSize = 20;        // up to the next table, at 0x8013b744
 inline constexpr std::size_t kRecordSize = 20;
 inline constexpr std::size_t kRecordOffsets[2] = {166292, 166312};
 inline constexpr std::size_t kOverlayMinimum = 166332;

@@ -37,17 +37,17 @@ constexpr bool is_finisher(std::uint8_t id) { return id >= kFirstFinisher && id 
 
 // One 16-byte record of the executable, field by field (little-endian).
 struct MoveEntry {
-    std::uint32_t reach = 0;          // squared-distance allowance beyond the touching distance
+    std::uint32_t reach = 0;  // squared-distance allowance beyond the touching distance
     std::int16_t power = 0;
-    std::uint8_t mp_cost = 0;         // in units of 3 MP
-    std::uint8_t hit_effect = 0;      // reaction frames of a landed hit; effect number - 16
+    std::uint8_t mp_cost = 0;     // in units of 3 MP
+    std::uint8_t hit_effect = 0;  // reaction frames of a landed hit; effect number - 16
     std::uint8_t kind = 0;
-    std::uint8_t specialty = 0;       // 0..6: row of the specialty table; others neutral
-    std::uint8_t status_effect = 0;   // 0 none, 1 poison, 2 confusion, 3 stun, 4 held
-    std::uint8_t evasion_base = 0;    // byte 11: the hit chance before the speeds are weighed
-    std::uint8_t status_chance = 0;   // percent
-    std::uint8_t move_flags = 0;      // bit 0: needs a target; bit 1: cooldown mark
-    std::int16_t tail = 0;            // bytes 14..15, not read by the game
+    std::uint8_t specialty = 0;      // 0..6: row of the specialty table; others neutral
+    std::uint8_t status_effect = 0;  // 0 none, 1 poison, 2 confusion, 3 stun, 4 held
+    std::uint8_t evasion_base = 0;   // byte 11: the hit chance before the speeds are weighed
+    std::uint8_t status_chance = 0;  // percent
+    std::uint8_t move_flags = 0;     // bit 0: needs a target; bit 1: cooldown mark
+    std::int16_t tail = 0;           // bytes 14..15, not read by the game
 
     bool operator==(const MoveEntry&) const = default;
 };
@@ -59,11 +59,11 @@ using TypeRow = std::array<std::uint8_t, kTypeRowSize>;
 using SpecialtyTable = std::array<std::array<std::uint8_t, kSpecialties>, kSpecialties>;
 
 struct MoveTable {
-    std::vector<MoveEntry> moves;         // move id 0..121
-    std::vector<Bytes> names;             // the name of each move id, in the game's text encoding
-    std::vector<TypeRow> type_moves;      // per creature type
-    Bytes type_moves_raw;                 // the type records from 46 bytes before the first
-    SpecialtyTable specialty_table{};     // move specialty (row) against target specialty (column), in tenths
+    std::vector<MoveEntry> moves;      // move id 0..121
+    std::vector<Bytes> names;          // the name of each move id, in the game's text encoding
+    std::vector<TypeRow> type_moves;   // per creature type
+    Bytes type_moves_raw;              // the type records from 46 bytes before the first
+    SpecialtyTable specialty_table{};  // move specialty (row) against target specialty (column), in tenths
 
     bool operator==(const MoveTable&) const = default;
 };

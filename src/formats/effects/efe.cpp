@@ -19,8 +19,18 @@ constexpr std::uint16_t width_and_flag(std::uint32_t code, std::uint16_t flag_wo
 }  // namespace
 
 std::array<std::uint32_t, 13> Header::words() const {
-    return {start_script, init_script, uv_anims, uv_anims_end, sub_effects, tmd.start, tmd.end, tim.start,
-            tim.end,      data_end,    static_cast<std::uint32_t>(unk28), sub_effect_count,
+    return {start_script,
+            init_script,
+            uv_anims,
+            uv_anims_end,
+            sub_effects,
+            tmd.start,
+            tmd.end,
+            tim.start,
+            tim.end,
+            data_end,
+            static_cast<std::uint32_t>(unk28),
+            sub_effect_count,
             static_cast<std::uint32_t>(effect_id)};
 }
 
@@ -28,8 +38,8 @@ std::string debug_string(const Header& h) {
     return fmt::format(
         "Header {{ start_script: {}, init_script: {}, uv_anims: {}, uv_anims_end: {}, sub_effects: {}, "
         "tmd: ({}, {}), tim: ({}, {}), data_end: {}, unk28: {}, sub_effect_count: {}, effect_id: {} }}",
-        h.start_script, h.init_script, h.uv_anims, h.uv_anims_end, h.sub_effects, h.tmd.start, h.tmd.end,
-        h.tim.start, h.tim.end, h.data_end, h.unk28, h.sub_effect_count, h.effect_id);
+        h.start_script, h.init_script, h.uv_anims, h.uv_anims_end, h.sub_effects, h.tmd.start, h.tmd.end, h.tim.start,
+        h.tim.end, h.data_end, h.unk28, h.sub_effect_count, h.effect_id);
 }
 
 Result<EfeInstruction> decode_instruction(View code) {
@@ -57,9 +67,7 @@ Result<EfeInstruction> decode_instruction(View code) {
             ins.b = width_and_flag(w, word(2));
             ins.mode = static_cast<std::uint8_t>(w);
             break;
-        case 2:
-            ins.kind = 2;
-            break;
+        case 2: ins.kind = 2; break;
         case 3:
             ins.kind = 3;
             ins.a = word(1);
@@ -109,17 +117,14 @@ Result<EfeInstruction> decode_instruction(View code) {
             ins.kind = 12;
             ins.mode = static_cast<std::uint8_t>(w0 >> 8);
             break;
-        case 15:
-            ins.kind = 13;
-            break;
+        case 15: ins.kind = 13; break;
         case 17:
             ins.kind = 15;
             ins.a = word(1);
             ins.b = word(2);
             ins.c = word(4);
             break;
-        default:
-            break;
+        default: break;
     }
     return ins;
 }

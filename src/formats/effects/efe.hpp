@@ -88,7 +88,7 @@ struct IndexedInstruction {
 
 struct EfeRecord {
     Header header;
-    Bytes data;                                   // the bytes after the header
+    Bytes data;                                    // the bytes after the header
     std::vector<IndexedInstruction> instructions;  // code order, ascending offsets
 
     // Whether an indexed instruction starts exactly at `offset`.

@@ -32,14 +32,10 @@ constexpr std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
 
 std::string describe(const EfeError& error) {
     switch (error.kind) {
-        case EfeError::Kind::Unimplemented:
-            return fmt::format("native {} is not implemented", error.native);
-        case EfeError::Kind::Address:
-            return fmt::format("bad effect address 0x{:08x}", error.address);
-        case EfeError::Kind::Stack:
-            return "effect stack overflow or underflow";
-        case EfeError::Kind::Decode:
-            return error.message;
+        case EfeError::Kind::Unimplemented: return fmt::format("native {} is not implemented", error.native);
+        case EfeError::Kind::Address: return fmt::format("bad effect address 0x{:08x}", error.address);
+        case EfeError::Kind::Stack: return "effect stack overflow or underflow";
+        case EfeError::Kind::Decode: return error.message;
     }
     return error.message;
 }
@@ -70,7 +66,8 @@ std::array<gte::Vec3, kDirectionCount> direction_table() {
 Result<std::vector<std::int16_t>> load_sine_table(const exe::PsxExe& exe) {
     KQ_TRY(const exe::Bytes raw, exe::read_bytes(exe, kSineTableAddress, 2 * kSineEntries));
     std::vector<std::int16_t> table(kSineEntries);
-    for (std::size_t i = 0; i < kSineEntries; ++i) table[i] = static_cast<std::int16_t>(bytes::le16(raw.data() + 2 * i));
+    for (std::size_t i = 0; i < kSineEntries; ++i)
+        table[i] = static_cast<std::int16_t>(bytes::le16(raw.data() + 2 * i));
     return table;
 }
 
@@ -140,12 +137,9 @@ EfeResult<std::int32_t> EfeEngine::load(std::uint32_t address, std::uint32_t wid
     }
     const std::uint8_t* p = s->memory.data() + offset;
     switch (width) {
-        case 1:
-            return static_cast<std::int8_t>(p[0]);
-        case 2:
-            return static_cast<std::int16_t>(bytes::le16(p));
-        default:
-            return static_cast<std::int32_t>(bytes::le32(p));
+        case 1: return static_cast<std::int8_t>(p[0]);
+        case 2: return static_cast<std::int16_t>(bytes::le16(p));
+        default: return static_cast<std::int32_t>(bytes::le32(p));
     }
 }
 
@@ -196,8 +190,7 @@ EfeStatus EfeEngine::copy(std::uint32_t source, std::uint32_t destination, std::
             KQ_TRY(const gte::Vec3 v, load_vector(source));
             return store_vector(destination, v);
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -289,21 +282,16 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
     const auto target = [&](std::uint16_t offset) { return segment + offset; };
 
     switch (ins.kind) {
-        case 0:
-            accumulator = static_cast<std::int16_t>(ins.a);
-            return {};
+        case 0: accumulator = static_cast<std::int16_t>(ins.a); return {};
         case 1: {
             KQ_TRY(accumulator, load(operand_address(ins.a, ins.b), efe::operand_width(ins.b)));
             return {};
         }
-        case 2:
-            accumulator = game_state::psx_rand(host.random_cell());
-            return {};
+        case 2: accumulator = game_state::psx_rand(host.random_cell()); return {};
         case 3: {
             KQ_TRY(const std::int32_t index, load(operand_address(ins.b, ins.c), efe::operand_width(ins.c)));
             const std::uint32_t element = ins.mode;
-            const std::uint32_t address =
-                segment + signed_offset(ins.a) + static_cast<std::uint32_t>(index) * element;
+            const std::uint32_t address = segment + signed_offset(ins.a) + static_cast<std::uint32_t>(index) * element;
             KQ_TRY(accumulator, load(address, element));
             return {};
         }
@@ -326,9 +314,7 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
             }
             return store(address, width, r);
         }
-        case 5:
-            pc = 0;
-            return {};
+        case 5: pc = 0; return {};
         case 6: {
             KQ_TRY(const std::int32_t v, load(operand_address(ins.b, ins.c), efe::operand_width(ins.c)));
             const std::int32_t x = accumulator;
@@ -345,36 +331,26 @@ EfeStatus EfeEngine::execute(const EfeInstruction& ins, std::uint32_t next, EfeH
             if (taken) pc = target(ins.a);
             return {};
         }
-        case 7:
-            pc = target(ins.a);
-            return {};
-        case 8:
-            return push(static_cast<std::int16_t>(ins.a));
+        case 7: pc = target(ins.a); return {};
+        case 8: return push(static_cast<std::int16_t>(ins.a));
         case 9: {
             KQ_TRY(const std::int32_t v, load(operand_address(ins.a, ins.b), efe::operand_width(ins.b)));
             return push(v);
         }
-        case 10:
-            return push(static_cast<std::int32_t>(signed_offset(ins.a) + (ins.mode == 1 ? segment : base)));
+        case 10: return push(static_cast<std::int32_t>(signed_offset(ins.a) + (ins.mode == 1 ? segment : base)));
         case 11:
             if (calls.size() >= kCallStackDepth) return std::unexpected(EfeError::stack());
             calls.push_back(CallFrame{1, current_instance, next});
             pc = target(ins.a);
             return {};
-        case 12:
-            pc = next;
-            return call_native(ins.mode, host);
-        case 13:
-            return_from_call();
-            return {};
+        case 12: pc = next; return call_native(ins.mode, host);
+        case 13: return_from_call(); return {};
         case 14: {
             KQ_TRY(const std::int32_t v, pop());
             return store(signed_offset(ins.a) + (ins.mode == 1 ? segment : base), 4, v);
         }
-        case 15:
-            return spawn(ins, next);
-        default:
-            return std::unexpected(EfeError::decode(fmt::format("EFE kind {}", ins.kind)));
+        case 15: return spawn(ins, next);
+        default: return std::unexpected(EfeError::decode(fmt::format("EFE kind {}", ins.kind)));
     }
 }
 
@@ -454,9 +430,7 @@ void EfeEngine::step_uv_animations(std::uint32_t slot) {
     for (std::size_t k = 0; k < slots[slot]->uv_states.size(); ++k) {
         UvAnimState& u = slots[slot]->uv_states[k];
         if (u.frame_count == 0) continue;
-        const auto entry = [&](std::int32_t frame) {
-            return u.frame_list + 4 * static_cast<std::uint32_t>(frame);
-        };
+        const auto entry = [&](std::int32_t frame) { return u.frame_list + 4 * static_cast<std::uint32_t>(frame); };
         const std::int32_t duration = load(entry(u.current_frame), 2).value_or(0);
         u.tick = wrap_add(u.tick, 1);
         if (u.tick >= duration) {
@@ -495,8 +469,8 @@ std::uint32_t EfeEngine::claim_slot(std::uint32_t kind, std::uint64_t value, std
             const std::uint32_t r1 = game_state::psx_rand(cell);
             const std::uint32_t r2 = game_state::psx_rand(cell);
             const std::uint16_t r3 = game_state::psx_rand(cell);
-            ring_pool[i] = RingEntry{
-                .in_use = 1, .value = value, .counter = 0, .random_word = r1 | r2 << 16, .random_value = r3};
+            ring_pool[i] =
+                RingEntry{.in_use = 1, .value = value, .counter = 0, .random_word = r1 | r2 << 16, .random_value = r3};
             return i;
         }
         case 3: {
@@ -510,8 +484,7 @@ std::uint32_t EfeEngine::claim_slot(std::uint32_t kind, std::uint64_t value, std
             }
             return i;
         }
-        default:
-            return kNoEntry;
+        default: return kNoEntry;
     }
 }
 

@@ -89,8 +89,8 @@ struct UvAnimState {
     std::int32_t current_frame = 0;
     std::int32_t tick = 0;
     std::int32_t free_counter = 0;
-    std::int32_t modulus = 0;         // 0: no wrap
-    std::uint32_t frame_list = 0;     // VM address of 4-byte entries {i16 duration, u8 du, u8 dv}
+    std::int32_t modulus = 0;      // 0: no wrap
+    std::uint32_t frame_list = 0;  // VM address of 4-byte entries {i16 duration, u8 du, u8 dv}
     std::uint8_t u_offset = 0;
     std::uint8_t v_offset = 0;
     std::uint16_t word = 0;
@@ -222,7 +222,7 @@ public:
 
     std::array<TrackedSound, kTrackedSoundCount> tracked_sounds{};
     std::vector<SoundRegistration> sound_registrations;  // read and emptied by the host
-    std::vector<std::uint32_t> sounds_finished;         // read and emptied by the host
+    std::vector<std::uint32_t> sounds_finished;          // read and emptied by the host
 
     std::array<MarkEntry, 4> mark_pool{};
     std::array<RingEntry, 4> ring_pool{};

@@ -11,11 +11,11 @@
 
 namespace kq::evo_sequence {
 
-inline constexpr std::uint32_t kParamsAddress = 0x8013ba10;  // 3 bytes
-inline constexpr std::uint32_t kShortsAAddress = 0x8013ba14; // three i16
-inline constexpr std::uint32_t kRecordAddress = 0x801230f4;  // 16 bytes
-inline constexpr std::uint32_t kShortsBAddress = 0x8013ba20; // three i16
-inline constexpr std::uint32_t kShortsCAddress = 0x8013ba28; // three i16
+inline constexpr std::uint32_t kParamsAddress = 0x8013ba10;   // 3 bytes
+inline constexpr std::uint32_t kShortsAAddress = 0x8013ba14;  // three i16
+inline constexpr std::uint32_t kRecordAddress = 0x801230f4;   // 16 bytes
+inline constexpr std::uint32_t kShortsBAddress = 0x8013ba20;  // three i16
+inline constexpr std::uint32_t kShortsCAddress = 0x8013ba28;  // three i16
 
 // EVL_REL.BIN is the memory image loaded at this address.
 inline constexpr std::uint32_t kOverlayBase = 0x80060000;
@@ -25,9 +25,9 @@ inline constexpr std::uint32_t kBlockBAddress = 0x80065490;  // 18 bytes
 // The 16-byte record, as `copy_record` splits it.
 struct CopyRecord {
     std::array<std::uint8_t, 9> head{};
-    std::uint32_t word = 0;   // bytes 9..12
-    std::int16_t value = 0;   // bytes 13..14
-    std::uint8_t tail = 0;    // byte 15
+    std::uint32_t word = 0;  // bytes 9..12
+    std::int16_t value = 0;  // bytes 13..14
+    std::uint8_t tail = 0;   // byte 15
 
     bool operator==(const CopyRecord&) const = default;
 };

@@ -26,12 +26,17 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::View labels, exe::exe_address_range(exe, kLabelsAddress, 8 * 8));
     for (std::size_t i = 0; i < 8; ++i) {
         const std::uint8_t* r = labels.data() + 8 * i;
-        out.labels[i] = {.x = bytes::le16s(r), .y = bytes::le16s(r + 2), .width = r[4], .height = r[5], .u = r[6], .v = r[7]};
+        out.labels[i] = {
+            .x = bytes::le16s(r), .y = bytes::le16s(r + 2), .width = r[4], .height = r[5], .u = r[6], .v = r[7]};
     }
     KQ_TRY(const exe::View lines, exe::exe_address_range(exe, kLinesAddress, 3 * 10));
     for (std::size_t i = 0; i < 3; ++i) {
         const std::uint8_t* r = lines.data() + 10 * i;
-        out.lines[i] = {.x0 = bytes::le16s(r), .y0 = bytes::le16s(r + 2), .x1 = bytes::le16s(r + 4), .y1 = bytes::le16s(r + 6), .bright = r[8] != 0};
+        out.lines[i] = {.x0 = bytes::le16s(r),
+                        .y0 = bytes::le16s(r + 2),
+                        .x1 = bytes::le16s(r + 4),
+                        .y1 = bytes::le16s(r + 6),
+                        .bright = r[8] != 0};
     }
     KQ_TRY(const exe::View pointer, exe::exe_address_range(exe, kPointerAddress, 64));
     for (std::size_t i = 0; i < 8; ++i) {

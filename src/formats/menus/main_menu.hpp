@@ -63,8 +63,8 @@ struct MainMenuTables {
     std::array<CursorList, kCursorListCount> cursor_lists{};
     std::array<std::int8_t, 72> screen_lists{};  // list number by screen code; negative: none
     std::array<Tint, 4> tints{};
-    std::vector<Bytes> menu_texts;      // 4
-    std::vector<Bytes> screen_titles;   // 8
+    std::vector<Bytes> menu_texts;     // 4
+    std::vector<Bytes> screen_titles;  // 8
     Bytes confirm_text;
     std::vector<Bytes> field_prompt_texts;   // 2
     std::vector<Bytes> ending_prompt_texts;  // 2

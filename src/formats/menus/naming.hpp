@@ -32,8 +32,8 @@ struct ButtonPlace {
 };
 
 struct NamingTables {
-    std::array<std::vector<Bytes>, 2> grids;  // 9 rows each, 5 two-byte codes a row
-    std::array<Bytes, 4> prompts;             // tamer, partner, two fixed labels
+    std::array<std::vector<Bytes>, 2> grids;     // 9 rows each, 5 two-byte codes a row
+    std::array<Bytes, 4> prompts;                // tamer, partner, two fixed labels
     std::array<ButtonPlace, 6> button_places{};  // 3 Back, 4 End
     std::array<std::uint16_t, 6> button_moves{};
     std::array<std::uint16_t, kGridRows> row_exits{};

@@ -35,27 +35,27 @@ struct WordByte {
 using Shorts8 = std::array<std::int16_t, 8>;
 
 struct PlayerViewTables {
-    Block<110> layout_a{};                        // 0x8012c038
-    Block<88> layout_b{};                         // 0x8012c0a8
-    Block<80> layout_c{};                         // 0x8012c404
-    std::array<PageSlot, 62> slots{};             // 0x8012c100
-    std::array<WordByte, 12> word_bytes{};        // 0x8012c6e0
-    std::array<Block<8>, 6> records_6{};          // 0x8012c7a4
-    std::array<Block<11>, 11> heads_11{};         // first 11 bytes of 62-byte records at 0x801354b0
-    std::array<std::uint8_t, 32> kind_bytes{};    // byte 9 of the first 32 64-byte records at 0x80138b5c
-    std::array<Block<9>, 14> records_14{};        // first 9 bytes of 10-byte records at 0x8012c2e8
-    Block<66> block_66{};                         // 0x8012ba84
-    Block<4> four_bytes{};                        // 0x8013b374
-    std::vector<Bytes> texts_15;                  // table at 0x8012c484
-    std::vector<Bytes> descriptions;              // 45, table at 0x8012c4c0, three lines an entry
-    std::array<std::int16_t, 5> shorts_a{};       // 0x8012ba78
-    std::array<std::int16_t, 5> shorts_b{};       // 0x8012bac8
-    std::vector<Bytes> texts_7;                   // table at 0x8012c468
-    std::array<std::vector<Shorts8>, 4> page_boxes;              // 4, 5, 6, 5 records from 0x8012c5a0
-    std::array<std::vector<Block<8>>, 4> page_records;           // 4, 5, 6, 5 records from 0x8012c704
-    std::vector<Bytes> texts_5;                   // table at 0x8012c454
-    std::vector<Bytes> texts_11;                  // table at 0x8012c574
-    Bytes text;                                   // 0x8012c898
+    Block<110> layout_a{};                              // 0x8012c038
+    Block<88> layout_b{};                               // 0x8012c0a8
+    Block<80> layout_c{};                               // 0x8012c404
+    std::array<PageSlot, 62> slots{};                   // 0x8012c100
+    std::array<WordByte, 12> word_bytes{};              // 0x8012c6e0
+    std::array<Block<8>, 6> records_6{};                // 0x8012c7a4
+    std::array<Block<11>, 11> heads_11{};               // first 11 bytes of 62-byte records at 0x801354b0
+    std::array<std::uint8_t, 32> kind_bytes{};          // byte 9 of the first 32 64-byte records at 0x80138b5c
+    std::array<Block<9>, 14> records_14{};              // first 9 bytes of 10-byte records at 0x8012c2e8
+    Block<66> block_66{};                               // 0x8012ba84
+    Block<4> four_bytes{};                              // 0x8013b374
+    std::vector<Bytes> texts_15;                        // table at 0x8012c484
+    std::vector<Bytes> descriptions;                    // 45, table at 0x8012c4c0, three lines an entry
+    std::array<std::int16_t, 5> shorts_a{};             // 0x8012ba78
+    std::array<std::int16_t, 5> shorts_b{};             // 0x8012bac8
+    std::vector<Bytes> texts_7;                         // table at 0x8012c468
+    std::array<std::vector<Shorts8>, 4> page_boxes;     // 4, 5, 6, 5 records from 0x8012c5a0
+    std::array<std::vector<Block<8>>, 4> page_records;  // 4, 5, 6, 5 records from 0x8012c704
+    std::vector<Bytes> texts_5;                         // table at 0x8012c454
+    std::vector<Bytes> texts_11;                        // table at 0x8012c574
+    Bytes text;                                         // 0x8012c898
 
     bool operator==(const PlayerViewTables&) const = default;
 };

@@ -25,7 +25,7 @@ using View = std::span<const std::uint8_t>;
 inline constexpr std::size_t kXaGroupSize = 128;
 inline constexpr std::size_t kXaGroupsPerSector = 18;
 inline constexpr std::size_t kXaSectorDataSize = kXaGroupSize * kXaGroupsPerSector;  // 2304
-inline constexpr std::size_t kXaDataOffset = 24;                                    // within the raw sector
+inline constexpr std::size_t kXaDataOffset = 24;                                     // within the raw sector
 inline constexpr std::size_t kXaCodingOffset = 19;
 
 // The last two output samples of one channel.
@@ -88,7 +88,7 @@ using StrSector = std::variant<StrVideo, StrAudio, StrOther>;
 StrSector classify_sector(const disc::RawSector& sector);
 
 struct StrFrame {
-    Bytes bitstream;                // the chunks' data in chunk order
+    Bytes bitstream;  // the chunks' data in chunk order
     std::uint32_t frame_number = 0;
     std::uint32_t sector_index = 0;  // the sector that completed the frame
     std::uint16_t width = 0;

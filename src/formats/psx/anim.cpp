@@ -27,8 +27,8 @@ constexpr std::uint16_t opcode(std::uint16_t word) { return word >> 12; }
 
 void set_angle(gte::AngleTriple& angles, int lane, std::int32_t value) {
     const std::uint64_t shift = 16u * static_cast<unsigned>(lane);
-    angles.bits = (angles.bits & ~(std::uint64_t{0xffff} << shift)) |
-                  (std::uint64_t{static_cast<std::uint16_t>(value)} << shift);
+    angles.bits =
+        (angles.bits & ~(std::uint64_t{0xffff} << shift)) | (std::uint64_t{static_cast<std::uint16_t>(value)} << shift);
 }
 
 // One frame of a channel's motion: what it adds to its value this frame.
@@ -64,9 +64,7 @@ struct Cursor {
     std::uint16_t frame, next_frame;
     std::uint8_t loop_count, state;
 };
-Cursor cursor_of(const AnimPlayer& p) {
-    return {p.pc, p.loop_start, p.frame, p.next_frame, p.loop_count, p.state};
-}
+Cursor cursor_of(const AnimPlayer& p) { return {p.pc, p.loop_start, p.frame, p.next_frame, p.loop_count, p.state}; }
 void restore(AnimPlayer& p, const Cursor& c) {
     p.pc = c.pc;
     p.loop_start = c.loop_start;
@@ -119,8 +117,7 @@ Status run_instruction(AnimPlayer& p, std::vector<AnimEvent>& events) {
     const Section data = p.data;
     KQ_TRY(const std::uint16_t word, halfword(data, p.pc));
     switch (opcode(word)) {
-        case 0:
-            return run_keyframe(p);
+        case 0: return run_keyframe(p);
         case 1:
             p.loop_count = static_cast<std::uint8_t>(word);
             p.pc += 2;
@@ -145,25 +142,24 @@ Status run_instruction(AnimPlayer& p, std::vector<AnimEvent>& events) {
             KQ_TRY(const std::uint16_t c, halfword(data, std::uint64_t{p.pc} + 6));
             const auto ox = p.texture_origin.x;
             const auto oy = p.texture_origin.y;
-            events.push_back(AnimEvent{kEventVramCopy,
-                                       {static_cast<std::uint16_t>((a >> 8) + ox),
-                                        static_cast<std::uint16_t>((a & 0xffu) + oy), static_cast<std::uint16_t>(b >> 8),
-                                        static_cast<std::uint16_t>(b & 0xffu),
-                                        static_cast<std::uint16_t>((c >> 8) + ox),
-                                        static_cast<std::uint16_t>((c & 0xffu) + oy)}});
+            events.push_back(
+                AnimEvent{kEventVramCopy,
+                          {static_cast<std::uint16_t>((a >> 8) + ox), static_cast<std::uint16_t>((a & 0xffu) + oy),
+                           static_cast<std::uint16_t>(b >> 8), static_cast<std::uint16_t>(b & 0xffu),
+                           static_cast<std::uint16_t>((c >> 8) + ox), static_cast<std::uint16_t>((c & 0xffu) + oy)}});
             p.pc += 8;
             return {};
         }
         case 4: {
             KQ_TRY(const std::uint16_t j, halfword(data, std::uint64_t{p.pc} + 2));
-            events.push_back(AnimEvent{kEventCue, {static_cast<std::uint16_t>(j >> 8),
-                                                   static_cast<std::uint16_t>(j & 0xffu), 0, 0, 0, 0}});
+            events.push_back(AnimEvent{
+                kEventCue, {static_cast<std::uint16_t>(j >> 8), static_cast<std::uint16_t>(j & 0xffu), 0, 0, 0, 0}});
             p.pc += 4;
             return {};
         }
         default:
-            return invalid_data("animation {}: unknown instruction 0x{:04x} at 0x{:x}", p.animation,
-                                word & 0xf000u, p.pc);
+            return invalid_data("animation {}: unknown instruction 0x{:04x} at 0x{:x}", p.animation, word & 0xf000u,
+                                p.pc);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <openssl/evp.h>
 
 #include "base/bytes.hpp"
@@ -163,7 +162,8 @@ Result<SoundSectionTables> read_tables_80131378(View bytes) {
         if ((check_low && address < exe.text_address) || rel >= exe.text_size) {
             return invalid_data("{:#x} outside the EXE", address);
         }
-        if (!bytes::in_range(bytes.size(), kHeaderSize + rel, n)) return invalid_data("table at {:#x} truncated", address);
+        if (!bytes::in_range(bytes.size(), kHeaderSize + rel, n))
+            return invalid_data("table at {:#x} truncated", address);
         return bytes.subspan(kHeaderSize + rel, n);
     };
     SoundSectionTables out;

@@ -48,8 +48,7 @@ FixedMatrix rot_matrix(AngleTriple angles) {
 FixedMatrix scale_matrix_rows(const FixedMatrix& matrix, const Vec3& s) {
     FixedMatrix r = matrix;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = wrap32((static_cast<std::int64_t>(matrix.m[i][j]) * s[i]) >> 12);
+        for (int j = 0; j < 3; ++j) r.m[i][j] = wrap32((static_cast<std::int64_t>(matrix.m[i][j]) * s[i]) >> 12);
     return r;
 }
 

@@ -42,9 +42,7 @@ std::int32_t saturating_int(float v) {
 
 void set_light_row(LightRig& rig, int k, const LightSource& light) {
     if (k < 0 || k > 2) return;
-    const auto square = [](std::int32_t c) {
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) * c);
-    };
+    const auto square = [](std::int32_t c) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(c) * c); };
     const std::uint64_t len = isqrt(square(light.x) + square(light.y) + square(light.z));
     if (len == 0) return;
     rig.light_matrix[k] = {unit_component(light.x, len), unit_component(light.y, len), unit_component(light.z, len)};

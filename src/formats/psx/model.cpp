@@ -125,8 +125,8 @@ Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes) {
             const auto mode = static_cast<std::uint8_t>(*header >> 24);
             const auto layout = packet_layout(mode, flag);
             if (!layout || layout->ilen() != ilen) {
-                return invalid_data("TMD object {} primitive {}: unsupported mode 0x{:02x} flag {} ilen {}", i, p,
-                                    mode, flag, ilen);
+                return invalid_data("TMD object {} primitive {}: unsupported mode 0x{:02x} flag {} ilen {}", i, p, mode,
+                                    flag, ilen);
             }
             TmdPrimitive primitive{mode, flag, std::vector<std::uint32_t>(ilen)};
             for (std::uint32_t k = 0; k < ilen; ++k) {
@@ -198,8 +198,8 @@ BoneTransform compose(const BoneTransform& parent, const BoneTransform& child) {
     BoneTransform out;
     for (std::size_t r = 0; r < 3; ++r) {
         for (std::size_t c = 0; c < 3; ++c) {
-            out.m[r][c] = parent.m[r][0] * child.m[0][c] + parent.m[r][1] * child.m[1][c] +
-                          parent.m[r][2] * child.m[2][c];
+            out.m[r][c] =
+                parent.m[r][0] * child.m[0][c] + parent.m[r][1] * child.m[1][c] + parent.m[r][2] * child.m[2][c];
         }
     }
     const Vec3d moved = mul(parent.m, child.t);
@@ -355,9 +355,8 @@ Result<PosedMesh> build_posed_mesh(const TmdModel& model, std::span<const BoneLi
 Result<PosedMesh> build_static_mesh(const TmdModel& model, const gte::Vec3& translation, gte::AngleTriple rotation) {
     std::vector<BoneLink> skeleton(model.objects.size());
     for (std::size_t i = 0; i < skeleton.size(); ++i) skeleton[i] = BoneLink{1, static_cast<std::uint8_t>(i), 0, 0};
-    const std::vector<BonePose> poses(skeleton.size(),
-                                      BonePose{.scale = {4096, 4096, 4096}, .translation = translation,
-                                               .rotation = rotation});
+    const std::vector<BonePose> poses(
+        skeleton.size(), BonePose{.scale = {4096, 4096, 4096}, .translation = translation, .rotation = rotation});
     return posed_mesh(model, skeleton, poses);
 }
 
@@ -417,8 +416,7 @@ Result<gte::FixedMatrix> bone_matrix_fixed(std::span<const BoneLink> skeleton, s
         const gte::FixedMatrix local = local_fixed(child);
         gte::FixedMatrix next;
         for (std::size_t j = 0; j < 3; ++j) {
-            const gte::Vec3 column =
-                vecmath::apply_matrix_translate(m, {local.m[0][j], local.m[1][j], local.m[2][j]});
+            const gte::Vec3 column = vecmath::apply_matrix_translate(m, {local.m[0][j], local.m[1][j], local.m[2][j]});
             for (std::size_t r = 0; r < 3; ++r) next.m[r][j] = column[r];
         }
         next.t = t;

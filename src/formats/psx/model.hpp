@@ -54,8 +54,8 @@ struct TmdModel {
 
 // Where the parts of a packet's data words lie, for an accepted mode and flag.
 struct PacketLayout {
-    std::uint8_t corners = 0;         // 3 or 4
-    std::uint8_t uv_words = 0;        // textured: one per corner
+    std::uint8_t corners = 0;   // 3 or 4
+    std::uint8_t uv_words = 0;  // textured: one per corner
     std::uint8_t colour_words = 0;
     std::uint8_t index_halfwords = 0;
     bool lit = false;

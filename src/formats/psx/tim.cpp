@@ -29,7 +29,9 @@ bool consistent(const Tim& tim) {
     if (tim.pixels.size() < std::size_t{tim.image.w} * 2 * tim.image.h) return false;
     if (tim.bits <= 8) {
         const std::size_t palette_size = tim.bits == 4 ? 16 : 256;
-        if (!tim.clut || tim.clut->entries.size() < std::size_t{std::max<std::uint32_t>(tim.palette_count, 1)} * palette_size) return false;
+        if (!tim.clut ||
+            tim.clut->entries.size() < std::size_t{std::max<std::uint32_t>(tim.palette_count, 1)} * palette_size)
+            return false;
     }
     return true;
 }

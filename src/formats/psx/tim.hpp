@@ -32,7 +32,7 @@ struct Rect {
 // One block of a TIM (CLUT or image) as it lies in the input.
 struct Block {
     Rect rect;
-    View payload;          // w * h * 2 bytes, a view on the input
+    View payload;           // w * h * 2 bytes, a view on the input
     std::uint64_t end = 0;  // offset just after the block
 };
 

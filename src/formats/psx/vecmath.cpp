@@ -21,8 +21,7 @@ std::int32_t neg32(std::int32_t v) { return wrap32(-static_cast<std::int64_t>(v)
 
 // (v * 4096) in 32 bits, divided by the divisor (truncating).
 std::int32_t over(std::int32_t v, std::int32_t divisor) {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(wrap32(static_cast<std::int64_t>(v) * 4096)) /
-                                     divisor);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(wrap32(static_cast<std::int64_t>(v) * 4096)) / divisor);
 }
 
 // Of four values (two sine-cosine pairs) the index of the largest magnitude,

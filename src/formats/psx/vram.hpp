@@ -52,8 +52,8 @@ struct TexturePage {
     constexpr TexturePage() = default;
     constexpr TexturePage(std::uint16_t w) : word(w) {}  // NOLINT: words travel as plain integers
 
-    constexpr std::uint32_t x() const { return (word & 0x0fu) * 64u; }         // 0..960
-    constexpr std::uint32_t y() const { return ((word >> 4) & 1u) * 256u; }    // 0 or 256
+    constexpr std::uint32_t x() const { return (word & 0x0fu) * 64u; }       // 0..960
+    constexpr std::uint32_t y() const { return ((word >> 4) & 1u) * 256u; }  // 0 or 256
     constexpr std::uint32_t semi_transparency() const { return (word >> 5) & 3u; }
     constexpr TexelDepth depth() const { return static_cast<TexelDepth>((word >> 7) & 3u); }
 };
@@ -66,7 +66,7 @@ struct ClutWord {
     constexpr ClutWord(std::uint16_t w) : word(w) {}  // NOLINT: words travel as plain integers
 
     constexpr std::uint32_t x() const { return (word & 0x3fu) * 16u; }  // 0..1008
-    constexpr std::uint32_t y() const { return (word >> 6) & 0x1ffu; }   // 0..511
+    constexpr std::uint32_t y() const { return (word >> 6) & 0x1ffu; }  // 0..511
 };
 
 struct Position {
@@ -124,10 +124,8 @@ inline Result<std::uint16_t> sample_texel(const Vram& vram, TexturePage tsb, Clu
             const std::uint32_t index = (uu & 1u) ? (packed >> 8) : (packed & 0xffu);
             return vram.pixel((clut.x() + index) % kWidth, clut.y());
         }
-        case TexelDepth::Direct15:
-            return vram.pixel((tsb.x() + uu) % kWidth, row);
-        case TexelDepth::Reserved:
-            break;
+        case TexelDepth::Direct15: return vram.pixel((tsb.x() + uu) % kWidth, row);
+        case TexelDepth::Reserved: break;
     }
     return std::unexpected(detail::reserved_depth(tsb));
 }

@@ -24,9 +24,7 @@ Result<View> payload(const exe::PsxExe& exe, std::uint32_t address, std::uint64_
                              static_cast<std::size_t>(n));
 }
 
-bool is_stem_byte(std::uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool is_stem_byte(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 Result<std::string> read_name(const exe::PsxExe& exe, std::uint32_t address) {
     KQ_TRY(const View field, payload(exe, address, kNameField));
@@ -62,9 +60,14 @@ Result<std::uint32_t> word(View data, std::uint64_t offset) {
 
 std::optional<std::uint16_t> type_extra_of(std::uint16_t index) {
     switch (index) {
-        case 9: case 104: case 133: return 30;
-        case 21: case 106: case 143: return 40;
-        case 69: case 101: return 16;
+        case 9:
+        case 104:
+        case 133: return 30;
+        case 21:
+        case 106:
+        case 143: return 40;
+        case 69:
+        case 101: return 16;
         case 127: return 44;
         default: return std::nullopt;
     }
@@ -75,7 +78,9 @@ std::optional<std::uint16_t> type_extra_of(std::uint16_t index) {
 Result<CreatureType> read_creature_type(std::span<const std::uint8_t> exe_bytes, const exe::ExeLayout& layout,
                                         std::uint32_t index) {
     KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(exe_bytes));
-    auto wrapped = [index](const Error& e) { return with_message(e, fmt::format("zendrak type {}: {}", index, e.message)); };
+    auto wrapped = [index](const Error& e) {
+        return with_message(e, fmt::format("zendrak type {}: {}", index, e.message));
+    };
 
     CreatureType type;
     type.index = static_cast<std::uint16_t>(index);

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kCycleCAddress = 0x80137fd0;
 inline constexpr std::uint32_t kCycleDAddress = 0x80137fe4;
 inline constexpr std::uint32_t kWobbleUAddress = 0x80137ff8;
 inline constexpr std::uint32_t kWobbleYAddress = 0x80138014;
-inline constexpr std::uint32_t kSineAddress = 0x80128728;        // 129 i16
+inline constexpr std::uint32_t kSineAddress = 0x80128728;  // 129 i16
 inline constexpr std::uint32_t kExtraSpriteAddress = 0x801344e4;
 
 inline constexpr std::size_t kSpriteRecordSize = 36;

@@ -101,10 +101,16 @@ bool line_clear(Grid grid, std::int32_t col0, std::int32_t row0, std::int32_t co
     }
     std::int32_t e = n;
     for (std::int32_t i = 0; i < n; ++i) {
-        if (x_major) x += sx; else y += sy;
+        if (x_major)
+            x += sx;
+        else
+            y += sy;
         e -= m;
         if (e <= 0) {
-            if (x_major) y += sy; else x += sx;
+            if (x_major)
+                y += sy;
+            else
+                x += sx;
             e += n;
         }
         if (blocks(grid, x, y)) return false;

@@ -29,9 +29,9 @@ inline constexpr std::uint8_t kOffGrid = 255;  // what `cell_at` reports off the
 
 using Grid = std::span<const std::uint8_t>;
 
-std::int32_t column(std::int16_t x);       // C(x)
-std::int32_t lookup_row(std::int16_t z);   // R1(z)
-std::int32_t edge_row(std::int16_t v);     // R2(v)
+std::int32_t column(std::int16_t x);      // C(x)
+std::int32_t lookup_row(std::int16_t z);  // R1(z)
+std::int32_t edge_row(std::int16_t v);    // R2(v)
 
 struct CellPos {
     std::int32_t col = 0;

@@ -1,7 +1,6 @@
 #include "formats/script/door.hpp"
 
 #include <algorithm>
-
 #include <fmt/core.h>
 
 #include "base/bytes.hpp"
@@ -88,10 +87,16 @@ bool animate_step(DoorObject& door, std::uint8_t& frame, std::int8_t step, std::
     bool done = false;
     switch (motion) {
         case Motion::SwingBack:
-            if (frame <= 32) door.heading = add16(door.heading, -33 * step); else done = true;
+            if (frame <= 32)
+                door.heading = add16(door.heading, -33 * step);
+            else
+                done = true;
             break;
         case Motion::Swing:
-            if (frame <= 32) door.heading = add16(door.heading, 33 * step); else done = true;
+            if (frame <= 32)
+                door.heading = add16(door.heading, 33 * step);
+            else
+                done = true;
             break;
         case Motion::SwingReset:
             if (frame <= 32) {
@@ -102,17 +107,25 @@ bool animate_step(DoorObject& door, std::uint8_t& frame, std::int8_t step, std::
             }
             break;
         case Motion::Lift:
-            if (frame <= 9) door.y -= 200 * step; else done = true;
+            if (frame <= 9)
+                door.y -= 200 * step;
+            else
+                done = true;
             break;
         case Motion::Tilt:
-            if (frame <= 19) door.tilt = static_cast<std::int16_t>(std::clamp(door.tilt - 110 * step, -1024, 0));
-            else done = true;
+            if (frame <= 19)
+                door.tilt = static_cast<std::int16_t>(std::clamp(door.tilt - 110 * step, -1024, 0));
+            else
+                done = true;
             break;
         case Motion::Slide:
             if (frame <= 9) {
                 const std::uint8_t m = door.model;
                 const std::int32_t d = (m == 21 || m == 22 || m == 24 || m == 27 || m == 29) ? 30 : -30;
-                if (map_id == kSideSlideMap) door.z += d; else door.x += d;
+                if (map_id == kSideSlideMap)
+                    door.z += d;
+                else
+                    door.x += d;
             } else {
                 done = true;
             }

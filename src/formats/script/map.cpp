@@ -17,7 +17,6 @@ using bytes::le16s;
 using bytes::le32;
 using bytes::le32s;
 
-
 // Offset-table word i, when the file holds it.
 std::optional<std::uint32_t> offset_word(View map, std::uint64_t i) { return bytes::u32_at(map, 4 * i); }
 
@@ -215,7 +214,8 @@ Result<TfsTextures> read_tfs(View tfs, const MapSetup& setup) {
         std::count_if(setup.grid.begin(), setup.grid.end(), [](std::uint32_t e) { return e != kEmptyGridEntry; }));
     const std::uint64_t expected =
         kTfsHeaderSize + std::uint64_t{kTfsPaletteSize} * palettes + std::uint64_t{kTfsCellSize} * used;
-    if (tfs.size() != expected) return invalid_data("TFS size {} differs from grid/palettes size {}", tfs.size(), expected);
+    if (tfs.size() != expected)
+        return invalid_data("TFS size {} differs from grid/palettes size {}", tfs.size(), expected);
 
     TfsTextures out;
     out.bytes.assign(tfs.begin(), tfs.end());

@@ -161,12 +161,12 @@ inline Result<Bytes> parse_collision(View map, std::uint8_t count_a, std::uint8_
 
 inline constexpr std::uint32_t kTfsHeaderSize = 8;
 inline constexpr std::uint32_t kMaxTfsPalettes = 512;
-inline constexpr std::uint32_t kTfsPaletteSize = 512;  // 256 colours of 16 bits
+inline constexpr std::uint32_t kTfsPaletteSize = 512;                     // 256 colours of 16 bits
 inline constexpr std::uint32_t kTfsCellSize = 4 + kCellSize * kCellSize;  // 16388
-inline constexpr std::uint16_t kEmptyPixel = 0xFFFF;  // a pixel of a cell left empty
+inline constexpr std::uint16_t kEmptyPixel = 0xFFFF;                      // a pixel of a cell left empty
 
 struct TfsTextures {
-    Bytes bytes;  // the whole file
+    Bytes bytes;                      // the whole file
     std::vector<std::uint32_t> grid;  // the MAP's tile grid
     std::uint32_t grid_width = 0;
     std::uint32_t grid_height = 0;
@@ -245,21 +245,20 @@ inline constexpr std::array<TaggedTextEntry, 4> kTaggedTexts = {{
     {10, 0x8013b764},
     {5, 0x8013b76c},
 }};
-inline constexpr std::array<std::uint32_t, 5> kExeTexts = {0x8013b770, 0x8012c898, 0x8013807c, 0x80138088,
-                                                           0x8013b6e8};
+inline constexpr std::array<std::uint32_t, 5> kExeTexts = {0x8013b770, 0x8012c898, 0x8013807c, 0x80138088, 0x8013b6e8};
 
 // In reading order.
 struct FieldTables {
-    std::vector<Bytes> pointer_texts;  // the readable texts of the six pointers at 0x8012c880
+    std::vector<Bytes> pointer_texts;                      // the readable texts of the six pointers at 0x8012c880
     std::array<std::array<std::uint8_t, 3>, 5> records{};  // 0x8012c870
-    Bytes overlay_head;                        // 0x8007b518
-    std::array<Bytes, 3> overlay_labels;       // 0x8007b554, 0x8007b560, 0x8007b574
-    std::array<ValuedText, 5> valued_texts;    // 0x8007b590 ..
-    std::array<Bytes, 7> overlay_lines;        // 0x8007b614 ..
-    Bytes overlay_tail;                        // 0x8007b6e8
-    Bytes exe_head;                            // 0x8013b750
-    std::array<TaggedText, 4> tagged_texts;    // 0x8013b754 ..
-    std::array<Bytes, 5> exe_texts;            // 0x8013b770, 0x8012c898, 0x8013807c, 0x80138088, 0x8013b6e8
+    Bytes overlay_head;                                    // 0x8007b518
+    std::array<Bytes, 3> overlay_labels;                   // 0x8007b554, 0x8007b560, 0x8007b574
+    std::array<ValuedText, 5> valued_texts;                // 0x8007b590 ..
+    std::array<Bytes, 7> overlay_lines;                    // 0x8007b614 ..
+    Bytes overlay_tail;                                    // 0x8007b6e8
+    Bytes exe_head;                                        // 0x8013b750
+    std::array<TaggedText, 4> tagged_texts;                // 0x8013b754 ..
+    std::array<Bytes, 5> exe_texts;                        // 0x8013b770, 0x8012c898, 0x8013807c, 0x80138088, 0x8013b6e8
 };
 
 // The executable must have a known table layout; the first failure ends the load.

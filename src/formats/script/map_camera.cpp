@@ -110,10 +110,14 @@ ExitPlacement exit_placement(const MapExit& exit) {
     out.tamer = {{exit.x, exit.y, exit.z}, h};
     out.partner = out.tamer;
     auto& p = out.partner.position;
-    if (h <= 512 || h >= 3585) p[2] += 200;
-    else if (h <= 1536) p[0] += 200;
-    else if (h <= 2560) p[2] -= 200;
-    else p[0] -= 200;
+    if (h <= 512 || h >= 3585)
+        p[2] += 200;
+    else if (h <= 1536)
+        p[0] += 200;
+    else if (h <= 2560)
+        p[2] -= 200;
+    else
+        p[0] -= 200;
     out.partner.heading = static_cast<std::uint16_t>((h + 2048) % 4096);
     return out;
 }

@@ -29,8 +29,8 @@ struct ViewCamera {
     Vec3d up{};       // u
     Vec3d forward{};  // f, the view direction
     Vec3d eye{};
-    double focal = 0;         // F, in pixels
-    std::int32_t width = 0;   // background image size, 0 without a background
+    double focal = 0;        // F, in pixels
+    std::int32_t width = 0;  // background image size, 0 without a background
     std::int32_t height = 0;
     std::array<std::int32_t, 3> reference{};
 

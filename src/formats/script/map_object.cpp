@@ -52,7 +52,8 @@ Result<ObjectPictures> read_image(const map::ObjectImage& image, const vram::Vra
         const std::int32_t tv = std::min(scaled ? image.v + (height - 1) * i / height : image.v + i, 255);
         for (std::int32_t j = 0; j < width; ++j) {
             const std::int32_t tu = std::min(scaled ? image.u + (width - 1) * j / width : image.u + j, 255);
-            KQ_TRY(const std::uint16_t c, vram::sample_texel(vram, page, palette, std::uint32_t(tu), std::uint32_t(tv)));
+            KQ_TRY(const std::uint16_t c,
+                   vram::sample_texel(vram, page, palette, std::uint32_t(tu), std::uint32_t(tv)));
             if (c == 0) continue;
             const bool semi = (c & 0x8000u) != 0 && image.flags != 4;
             std::uint8_t* px = (semi ? out.semi_transparent : out.opaque).data() + (std::size_t(i) * width + j) * 4;
@@ -93,16 +94,22 @@ std::vector<DepthSlot> depth_slots(std::span<const map::ObjectPlacement> placeme
         }
         const auto& f = camera.forward;
         const auto& e = camera.eye;
-        const double d = f[0] * (image.anchor_x - e[0]) + f[1] * (image.anchor_y - e[1]) + f[2] * (image.anchor_z - e[2]);
+        const double d =
+            f[0] * (image.anchor_x - e[0]) + f[1] * (image.anchor_y - e[1]) + f[2] * (image.anchor_z - e[2]);
         std::int32_t di = 0;
         if (!std::isnan(d)) {
-            if (d >= 2147483647.0) di = std::numeric_limits<std::int32_t>::max();
-            else if (d <= -2147483648.0) di = std::numeric_limits<std::int32_t>::min();
-            else di = static_cast<std::int32_t>(d);
+            if (d >= 2147483647.0)
+                di = std::numeric_limits<std::int32_t>::max();
+            else if (d <= -2147483648.0)
+                di = std::numeric_limits<std::int32_t>::min();
+            else
+                di = static_cast<std::int32_t>(d);
         }
         std::int32_t slot = di >> 2;
-        if (slot < 36) slot = kSlotNearest;
-        else if (slot >= kSlotFarthest) slot = kSlotFarthest;
+        if (slot < 36)
+            slot = kSlotNearest;
+        else if (slot >= kSlotFarthest)
+            slot = kSlotFarthest;
         out.push_back({true, slot});
     }
     return out;

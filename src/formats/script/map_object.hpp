@@ -16,11 +16,11 @@
 
 namespace kq::map_object {
 
-inline constexpr std::int32_t kSlotFront = 30;    // flag bit 7: in front of everything
-inline constexpr std::int32_t kSlotBack = 4094;   // anchor y 10000: behind everything
+inline constexpr std::int32_t kSlotFront = 30;   // flag bit 7: in front of everything
+inline constexpr std::int32_t kSlotBack = 4094;  // anchor y 10000: behind everything
 inline constexpr std::int32_t kSlotNearest = 35;
 inline constexpr std::int32_t kSlotFarthest = 4086;
-inline constexpr std::uint32_t kMaxSide = 1024;   // larger images are refused
+inline constexpr std::uint32_t kMaxSide = 1024;  // larger images are refused
 
 // Two pictures of width x height RGBA8 pixels, row by row; a texel missing
 // from a picture is (0, 0, 0, 0).

@@ -1,7 +1,6 @@
 #include "formats/script/map_table.hpp"
 
 #include <algorithm>
-
 #include <fmt/format.h>
 
 #include "formats/psx/exe.hpp"
@@ -13,9 +12,8 @@ namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The number a text of digits (after an optional "+") names, saturated so a
@@ -41,7 +39,8 @@ Result<std::string> record_name(std::span<const std::uint8_t> record, std::uint1
     if (std::any_of(end, field.end(), [](std::uint8_t c) { return c != 0; })) {
         return invalid_data("map ID {}: nonzero bytes after name terminator", id);
     }
-    if (!std::all_of(field.begin(), end, is_stem_char)) return invalid_data("map ID {}: name is not an ISO file stem", id);
+    if (!std::all_of(field.begin(), end, is_stem_char))
+        return invalid_data("map ID {}: name is not an ISO file stem", id);
     return std::string(field.begin(), end);
 }
 

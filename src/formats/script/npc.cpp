@@ -6,8 +6,8 @@
 
 namespace kq::npc {
 
-Result<std::vector<NpcRecord>> load_table(std::span<const std::uint8_t> map, std::uint8_t count_a,
-                                          std::uint8_t count_b, std::uint8_t flags) {
+Result<std::vector<NpcRecord>> load_table(std::span<const std::uint8_t> map, std::uint8_t count_a, std::uint8_t count_b,
+                                          std::uint8_t flags) {
     KQ_TRY(const std::uint32_t section, map::entity_offset(map, count_a, count_b));
     auto truncated = [] { return invalid_data("MAP NPC table is truncated"); };
     std::uint64_t at = std::uint64_t{section} + kCountOffset;

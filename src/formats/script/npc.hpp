@@ -49,8 +49,8 @@ struct NpcRecord {
 // The NPC records of a map whose table entry has the image counts a and b.
 // Without kHasNpcs in `flags` the list is empty, but the offset word and the
 // count are checked all the same.
-Result<std::vector<NpcRecord>> load_table(std::span<const std::uint8_t> map, std::uint8_t count_a,
-                                          std::uint8_t count_b, std::uint8_t flags);
+Result<std::vector<NpcRecord>> load_table(std::span<const std::uint8_t> map, std::uint8_t count_a, std::uint8_t count_b,
+                                          std::uint8_t flags);
 
 // ---------------------------------------------------------------------------
 // Behaviour.
@@ -68,8 +68,8 @@ inline constexpr std::uint8_t kAnimWalk = 2;
 inline constexpr std::uint8_t kAnimRun = 4;
 
 inline constexpr std::int16_t kTurnStep = 113;
-inline constexpr std::int16_t kRushPause = 40;   // frames a rusher stands before walking home
-inline constexpr std::int16_t kChaseRest = 80;   // frames a chaser rests at home
+inline constexpr std::int16_t kRushPause = 40;  // frames a rusher stands before walking home
+inline constexpr std::int16_t kChaseRest = 80;  // frames a chaser rests at home
 
 // One NPC's state in the NPC system; zeroed at the start (leg 0, phase 0).
 struct NpcState {

@@ -140,8 +140,8 @@ StepResult try_move(const StepWorld& world, Mover& mover, std::size_t own_slot, 
     return step_collides(world, mover, own_slot, radius, skip, second_slot, nullptr);
 }
 
-std::uint8_t move_with_slide(const StepWorld& world, Mover& mover, std::size_t own_slot, std::int16_t radius,
-                             bool skip, std::size_t second_slot, const StepBlocker* extra) {
+std::uint8_t move_with_slide(const StepWorld& world, Mover& mover, std::size_t own_slot, std::int16_t radius, bool skip,
+                             std::size_t second_slot, const StepBlocker* extra) {
     if (step_collides(world, mover, own_slot, radius, skip, second_slot, extra).kind == StepKind::Free) return 0;
     const std::int32_t h0 = heading_of(mover);
     const std::size_t octant = h0 < 0 ? 0 : static_cast<std::size_t>(std::min(h0 / 512, 7));

@@ -59,8 +59,8 @@ struct ColliderSlot {
 };
 
 struct StepWorld {
-    std::span<const std::uint8_t> grid;         // the 100 x 100 collision grid
-    std::span<const ColliderSlot> colliders;    // ten slots in the field
+    std::span<const std::uint8_t> grid;       // the 100 x 100 collision grid
+    std::span<const ColliderSlot> colliders;  // ten slots in the field
 };
 
 enum class StepKind : std::uint8_t { Free, Wall, Entity, Blocker };
@@ -121,8 +121,8 @@ StepResult try_move(const StepWorld& world, Mover& mover, std::size_t own_slot, 
 // the heading's octant and turns by at most 80 toward the first free one;
 // with all four blocked the heading creeps by 32 and the move flag is 0.
 // Returns the blocked-direction bits it left on the mover.
-std::uint8_t move_with_slide(const StepWorld& world, Mover& mover, std::size_t own_slot, std::int16_t radius,
-                             bool skip, std::size_t second_slot, const StepBlocker* extra = nullptr);
+std::uint8_t move_with_slide(const StepWorld& world, Mover& mover, std::size_t own_slot, std::int16_t radius, bool skip,
+                             std::size_t second_slot, const StepBlocker* extra = nullptr);
 
 // Pad bits of the tamer's step.
 inline constexpr std::uint16_t kPadUp = 0x1000;
@@ -134,16 +134,16 @@ inline constexpr std::uint16_t kPadSlow = 0x0018;  // R1 or Triangle held: anima
 
 // Tile kinds of the tamer's step.
 inline constexpr std::uint8_t kTilePlain = 0;
-inline constexpr std::uint8_t kTileExit = 1;     // exit value - 110
-inline constexpr std::uint8_t kTileScript = 2;   // 51..109 script tiles, 120 the toilet
-inline constexpr std::uint8_t kTileMarked = 3;   // other walkable values: plain ground too
+inline constexpr std::uint8_t kTileExit = 1;    // exit value - 110
+inline constexpr std::uint8_t kTileScript = 2;  // 51..109 script tiles, 120 the toilet
+inline constexpr std::uint8_t kTileMarked = 3;  // other walkable values: plain ground too
 
 struct StepOutcome {
     std::uint8_t tile_kind = kTilePlain;
     std::uint8_t tile_value = 0;
-    std::uint8_t exit = 0;            // with kTileExit
+    std::uint8_t exit = 0;  // with kTileExit
     bool blocked_by_npc = false;
-    std::size_t blocking_slot = 0;    // with blocked_by_npc
+    std::size_t blocking_slot = 0;  // with blocked_by_npc
 
     bool operator==(const StepOutcome&) const = default;
 };
@@ -174,15 +174,15 @@ struct OverworldRecord {
 using Bytes = std::vector<std::uint8_t>;
 
 struct OverworldTables {
-    std::vector<OverworldRecord> records;  // 0x80130458, 12 bytes a record
-    std::vector<Bytes> names;              // 256 strings through 0x80130c58
-    Bytes bytes;                           // 128 bytes at 0x80131058
-    std::vector<Bytes> labels;             // 4 strings through 0x8013394c
-    std::array<std::int16_t, 9> words{};   // 0x80133938
-    std::vector<std::int16_t> record_list; // the nine words as a list
-    Bytes text1;                           // 0x8013b45c
-    Bytes text2;                           // 0x8013b464
-    Bytes text3;                           // 0x8013391c
+    std::vector<OverworldRecord> records;                 // 0x80130458, 12 bytes a record
+    std::vector<Bytes> names;                             // 256 strings through 0x80130c58
+    Bytes bytes;                                          // 128 bytes at 0x80131058
+    std::vector<Bytes> labels;                            // 4 strings through 0x8013394c
+    std::array<std::int16_t, 9> words{};                  // 0x80133938
+    std::vector<std::int16_t> record_list;                // the nine words as a list
+    Bytes text1;                                          // 0x8013b45c
+    Bytes text2;                                          // 0x8013b464
+    Bytes text3;                                          // 0x8013391c
     std::array<std::array<std::int16_t, 2>, 66> pairs{};  // 0x801346fc
     std::array<std::int32_t, 5> longs{};                  // 0x801346e8
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-
 #include <fmt/format.h>
 
 #include "formats/battle/combat.hpp"
@@ -26,9 +25,9 @@ struct Step {
     GameHost& host;
     ScriptMachine& m;
     ScriptTable table;
-    View instr;          // the instruction's bytes
-    std::uint64_t at;    // its offset
-    bool alt;            // the host of the set-up scripts
+    View instr;        // the instruction's bytes
+    std::uint64_t at;  // its offset
+    bool alt;          // the host of the set-up scripts
 
     std::uint8_t b(std::uint64_t i) const { return operand_u8(instr, i); }
     std::uint16_t w(std::uint64_t i) const { return operand_u16(instr, i); }
@@ -55,14 +54,13 @@ void take_script_control(GameHost& host, ScriptMachine& m) {
 }
 
 TextValues text_values(const ScriptMachine& m) {
-    return {m.state.game.money, m.shop ? std::int64_t{m.shop->number} : std::int64_t{m.points},
-            m.state.game.merit};
+    return {m.state.game.money, m.shop ? std::int64_t{m.shop->number} : std::int64_t{m.points}, m.state.game.merit};
 }
 
 void not_modelled(const Step& s) {
     const std::uint8_t op = s.instr[0];
-    s.host.log(fmt::format("{} (0x{:02x}) at script {} 0x{:x} not modelled", script::opcode_name(op), op,
-                           s.m.script, s.at));
+    s.host.log(
+        fmt::format("{} (0x{:02x}) at script {} 0x{:x} not modelled", script::opcode_name(op), op, s.m.script, s.at));
 }
 
 Result<Yield> set_selection(const Step& s) {
@@ -111,9 +109,7 @@ Result<Yield> execute(const Step& s) {
             return Yield::Next;
         case Opcode::JUMP_RETURN: return jump_return(s);
         case Opcode::JUMP_TO: m.pc = s.w(2); return Yield::Next;
-        case Opcode::JUMP_TO_FILE:
-            KQ_CHECK(jump_to_file(m, s.table, s.w(2), s.w(4)));
-            return Yield::Next;
+        case Opcode::JUMP_TO_FILE: KQ_CHECK(jump_to_file(m, s.table, s.w(2), s.w(4))); return Yield::Next;
         case Opcode::DELAY:
             m.wait = WaitState::Delay;
             m.delay = s.w(2);
@@ -173,8 +169,8 @@ Result<Yield> switch_on_pstat(const Step& s) {
 std::int64_t if_game_value(const State& state, std::uint8_t index) {
     const auto v = stat_value(state, index);
     if (!v) return 0;
-    if (index == 9) return *v;                   // happiness, signed
-    return static_cast<std::uint16_t>(*v);       // the others as unsigned 16-bit numbers
+    if (index == 9) return *v;              // happiness, signed
+    return static_cast<std::uint16_t>(*v);  // the others as unsigned 16-bit numbers
 }
 
 // IF: conditions from position 2, combined into g; the jump kinds end it.
@@ -214,11 +210,28 @@ Result<Yield> eval_if(const Step& s) {
                 continue;
             case 0x20:
                 switch (c & 7) {
-                    case 0: l = compare(u, if_game_value(state, x), w4); size = 6; break;
-                    case 1: l = compare(u, card_count(state, x), w4); size = 6; break;
-                    case 2: l = ((learned_set(state) >> (x & 63)) & 1) != 0 && x < 64; l = u == 0 ? l : !l; size = 4; break;
-                    case 3: l = (state.game.partner.condition & x) != 0; l = u == 0 ? l : !l; size = 4; break;
-                    case 4: l = compare(u, state.game.inventory.count_of(x), w4); size = 6; break;
+                    case 0:
+                        l = compare(u, if_game_value(state, x), w4);
+                        size = 6;
+                        break;
+                    case 1:
+                        l = compare(u, card_count(state, x), w4);
+                        size = 6;
+                        break;
+                    case 2:
+                        l = ((learned_set(state) >> (x & 63)) & 1) != 0 && x < 64;
+                        l = u == 0 ? l : !l;
+                        size = 4;
+                        break;
+                    case 3:
+                        l = (state.game.partner.condition & x) != 0;
+                        l = u == 0 ? l : !l;
+                        size = 4;
+                        break;
+                    case 4:
+                        l = compare(u, state.game.inventory.count_of(x), w4);
+                        size = 6;
+                        break;
                     case 5: {
                         const std::int32_t value = bytes::i32_at(s.instr, q + 4).value_or(0);
                         l = compare(u, state.game.money, value);
@@ -226,7 +239,9 @@ Result<Yield> eval_if(const Step& s) {
                         break;
                     }
                     default:
-                        print_line(s, fmt::format("script: IF condition 0x{:02x} (cards/moves) at 0x{:x} taken as false", c, s.at));
+                        print_line(
+                            s, fmt::format("script: IF condition 0x{:02x} (cards/moves) at 0x{:x} taken as false", c,
+                                           s.at));
                         l = false;
                         break;
                 }
@@ -373,8 +388,8 @@ Result<Yield> call_routine(const Step& s) {
         case 35:
         case 39: return Yield::Next;
         case 47: {
-            const std::int32_t n = scaled_count(m.state.game.tamer_level,
-                                                static_cast<std::int32_t>(learned_move_count(m.state)));
+            const std::int32_t n =
+                scaled_count(m.state.game.tamer_level, static_cast<std::int32_t>(learned_move_count(m.state)));
             if (n == 0) return Yield::Next;
             p[244] = static_cast<std::uint8_t>(n);
             routine_not_modelled(s, r);  // the forgetting sequence
@@ -418,9 +433,7 @@ Result<Yield> execute_other(const Step& s) {
         case Opcode::SET_TRIGGER: set_trigger(state, s.w(2), true); break;
         case Opcode::UNSET_TRIGGER: set_trigger(state, s.w(2), false); break;
         case Opcode::SET_PSTAT: p[s.b(2)] = s.b(3); break;
-        case Opcode::ADD_TO_PSTAT:
-            p[s.b(2)] = static_cast<std::uint8_t>(std::min(p[s.b(2)] + s.b(3), 255));
-            break;
+        case Opcode::ADD_TO_PSTAT: p[s.b(2)] = static_cast<std::uint8_t>(std::min(p[s.b(2)] + s.b(3), 255)); break;
         case Opcode::REDUCE_PSTAT: p[s.b(2)] = static_cast<std::uint8_t>(std::max(p[s.b(2)] - s.b(3), 0)); break;
         case Opcode::STORE_MAP_ID: p[s.b(1)] = static_cast<std::uint8_t>(m.map_id); break;
         case Opcode::STORE_ZENDRAK_TYPE: p[s.b(1)] = game.partner.kind; break;
@@ -584,8 +597,7 @@ Status push_call(ScriptMachine& thread, const LinkEntry& entry) {
     return {};
 }
 
-Status jump_to_file(ScriptMachine& thread, const ScriptTable& table, std::uint16_t script_id,
-                    std::uint16_t section) {
+Status jump_to_file(ScriptMachine& thread, const ScriptTable& table, std::uint16_t script_id, std::uint16_t section) {
     const auto code = table.script(script_id);
     if (!code) return invalid_data("no script {}", script_id);
     const auto offset = script::find_section(*code, section);

@@ -89,9 +89,9 @@ struct DiscardChooser {
     std::uint8_t cursor = 0;            // cursor row among the shown rows
     bool confirming = false;            // the "throw it away?" question is open
     std::uint8_t confirm_item = 0;
-    std::uint8_t answer = 0;            // 0 yes, 1 no
-    bool cancel = false;                // Triangle may close; carried in trigger 3
-    std::uint8_t item = 0;              // the result, carried in pstat 254 (255: nothing)
+    std::uint8_t answer = 0;  // 0 yes, 1 no
+    bool cancel = false;      // Triangle may close; carried in trigger 3
+    std::uint8_t item = 0;    // the result, carried in pstat 254 (255: nothing)
 
     bool operator==(const DiscardChooser&) const = default;
 };
@@ -110,9 +110,9 @@ struct ScriptMachine {
     std::optional<DiscardChooser> discard;
     WaitState wait = WaitState::Running;
     std::uint8_t wait_arg = 0;
-    std::uint16_t delay = 0;      // Delay: frames left; Warp: the exit in the low byte
-    std::uint64_t saved_pc = 0;   // Selection: offset of the first target
-    std::uint64_t pc = 0;         // offset of the next instruction in `script`
+    std::uint16_t delay = 0;     // Delay: frames left; Warp: the exit in the low byte
+    std::uint64_t saved_pc = 0;  // Selection: offset of the first target
+    std::uint64_t pc = 0;        // offset of the next instruction in `script`
     std::optional<ShopCounter> shop;
     std::int16_t keeper_section_set = 0;
     std::int16_t keeper_section = 0;
@@ -122,12 +122,12 @@ struct ScriptMachine {
     std::int16_t map_id = 0;       // named by SET_SCRIPT
     std::uint16_t section = 0;     // the section the thread was started on
     bool stopped = true;
-    std::uint8_t owner = 0;        // 1: started by talking to an actor
+    std::uint8_t owner = 0;  // 1: started by talking to an actor
     bool script_control = false;
     bool box_sized = false;
     bool routine_done = true;
     std::uint8_t speaker = kNobody;
-    std::uint8_t saved_mode = 0;   // pstat 0 when the section started
+    std::uint8_t saved_mode = 0;  // pstat 0 when the section started
     std::uint8_t box_mode = 0;
     std::uint8_t box_timer = 0;
 
@@ -168,9 +168,9 @@ struct ActorCommand {
     ActorCommandKind kind = ActorCommandKind::LookAt;
     std::uint8_t target = 0;  // target actor code (WalkToActor, LookAt)
     std::uint8_t speed = 0;
-    std::int16_t x = 0;       // target point, or the heading of SetRotation in x
+    std::int16_t x = 0;  // target point, or the heading of SetRotation in x
     std::int16_t z = 0;
-    bool camera = false;      // the camera follows
+    bool camera = false;  // the camera follows
 
     bool operator==(const ActorCommand&) const = default;
 };
@@ -287,8 +287,7 @@ Status push_call(ScriptMachine& thread, const LinkEntry& entry);
 
 // Continues in section `section` of script `script`. Failures: "no script {}",
 // "script {} has no section {}".
-Status jump_to_file(ScriptMachine& thread, const ScriptTable& table, std::uint16_t script,
-                    std::uint16_t section);
+Status jump_to_file(ScriptMachine& thread, const ScriptTable& table, std::uint16_t script, std::uint16_t section);
 
 // Starts `section` of `script` (owner 1: by talking to an actor). A missing
 // script or section only stops the thread.

@@ -53,9 +53,9 @@ using EvolutionPath = std::array<std::uint8_t, 11>;
 
 struct EvolutionTables {
     std::vector<EvolutionRequirement> requirements;  // 63
-    std::vector<KindStats> kind_stats;                // 66, by kind
-    std::vector<EvolutionPath> paths;                 // 62
-    std::vector<std::uint8_t> item_targets;           // 44: entry i for item 71 + i
+    std::vector<KindStats> kind_stats;               // 66, by kind
+    std::vector<EvolutionPath> paths;                // 62
+    std::vector<std::uint8_t> item_targets;          // 44: entry i for item 71 + i
 
     bool operator==(const EvolutionTables&) const = default;
 };

@@ -152,42 +152,42 @@ EvolutionChoice choose_best_candidate(save::State& state, const needs::NeedsTabl
     if (allowed && stage_class >= 1 && stage_class <= 4) {
         if (p.evo_timer >= kClassHours[stage_class - 1u]) {
             switch (stage_class) {
-            case 1:
-                p.evo_timer = 0;
-                if (p.kind == 1 || p.kind == 15 || p.kind == 29 || p.kind == 43) {
-                    choice = {true, static_cast<std::uint8_t>(p.kind + 1)};
-                }
-                break;
-            case 2: {
-                std::uint8_t best = kNoCandidate;
-                std::int32_t best_score = 0;
-                for (const std::uint8_t c : candidates_of(tables, p.kind)) {
-                    if (c == kNoCandidate) continue;
-                    const std::int32_t s = score_candidate(state, tables, c, best).score;
-                    if (s > 2 && s > best_score) {
-                        best = c;
-                        best_score = s;
+                case 1:
+                    p.evo_timer = 0;
+                    if (p.kind == 1 || p.kind == 15 || p.kind == 29 || p.kind == 43) {
+                        choice = {true, static_cast<std::uint8_t>(p.kind + 1)};
                     }
-                }
-                if (best != kNoCandidate) choice = {true, best};
-                break;
-            }
-            case 3: choice = closest_candidate(state, tables, candidates_of(tables, p.kind), p.kind, true); break;
-            default:
-                choice = closest_candidate(state, tables, candidates_of(tables, p.kind), p.kind, false);
-                if (p.evo_timer == kLateFormHours) {
-                    game_state::psx_rand(g.rng);
-                    const bool story = g.skavit_trigger;
-                    g.skavit_trigger = false;
-                    if ((g.rng & (1u << 30)) == 0) {
-                        choice = {true, kLateForm};
-                    } else if (story) {
-                        choice = {true, kStoryForm};
-                    } else {
-                        choice = {false, kNoLateForm};
+                    break;
+                case 2: {
+                    std::uint8_t best = kNoCandidate;
+                    std::int32_t best_score = 0;
+                    for (const std::uint8_t c : candidates_of(tables, p.kind)) {
+                        if (c == kNoCandidate) continue;
+                        const std::int32_t s = score_candidate(state, tables, c, best).score;
+                        if (s > 2 && s > best_score) {
+                            best = c;
+                            best_score = s;
+                        }
                     }
+                    if (best != kNoCandidate) choice = {true, best};
+                    break;
                 }
-                break;
+                case 3: choice = closest_candidate(state, tables, candidates_of(tables, p.kind), p.kind, true); break;
+                default:
+                    choice = closest_candidate(state, tables, candidates_of(tables, p.kind), p.kind, false);
+                    if (p.evo_timer == kLateFormHours) {
+                        game_state::psx_rand(g.rng);
+                        const bool story = g.skavit_trigger;
+                        g.skavit_trigger = false;
+                        if ((g.rng & (1u << 30)) == 0) {
+                            choice = {true, kLateForm};
+                        } else if (story) {
+                            choice = {true, kStoryForm};
+                        } else {
+                            choice = {false, kNoLateForm};
+                        }
+                    }
+                    break;
             }
         }
     }

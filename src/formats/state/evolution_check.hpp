@@ -43,14 +43,14 @@ inline constexpr std::int16_t kVirusTally = 16;
 
 // A requirement record of the evolution tables, word by word.
 struct Requirement {
-    std::int16_t source_kind = 0;       // the kind it must come from
+    std::int16_t source_kind = 0;         // the kind it must come from
     std::array<std::int16_t, 6> stats{};  // max HP / 10, max MP / 10, offense, defense, speed, brains
-    std::int16_t care_mistakes = 0;     // a minimum, or a maximum with kCareMistakesAtMost
-    std::int16_t weight = 0;            // the partner's weight must be within 5 of it
-    std::int16_t discipline = 0;        // minimum; -1 = none
-    std::int16_t happiness = 0;         // minimum; -1 = none
-    std::int16_t battles = 0;           // a minimum, or a maximum with kBattlesAtMost; -1 = none
-    std::int16_t techniques = 0;        // minimum number of learned techniques; -1 = none
+    std::int16_t care_mistakes = 0;       // a minimum, or a maximum with kCareMistakesAtMost
+    std::int16_t weight = 0;              // the partner's weight must be within 5 of it
+    std::int16_t discipline = 0;          // minimum; -1 = none
+    std::int16_t happiness = 0;           // minimum; -1 = none
+    std::int16_t battles = 0;             // a minimum, or a maximum with kBattlesAtMost; -1 = none
+    std::int16_t techniques = 0;          // minimum number of learned techniques; -1 = none
     std::uint8_t flags = 0;
 
     static constexpr std::uint8_t kBattlesAtMost = 0x01;
@@ -66,7 +66,7 @@ Requirement requirement_of(const needs::NeedsTables& tables, std::uint8_t kind);
 std::array<std::uint8_t, kCandidates> candidates_of(const needs::NeedsTables& tables, std::uint8_t kind);
 
 struct CandidateScore {
-    std::int32_t score = 0;        // 0..4, and one more when the record set favours it
+    std::int32_t score = 0;            // 0..4, and one more when the record set favours it
     std::uint8_t care_limit_high = 0;  // the high byte of the care-mistake limit
 
     bool operator==(const CandidateScore&) const = default;

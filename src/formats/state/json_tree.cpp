@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace kq::json_tree {
 
@@ -134,9 +133,7 @@ public:
 private:
     // A number's last byte is followed by one byte that the parser reads to
     // find its end and then gives back; it has not been given back to us.
-    Position value_end(bool number) const {
-        return number && !cursor_.at_end ? cursor_.before : cursor_.after;
-    }
+    Position value_end(bool number) const { return number && !cursor_.at_end ? cursor_.before : cursor_.after; }
 
     Node& add(Kind kind, bool number) {
         Node& n = tree_.nodes.emplace_back();
@@ -214,7 +211,9 @@ std::string describe(const Tree& tree, const Node& n) {
         case Kind::Unsigned: return fmt::format("integer `{}`", n.unsigned_value);
         case Kind::Float: return fmt::format("floating point `{}`", n.floating);
         case Kind::String:
-        case Kind::Key: return "string " + nlohmann::json(tree.text(n)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        case Kind::Key:
+            return "string " +
+                   nlohmann::json(tree.text(n)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         case Kind::Array: return "sequence";
         case Kind::Object: return "map";
     }

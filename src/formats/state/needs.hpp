@@ -32,22 +32,20 @@ constexpr std::array<std::uint8_t, 8> no_hours() {
 // The care constants of one kind (the kept fields of its 28-byte record).
 struct KindRecord {
     std::array<std::uint8_t, 8> hunger_hours = no_hours();  // ascending; 0xFF = unused slot
-    std::uint8_t energy_cap = 0;         // food never lifts `energy` above it
-    std::uint8_t hunger_threshold = 0;   // the energy at which a meal ends hunger; a fresh partner's energy
-    std::uint8_t energy_burn = 0;        // energy lost every game hour
-    std::int16_t poop_level_reset = 0;   // `poop_level` after every poop and for a fresh kind
-    std::uint8_t poop_size = 0;          // size of the pile and base of the weight loss
-    std::uint8_t favourite_food = 0;     // an item code
-    std::uint8_t class_byte = 0;         // selects the sleep schedule (above 7: none)
-    std::uint8_t field_value = 0;        // byte 19, read by the field systems
-    std::uint8_t training_value = 0;     // byte 20, read by training
+    std::uint8_t energy_cap = 0;                            // food never lifts `energy` above it
+    std::uint8_t hunger_threshold = 0;  // the energy at which a meal ends hunger; a fresh partner's energy
+    std::uint8_t energy_burn = 0;       // energy lost every game hour
+    std::int16_t poop_level_reset = 0;  // `poop_level` after every poop and for a fresh kind
+    std::uint8_t poop_size = 0;         // size of the pile and base of the weight loss
+    std::uint8_t favourite_food = 0;    // an item code
+    std::uint8_t class_byte = 0;        // selects the sleep schedule (above 7: none)
+    std::uint8_t field_value = 0;       // byte 19, read by the field systems
+    std::uint8_t training_value = 0;    // byte 20, read by training
     std::uint8_t starting_weight = 0;
     std::array<std::uint16_t, 3> words{};  // bytes 22..27
 
     // Bytes 9 and 10 as the one little-endian word the record stores them in.
-    std::uint16_t threshold_word() const {
-        return static_cast<std::uint16_t>(hunger_threshold | (energy_burn << 8));
-    }
+    std::uint16_t threshold_word() const { return static_cast<std::uint16_t>(hunger_threshold | (energy_burn << 8)); }
 
     bool operator==(const KindRecord&) const = default;
 };
@@ -75,7 +73,7 @@ struct SleepSchedule {
 
 struct NeedsTables {
     KindTable kinds;
-    std::vector<std::uint8_t> stages;        // byte 9 of each creature record: 1, 2 young .. 5 highest
+    std::vector<std::uint8_t> stages;          // byte 9 of each creature record: 1, 2 young .. 5 highest
     std::vector<std::uint8_t> creature_byte8;  // byte 8 of each creature record, for the field systems
     evolution::EvolutionTables evolution;
     std::array<SleepSchedule, 8> sleep_schedules{};

@@ -107,23 +107,23 @@ void next_hunger_hour(GameState& state, const needs::NeedsTables& tables, std::u
     const std::int32_t h = state.clock.hour, m = state.clock.minute;
     std::int32_t next;
     switch (tables.stage(kind)) {
-    case 1: next = (h / 2 * 2 + 2) % 24; break;
-    case 2: next = (h / 3 * 3 + 3) % 24; break;
-    default: {
-        const needs::KindRecord record = tables.kinds.get(kind);
-        const auto end = std::find(record.hunger_hours.begin(), record.hunger_hours.end(), needs::kNoHour);
-        auto first_after = [&](std::int32_t hour) -> std::optional<std::int32_t> {
-            for (auto it = record.hunger_hours.begin(); it != end; ++it) {
-                if (*it > hour) return *it;
-            }
-            return std::nullopt;
-        };
-        const std::int32_t stored = state.partner.next_hunger_hour;
-        std::optional<std::int32_t> found = stored < h ? first_after(h) : first_after(stored);
-        if (!found && stored >= h) found = first_after(h);
-        // Tomorrow's first hour (0xFF when the kind lists none).
-        next = found ? *found : record.hunger_hours[0];
-    }
+        case 1: next = (h / 2 * 2 + 2) % 24; break;
+        case 2: next = (h / 3 * 3 + 3) % 24; break;
+        default: {
+            const needs::KindRecord record = tables.kinds.get(kind);
+            const auto end = std::find(record.hunger_hours.begin(), record.hunger_hours.end(), needs::kNoHour);
+            auto first_after = [&](std::int32_t hour) -> std::optional<std::int32_t> {
+                for (auto it = record.hunger_hours.begin(); it != end; ++it) {
+                    if (*it > hour) return *it;
+                }
+                return std::nullopt;
+            };
+            const std::int32_t stored = state.partner.next_hunger_hour;
+            std::optional<std::int32_t> found = stored < h ? first_after(h) : first_after(stored);
+            if (!found && stored >= h) found = first_after(h);
+            // Tomorrow's first hour (0xFF when the kind lists none).
+            next = found ? *found : record.hunger_hours[0];
+        }
     }
     state.partner.next_hunger_hour = to16(next);
     state.partner.food_level = to16(next * 60 + (next < h ? 1440 : 0) - h * 60 - m);
@@ -427,7 +427,6 @@ std::uint32_t advance_battle_time(GameState& state, const needs::NeedsTables& ta
     return p.condition;
 }
 
-
 // ---- Schedule and new partner ----
 
 namespace {
@@ -630,8 +629,8 @@ std::uint8_t rebirth_stats(save::State& state, const needs::NeedsTables& tables,
 
     for (const RebirthBase& base : kRebirthBase) {
         if (base.kind != kind) continue;
-        const std::array<std::int16_t, 6> add = {base.max_hp, base.max_mp, base.offense,
-                                                 base.defense, base.speed, base.brains};
+        const std::array<std::int16_t, 6> add = {base.max_hp,  base.max_mp, base.offense,
+                                                 base.defense, base.speed,  base.brains};
         const std::array<std::int16_t*, 6> v = six_stats(p);
         for (std::size_t i = 0; i < v.size(); ++i) *v[i] = clamp16(*v[i] * keep_percent / 100 + add[i]);
         p.hp = p.max_hp;
@@ -673,7 +672,8 @@ std::uint8_t evolve_to(save::State& state, const needs::NeedsTables& tables, con
     const std::uint8_t stage = tables.stage(kind);
 
     // 1. Stats.
-    const bool special = target == 6 || target == 11 || target == kVirusKind || target == 53 || tables.stage(target) < 3;
+    const bool special =
+        target == 6 || target == 11 || target == kVirusKind || target == 53 || tables.stage(target) < 3;
     const std::array<std::int16_t*, 6> v = six_stats(p);
     if (!item_pending) {
         if (current == kVirusKind) {
@@ -852,8 +852,8 @@ std::vector<CareEvent> care_tick(save::State& state, const needs::NeedsTables& t
             // Tiredness brings the sleepy time forward, ten minutes at a time.
             p.time_awake_today = to16(p.time_awake_today - 1);
             p.tiredness_sleep_timer = 0;
-            std::int32_t sleepy = p.wakeup_hour - p.hours_asleep_default -
-                                  ceil_div(p.hours_awake_default * 6 - p.time_awake_today, 6);
+            std::int32_t sleepy =
+                p.wakeup_hour - p.hours_asleep_default - ceil_div(p.hours_awake_default * 6 - p.time_awake_today, 6);
             if (sleepy < 0) sleepy += 24;
             p.sleepy_hour = to16(sleepy);
             p.sleepy_minute = to16(p.time_awake_today % 6 * 10);

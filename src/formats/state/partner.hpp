@@ -211,8 +211,8 @@ struct Reaction {
 inline constexpr std::uint8_t kSleepEvent = 2;
 inline constexpr std::uint8_t kPraiseOrScoldEvent = 3;
 
-Reaction event_reaction(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t event,
-                        bool active, std::uint8_t flag);
+Reaction event_reaction(game_state::GameState& state, const needs::NeedsTables& tables, std::uint8_t event, bool active,
+                        std::uint8_t flag);
 
 // ---- Stat helpers of rebirth and evolution ----
 

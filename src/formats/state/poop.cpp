@@ -47,10 +47,10 @@ std::uint64_t drop_pile(GameState& state, const needs::NeedsTables& tables, std:
             // The tile is taken: one random step, and the scan starts again.
             game_state::psx_rand(state.rng);
             switch ((state.rng >> 29) & 3) {
-            case 0: --x; break;
-            case 1: ++x; break;
-            case 2: --y; break;
-            default: ++y; break;
+                case 0: --x; break;
+                case 1: ++x; break;
+                case 2: --y; break;
+                default: ++y; break;
             }
             on_map = 0;
             s = static_cast<std::uint64_t>(-1);

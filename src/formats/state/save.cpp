@@ -4,11 +4,10 @@
 #include <concepts>
 #include <exception>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <nlohmann/json.hpp>
 
 #include "formats/state/json_tree.hpp"
 
@@ -61,8 +60,7 @@ constexpr std::string_view integer_name() {
 }
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool>)
-struct Codec<T> {
+requires(std::integral<T> && !std::same_as<T, bool>) struct Codec<T> {
     static std::string expected() { return std::string(integer_name<T>()); }
 
     static Status read(const Tree& t, NodeId id, T& out) {
@@ -242,10 +240,12 @@ template <class T>
 struct Record;  // name, fields, and whether an array form may carry more values
 
 template <class T>
-concept IsRecord = requires { Record<T>::kName; };
+concept IsRecord = requires {
+    Record<T>::kName;
+};
 
 template <class T>
-    requires IsRecord<T>
+requires IsRecord<T>
 struct Codec<T> {
     static std::string expected() { return fmt::format("struct {}", Record<T>::kName); }
     static std::string expected_length() {
@@ -477,12 +477,9 @@ struct Record<TamerPath> {
     static constexpr std::string_view kName = "TamerPath";
     static constexpr bool kExtraValues = false;
     static constexpr std::array kFields = {
-        field<&TamerPath::start>("start"),
-        field<&TamerPath::previous>("previous"),
-        field<&TamerPath::points>("points"),
-        field<&TamerPath::current>("current"),
-        field<&TamerPath::count>("count"),
-        field<&TamerPath::active>("active"),
+        field<&TamerPath::start>("start"),   field<&TamerPath::previous>("previous"),
+        field<&TamerPath::points>("points"), field<&TamerPath::current>("current"),
+        field<&TamerPath::count>("count"),   field<&TamerPath::active>("active"),
     };
 };
 

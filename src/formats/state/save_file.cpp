@@ -1,11 +1,10 @@
 #include "formats/state/save_file.hpp"
 
 #include <cerrno>
-#include <string>
-#include <system_error>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kq::save_file {
@@ -126,7 +125,9 @@ Status write_save(const fs::path& path, const save::Save& save, FileSystem& file
     if (!path.has_filename()) return invalid_data("{}: the save path names no file", path.string());
     KQ_TRY(const save::Bytes text, save::to_json(save));
 
-    const auto failed = [&](const Error& e) { return with_message(e, fmt::format("{}: {}", path.string(), e.message)); };
+    const auto failed = [&](const Error& e) {
+        return with_message(e, fmt::format("{}: {}", path.string(), e.message));
+    };
 
     const fs::path folder = path.parent_path();
     if (!folder.empty()) {

@@ -204,9 +204,9 @@ std::optional<TrainingGains> bonus_gains(std::uint8_t gym, std::int16_t bonus_ki
     if (gym >= kBonusGyms.size()) return std::nullopt;
     const BonusGym& place = kBonusGyms[gym];
     const BonusRow row = bonus_row(gym, bonus_kind);
-    const std::int64_t f = (level_factor(stats.level) * affinity(stats.attribute, place.affinity_type) *
-                            (stats.has_item_33 ? 110 : 10)) /
-                           (stats.has_item_33 ? 1000 : 100);
+    const std::int64_t f =
+        (level_factor(stats.level) * affinity(stats.attribute, place.affinity_type) * (stats.has_item_33 ? 110 : 10)) /
+        (stats.has_item_33 ? 1000 : 100);
     std::int64_t primary = 0;
     std::int64_t secondary = 0;
     if ((stats.train_boost_flag & place.mask) != 0) {
@@ -219,7 +219,8 @@ std::optional<TrainingGains> bonus_gains(std::uint8_t gym, std::int16_t bonus_ki
     }
     TrainingGains out;
     const bool worn_out = stats.tiredness == 100;
-    out.gains[place.primary] = worn_out ? std::int16_t{1} : to16(std::min<std::int64_t>(primary * multiplier / 10, 999));
+    out.gains[place.primary] =
+        worn_out ? std::int16_t{1} : to16(std::min<std::int64_t>(primary * multiplier / 10, 999));
     if (bonus_kind == 3 && worn_out) {
         out.gains[place.secondary] = 1;
     } else if (row.base2 != 0) {
@@ -387,7 +388,8 @@ void after_session(save::State& state, const KindTables& tables, std::int16_t st
     p.happiness = to16(std::clamp<std::int32_t>(p.happiness, -100, 100));
     p.discipline = to16(std::clamp<std::int32_t>(p.discipline, 0, 100));
     p.tiredness = to16(std::clamp<std::int32_t>(p.tiredness, 0, 100));
-    p.energy = to16(std::max<std::int32_t>(std::min<std::int32_t>(p.energy, tables.kind_byte(p.kind, kEnergyCapByte)), 0));
+    p.energy =
+        to16(std::max<std::int32_t>(std::min<std::int32_t>(p.energy, tables.kind_byte(p.kind, kEnergyCapByte)), 0));
     p.weight = to16(std::clamp<std::int32_t>(p.weight, 1, 99));
 }
 
@@ -415,8 +417,20 @@ constexpr std::array<GymPlace, kGymCount> kGymPlaces = {{
 }};
 
 constexpr std::array<TrainingAnimation, 14> kTrainingAnimations = {{
-    {0, 0}, {46, 10}, {46, 10}, {51, 12}, {46, 20}, {53, 20}, {46, 10},
-    {46, 10}, {46, 10}, {53, 13}, {46, 10}, {46, 20}, {49, 10}, {46, 8},
+    {0, 0},
+    {46, 10},
+    {46, 10},
+    {51, 12},
+    {46, 20},
+    {53, 20},
+    {46, 10},
+    {46, 10},
+    {46, 10},
+    {53, 13},
+    {46, 10},
+    {46, 20},
+    {49, 10},
+    {46, 8},
 }};
 constexpr TrainingAnimation kDefaultTrainingAnimation = {46, 10};
 

@@ -84,7 +84,7 @@ struct TrainingStats {
     std::uint16_t train_boost_flag = 0;
     std::int16_t train_boost_value = 0;
     std::int16_t tiredness = 0;
-    bool has_item_33 = false;  // the first bag slot of item 33 holds some
+    bool has_item_33 = false;    // the first bag slot of item 33 holds some
     std::uint8_t attribute = 0;  // byte 23 of the kind's entry
     std::uint8_t level = 0;
 
@@ -145,7 +145,14 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, kMoveClasses> kClassMov
     {55, 49, 50, 53, 54, 51, 52, 56},
 }};
 inline constexpr std::array<std::array<std::uint8_t, 3>, 8> kLearnChance = {{
-    {0, 15, 10}, {25, 13, 8}, {22, 11, 7}, {20, 9, 5}, {18, 8, 2}, {15, 7, 0}, {12, 6, 0}, {10, 5, 0},
+    {0, 15, 10},
+    {25, 13, 8},
+    {22, 11, 7},
+    {20, 9, 5},
+    {18, 8, 2},
+    {15, 7, 0},
+    {12, 6, 0},
+    {10, 5, 0},
 }};
 inline constexpr std::size_t kClassSlotByte = 18;  // bytes 18..20 of the kind's move record
 inline constexpr std::uint8_t kEmptyClassSlot = 255;
@@ -181,7 +188,6 @@ ResultText layout_result_text(const font::Font& font, const TrainingTexts& texts
 // day wraps after day 29 as the clock's does.
 void after_session(save::State& state, const KindTables& tables, std::int16_t start_frame, std::int16_t start_hour,
                    const TrainingGains& gains, bool special_place);
-
 
 // ---- The training session ----
 
@@ -240,15 +246,15 @@ struct TrainingSession {
     std::uint8_t partner_kind = 0;
     bool slot = false;  // a bonus try, driven by the slot machine
     bool done = false;
-    std::int32_t frames = 0;  // the training clock
-    std::int32_t wait = 0;    // a 20-frame counter
-    std::int32_t beat = 0;    // frames of the current animation cycle
-    std::int32_t lift = 0;    // a second cycle counter
+    std::int32_t frames = 0;                       // the training clock
+    std::int32_t wait = 0;                         // a 20-frame counter
+    std::int32_t beat = 0;                         // frames of the current animation cycle
+    std::int32_t lift = 0;                         // a second cycle counter
     std::array<std::int16_t, 2> offset{};          // the equipment's dx, dy in screen pixels
     std::array<std::int16_t, 2> applied_offset{};  // the offset last applied
-    GroundXZ point_a;  // in front of the equipment
-    GroundXZ point_b;  // the partner's post
-    PropRange props;   // the scene props of the equipment
+    GroundXZ point_a;                              // in front of the equipment
+    GroundXZ point_b;                              // the partner's post
+    PropRange props;                               // the scene props of the equipment
     // Special places only.
     std::uint16_t map = 0;
     std::int16_t map_value = 0;
@@ -315,7 +321,13 @@ inline constexpr std::uint8_t kBurstFree = 2;
 using BurstPool = std::array<Burst, 4>;
 inline constexpr std::array<std::uint8_t, 3> kBurstLives = {19, 22, 14};
 inline constexpr std::array<std::array<std::uint8_t, 3>, 7> kBurstColours = {{
-    {255, 110, 70}, {255, 110, 70}, {200, 200, 100}, {204, 0, 136}, {50, 50, 255}, {150, 150, 150}, {255, 110, 110},
+    {255, 110, 70},
+    {255, 110, 70},
+    {200, 200, 100},
+    {204, 0, 136},
+    {50, 50, 255},
+    {150, 150, 150},
+    {255, 110, 110},
 }};
 
 // Starts a burst at `point` in the first free entry: its spread, kind and

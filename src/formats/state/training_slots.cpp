@@ -70,7 +70,8 @@ void prepare_stop(SlotMachine& m, std::size_t i, std::uint32_t& rng) {
             break;
         default: {
             const std::array<std::uint8_t, kReels> none = {kNoTarget1, kNoTarget2, kNoTarget3};
-            const bool sevens_before = i == 0 || (i == 1 && t[0] == kSeven) || (i == 2 && t[0] == kSeven && t[1] == kSeven);
+            const bool sevens_before =
+                i == 0 || (i == 1 && t[0] == kSeven) || (i == 2 && t[0] == kSeven && t[1] == kSeven);
             if (!sevens_before) {
                 t[i] = none[i];
             } else if (next == kSeven) {
@@ -204,8 +205,8 @@ std::array<std::uint8_t, kReels> symbols_on_line(const std::array<std::uint8_t, 
 }
 
 std::optional<std::int16_t> result(const SlotMachine& m) {
-    const bool finished = m.box.state != kBoxNone && m.payout >= 0 && m.box.closing &&
-                          (m.box.state != kBoxAnimating || m.box.step == 0);
+    const bool finished =
+        m.box.state != kBoxNone && m.payout >= 0 && m.box.closing && (m.box.state != kBoxAnimating || m.box.step == 0);
     if (!finished) return std::nullopt;
     return m.payout;
 }

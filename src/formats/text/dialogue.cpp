@@ -71,8 +71,8 @@ void draw_line(Canvas& canvas, Point from, Point to, std::uint32_t colour) {
     for (std::int64_t i = 0; i <= n; ++i) put(canvas, from.x + i * dx / n, from.y + i * dy / n, p);
 }
 
-void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners,
-                 std::uint32_t fill_colour, bool blend) {
+void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners, std::uint32_t fill_colour,
+                 bool blend) {
     constexpr std::uint32_t D = 0x020202;
     constexpr std::uint32_t L = 0xFAD990;
     constexpr std::uint32_t M = 0xC59F4A;
@@ -86,13 +86,13 @@ void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorne
         std::uint32_t colour;
     };
     const Line lines[] = {
-        {{x + 3, y + 3}, {x + 3, bottom - 3}, D},           {{right - 4, y + 3}, {right - 4, bottom - 3}, D},
-        {{x + 4, y}, {right - 4, y}, D},                     {{x + 4, bottom - 3}, {right - 4, bottom - 3}, D},
-        {{x + 4, y + 1}, {right - 4, y + 1}, L},             {{x + 4, bottom - 2}, {right - 4, bottom - 2}, L},
-        {{x + 4, y + 2}, {right - 4, y + 2}, D},             {{x + 4, bottom - 1}, {right - 4, bottom - 1}, D},
-        {{x, y + 4}, {x, bottom - 3}, D},                    {{right - 1, y + 4}, {right - 1, bottom - 3}, D},
-        {{x + 1, y + 4}, {x + 1, bottom - 3}, M},            {{right - 2, y + 4}, {right - 2, bottom - 3}, M},
-        {{x + 2, y + 4}, {x + 2, bottom - 3}, L},            {{right - 3, y + 4}, {right - 3, bottom - 3}, L},
+        {{x + 3, y + 3}, {x + 3, bottom - 3}, D}, {{right - 4, y + 3}, {right - 4, bottom - 3}, D},
+        {{x + 4, y}, {right - 4, y}, D},          {{x + 4, bottom - 3}, {right - 4, bottom - 3}, D},
+        {{x + 4, y + 1}, {right - 4, y + 1}, L},  {{x + 4, bottom - 2}, {right - 4, bottom - 2}, L},
+        {{x + 4, y + 2}, {right - 4, y + 2}, D},  {{x + 4, bottom - 1}, {right - 4, bottom - 1}, D},
+        {{x, y + 4}, {x, bottom - 3}, D},         {{right - 1, y + 4}, {right - 1, bottom - 3}, D},
+        {{x + 1, y + 4}, {x + 1, bottom - 3}, M}, {{right - 2, y + 4}, {right - 2, bottom - 3}, M},
+        {{x + 2, y + 4}, {x + 2, bottom - 3}, L}, {{right - 3, y + 4}, {right - 3, bottom - 3}, L},
     };
     for (const Line& l : lines) draw_line(canvas, l.from, l.to, l.colour);
     if (!corners) return;
@@ -107,8 +107,8 @@ void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorne
     }
 }
 
-Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t tsb, std::uint16_t clut,
-                        PixelRect dest, std::uint16_t source, std::uint32_t tint) {
+Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t tsb, std::uint16_t clut, PixelRect dest,
+                        std::uint16_t source, std::uint32_t tint) {
     const std::uint32_t su = source & 0xffu;
     const std::uint32_t sv = source >> 8;
     for (std::int32_t i = 0; i < dest.height; ++i) {
@@ -118,9 +118,9 @@ Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t ts
                                       sv + static_cast<std::uint32_t>(i)));
             if (texel == 0) continue;
             const std::uint32_t c = texel_colour(texel);
-            const std::uint32_t tinted = colour_word(tint_channel(c & 0xff, tint & 0xff),
-                                                     tint_channel((c >> 8) & 0xff, (tint >> 8) & 0xff),
-                                                     tint_channel((c >> 16) & 0xff, (tint >> 16) & 0xff));
+            const std::uint32_t tinted =
+                colour_word(tint_channel(c & 0xff, tint & 0xff), tint_channel((c >> 8) & 0xff, (tint >> 8) & 0xff),
+                            tint_channel((c >> 16) & 0xff, (tint >> 16) & 0xff));
             put_opaque(canvas, std::int64_t{dest.x} + j, std::int64_t{dest.y} + i, tinted);
         }
     }
@@ -241,10 +241,9 @@ void blit_text_layer(Canvas& canvas, const font::Font& font, const font::TextLay
                     continue;
                 }
                 const std::uint16_t c = font.clut[index & 15u];
-                const std::uint32_t colour =
-                    colour_word(tint_channel(expand5_divide(c), tint & 0xff),
-                                tint_channel(expand5_divide(c >> 5u), (tint >> 8) & 0xff),
-                                tint_channel(expand5_divide(c >> 10u), (tint >> 16) & 0xff));
+                const std::uint32_t colour = colour_word(tint_channel(expand5_divide(c), tint & 0xff),
+                                                         tint_channel(expand5_divide(c >> 5u), (tint >> 8) & 0xff),
+                                                         tint_channel(expand5_divide(c >> 10u), (tint >> 16) & 0xff));
                 canvas.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) = opaque(colour);
             }
         }
@@ -312,8 +311,8 @@ Bytes name_by_kind(const TextContext& context, std::uint8_t kind, std::uint8_t i
     }
 }
 
-Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, std::uint64_t end,
-                                        std::uint64_t start, std::uint8_t speaker, const TextContext& context) {
+Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, std::uint64_t end, std::uint64_t start,
+                                        std::uint8_t speaker, const TextContext& context) {
     const std::uint64_t limit = std::min<std::uint64_t>(end, script.size());
     DialogueText out;
     if (speaker != kSpeakerNone) {
@@ -323,7 +322,9 @@ Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, st
         header.insert(header.end(), {1, 1, 13, 0});
         out.lines.push_back(std::move(header));
     }
-    const auto value = [&](std::uint8_t p) -> std::uint8_t { return p < context.values.size() ? context.values[p] : 0; };
+    const auto value = [&](std::uint8_t p) -> std::uint8_t {
+        return p < context.values.size() ? context.values[p] : 0;
+    };
     const auto runs_past = [&] { return invalid_data("text at 0x{:x} runs past the script", start); };
 
     Bytes line;
@@ -340,9 +341,10 @@ Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, st
         const std::uint8_t p = script[pos + 1];
         std::uint64_t length = 2;
         switch (b) {
-            case 1: case 2: case 12: case 14:
-                line.insert(line.end(), {b, p});
-                break;
+            case 1:
+            case 2:
+            case 12:
+            case 14: line.insert(line.end(), {b, p}); break;
             case 3:
                 if (limit - pos < 4) return runs_past();
                 line.insert(line.end(), script.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -360,7 +362,9 @@ Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, st
             case 16: append(text::number_to_sjis(context.points, 5, true)); break;
             case 17: append_name(name_by_kind(context, 3, value(p))); break;
             case 18: append_name(name_by_kind(context, 4, value(p))); break;
-            case 19: case 20: case 21: text::push_code(line, text::kDigitZero); break;
+            case 19:
+            case 20:
+            case 21: text::push_code(line, text::kDigitZero); break;
             case 13: {
                 line.insert(line.end(), {13, p});
                 out.longest_line = std::max(out.longest_line, count);
@@ -500,7 +504,8 @@ Bytes render_message_box(const font::Font& font, const std::optional<WindowCorne
     }
     if (layout.cursor) {
         const ChoiceCursor& c = *layout.cursor;
-        const std::int64_t row = static_cast<std::int64_t>(std::min<std::uint64_t>(c.first_choice_line + c.choice, 1u << 24));
+        const std::int64_t row =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(c.first_choice_line + c.choice, 1u << 24));
         const auto g = static_cast<std::int32_t>(13 * row);
         const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(c.width_cells, 1u << 24));
         fill_rect(canvas, {5, g + 5, 8 * w + 1, 12}, 0x808080, true);
@@ -532,8 +537,7 @@ Bytes render_message_box(const font::Font& font, const std::optional<WindowCorne
     return canvas_to_rgba8(canvas);
 }
 
-Bytes render_text_boxes(const font::Font& font, const std::optional<WindowCorners>& corners,
-                        const TextBoxes& boxes) {
+Bytes render_text_boxes(const font::Font& font, const std::optional<WindowCorners>& corners, const TextBoxes& boxes) {
     Canvas canvas = screen();
     draw_window(canvas, boxes.window, corners, 0, true);
     for (const TextBoxEntry& e : boxes.entries) {
@@ -602,8 +606,8 @@ Bytes render_result_box(const ResultBox& record, const font::Font& font, std::sp
                 draw_line(canvas, {x + 64, d}, {x + 64, d - 3}, 0x020202);
                 draw_line(canvas, {x + 64, d - 3}, {x + 117, d - 3}, 0x020202);
                 const std::int32_t max = i <= 2 ? 9999 : 999;
-                fill_rect(canvas, {x + 66, v, record.stats[s] * 50 / max, 2}, lit ? colour_word(0x69, 0xC2, 0xFF) : 0x787878,
-                          false);
+                fill_rect(canvas, {x + 66, v, record.stats[s] * 50 / max, 2},
+                          lit ? colour_word(0x69, 0xC2, 0xFF) : 0x787878, false);
             }
             for (std::int32_t i = 1; i <= 6; ++i) {
                 const std::size_t s = static_cast<std::size_t>(i - 1);

@@ -50,9 +50,7 @@ struct Canvas {
         return x >= 0 && y >= 0 && x < static_cast<std::int64_t>(width) && y < static_cast<std::int64_t>(height);
     }
     Pixel& at(std::uint32_t x, std::uint32_t y) { return pixels[static_cast<std::size_t>(width) * y + x]; }
-    const Pixel& at(std::uint32_t x, std::uint32_t y) const {
-        return pixels[static_cast<std::size_t>(width) * y + x];
-    }
+    const Pixel& at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(width) * y + x]; }
 };
 
 // Colour words are 0x00BBGGRR; the top byte is ignored.
@@ -103,14 +101,14 @@ void fill_rect(Canvas& canvas, PixelRect rect, std::uint32_t colour, bool blend)
 // An opaque line with both end points.
 void draw_line(Canvas& canvas, Point from, Point to, std::uint32_t colour);
 // The bevelled window frame with its interior fill and corner pieces.
-void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners,
-                 std::uint32_t fill_colour, bool blend);
+void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners, std::uint32_t fill_colour,
+                 bool blend);
 
 // Copies dest.width x dest.height texels from page `tsb` starting at
 // (source & 0xff, source >> 8), tinted (0x808080 leaves colours as they
 // are); texel 0 is transparent. A texel read failure stops the copy.
-Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t tsb, std::uint16_t clut,
-                        PixelRect dest, std::uint16_t source, std::uint32_t tint);
+Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t tsb, std::uint16_t clut, PixelRect dest,
+                        std::uint16_t source, std::uint32_t tint);
 
 // The texture page every scaled sprite comes from (x 960, y 256, 4-bit).
 inline constexpr std::uint16_t kScaledSpritePage = 31;
@@ -159,8 +157,8 @@ struct SpeakerPair {
 // What a script text can insert. Built by the script host for each text.
 struct TextContext {
     std::vector<SpeakerPair> speakers;
-    const font::Font* font = nullptr;       // the name tables; none gives "?" names
-    std::span<const std::uint8_t> values;   // the 256 script values
+    const font::Font* font = nullptr;      // the name tables; none gives "?" names
+    std::span<const std::uint8_t> values;  // the 256 script values
     std::optional<Bytes> tamer_name;
     std::optional<Bytes> partner_name;
     std::int32_t money = 0;
@@ -185,8 +183,8 @@ struct DialogueText {
 
 // Decodes the text at `start` of `script` (read no further than `end`),
 // led by the speaker's name line unless the speaker is 255.
-Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, std::uint64_t end,
-                                        std::uint64_t start, std::uint8_t speaker, const TextContext& context);
+Result<DialogueText> decode_script_text(std::span<const std::uint8_t> script, std::uint64_t end, std::uint64_t start,
+                                        std::uint8_t speaker, const TextContext& context);
 
 // The speaker's name; a full-width question mark when it is not known.
 Bytes speaker_name(const TextContext& context, std::uint8_t speaker);
@@ -260,8 +258,7 @@ struct TextBoxes {
 };
 
 // One window with tinted text rectangles, 320 x 240.
-Bytes render_text_boxes(const font::Font& font, const std::optional<WindowCorners>& corners,
-                        const TextBoxes& boxes);
+Bytes render_text_boxes(const font::Font& font, const std::optional<WindowCorners>& corners, const TextBoxes& boxes);
 
 // A grey rectangle outline, 320 x 240.
 Bytes render_frame_rect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

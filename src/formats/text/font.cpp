@@ -97,7 +97,7 @@ Result<Font> load_font(std::span<const std::uint8_t> image) {
 std::size_t glyph_advance(std::uint16_t code) {
     // Punctuation 0x8143..0x817C: these are narrow, the rest of the run wide.
     static constexpr std::uint16_t kNarrowPunctuation[] = {0x8143, 0x8144, 0x8146, 0x8148, 0x8149,
-                                                            0x815E, 0x8166, 0x8169, 0x816A, 0x817C};
+                                                           0x815E, 0x8166, 0x8169, 0x816A, 0x817C};
     if (code == 0x8140) return 8;
     if (code >= 0x8143 && code <= 0x817C) {
         return std::find(std::begin(kNarrowPunctuation), std::end(kNarrowPunctuation), code) !=
@@ -105,7 +105,8 @@ std::size_t glyph_advance(std::uint16_t code) {
                    ? 8
                    : 12;
     }
-    if ((code >= 0x824F && code <= 0x8258) || (code >= 0x8260 && code <= 0x829A) || (code >= 0x8341 && code <= 0x8394)) {
+    if ((code >= 0x824F && code <= 0x8258) || (code >= 0x8260 && code <= 0x829A) ||
+        (code >= 0x8341 && code <= 0x8394)) {
         return 8;
     }
     return 12;

@@ -67,15 +67,15 @@ using Tint = std::array<std::uint8_t, 3>;  // red, green, blue; 0x80 is 1.0
 struct Font {
     std::array<std::uint16_t, kGlyphCount> codes{};  // the character code of each glyph
     std::array<Glyph, kGlyphCount> glyphs{};
-    std::vector<Tint> tints;                   // 18 in the game
-    std::array<std::uint16_t, 16> clut{};      // the text palette, 15-bit colours
-    std::vector<Bytes> creature_names;         // 180
-    std::vector<Bytes> names_70;               // 70
-    std::vector<Bytes> track_names;            // 63
-    std::vector<Bytes> code18_names;           // 23
-    std::vector<Bytes> item_names;             // 128
-    std::vector<Bytes> move_names;             // 122
-    std::vector<Bytes> speaker_names;          // 6, speakers 200-205
+    std::vector<Tint> tints;               // 18 in the game
+    std::array<std::uint16_t, 16> clut{};  // the text palette, 15-bit colours
+    std::vector<Bytes> creature_names;     // 180
+    std::vector<Bytes> names_70;           // 70
+    std::vector<Bytes> track_names;        // 63
+    std::vector<Bytes> code18_names;       // 23
+    std::vector<Bytes> item_names;         // 128
+    std::vector<Bytes> move_names;         // 122
+    std::vector<Bytes> speaker_names;      // 6, speakers 200-205
 };
 
 // Tint `index` of the font as a colour word (R | G << 8 | B << 16), or

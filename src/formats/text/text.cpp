@@ -59,16 +59,22 @@ constexpr std::string_view kMiddleDot = "\xc2\xb7";
 std::string_view plain_81(std::uint8_t low) {
     switch (low) {
         case 0x40: return " ";
-        case 0x41: case 0x43: return ",";
-        case 0x42: case 0x44: return ".";
+        case 0x41:
+        case 0x43: return ",";
+        case 0x42:
+        case 0x44: return ".";
         case 0x46: return ":";
         case 0x47: return ";";
         case 0x48: return "?";
         case 0x49: return "!";
-        case 0x5B: case 0x5D: case 0x7C: return "-";
+        case 0x5B:
+        case 0x5D:
+        case 0x7C: return "-";
         case 0x5E: return "/";
-        case 0x65: case 0x66: return "'";
-        case 0x67: case 0x68: return "\"";
+        case 0x65:
+        case 0x66: return "'";
+        case 0x67:
+        case 0x68: return "\"";
         case 0x69: return "(";
         case 0x6A: return ")";
         case 0x7B: return "+";

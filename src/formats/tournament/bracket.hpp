@@ -27,7 +27,7 @@ inline constexpr std::size_t kCupFileLimit = 32;
 struct BracketTables {
     std::array<std::uint16_t, 8> lane_words{};
     std::array<std::array<std::uint16_t, 12>, 8> lanes{};  // byte 23 of a record is the lane's colour
-    std::vector<std::string> cup_files;                     // 23 disc paths, by cup
+    std::vector<std::string> cup_files;                    // 23 disc paths, by cup
     std::array<std::uint8_t, 24> block_24{};
     std::array<std::uint8_t, 112> block_112_a{};
     std::array<std::uint8_t, 112> block_112_b{};

@@ -13,7 +13,6 @@ inline constexpr std::uint32_t kLoadAddress = 0x80052ae0;
 
 // The n bytes at `address`; fails with "0x{address}+{n} is past STD_REL.BIN"
 // when they do not lie wholly in the file.
-Result<std::span<const std::uint8_t>> range(std::span<const std::uint8_t> file, std::uint32_t address,
-                                            std::uint64_t n);
+Result<std::span<const std::uint8_t>> range(std::span<const std::uint8_t> file, std::uint32_t address, std::uint64_t n);
 
 }  // namespace kq::std_rel

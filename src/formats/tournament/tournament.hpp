@@ -35,7 +35,7 @@ using Triplet = std::array<std::uint8_t, 3>;
 struct Ring {
     std::array<std::uint16_t, 24> ring_base{};
     std::array<std::uint16_t, 14> ring_extra{};
-    std::array<std::uint16_t, kRingSteps> ring_angle{};   // 4096 a turn
+    std::array<std::uint16_t, kRingSteps> ring_angle{};  // 4096 a turn
     std::array<std::uint16_t, kRingSteps> ring_tilt{};
     std::array<std::uint16_t, kRingSteps> ring_low{};
     std::array<std::uint16_t, kRingSteps> ring_high{};

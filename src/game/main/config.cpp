@@ -1,7 +1,6 @@
 #include "game/main/config.hpp"
 
 #include <cstdio>
-
 #include <toml++/toml.h>
 
 #include "disc/image.hpp"
@@ -74,8 +73,7 @@ Result<LocalConfig> LocalConfig::load(const fs::path& config_path) {
 
 std::string config_line(const fs::path& disc_image) {
     const std::string raw = disc_image.string();
-    const std::string text = disc::lossy_utf8(
-        std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
+    const std::string text = disc::lossy_utf8(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
     std::string line = "disc_image = \"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -88,8 +86,10 @@ std::string config_line(const fs::path& disc_image) {
             case '\f': line += "\\f"; break;
             case '\r': line += "\\r"; break;
             default:
-                if (u < 0x20 || u == 0x7f) line += fmt::format("\\u{:04X}", static_cast<unsigned>(u));
-                else line += c;
+                if (u < 0x20 || u == 0x7f)
+                    line += fmt::format("\\u{:04X}", static_cast<unsigned>(u));
+                else
+                    line += c;
         }
     }
     line += "\"\n";
@@ -105,7 +105,9 @@ Status check_local_config(const fs::path& config_path) {
 }
 
 Status check_disc_image(const fs::path& path) {
-    const auto failed = [&](const Error& e) { return with_message(e, fmt::format("{}: {}", path.string(), e.message)); };
+    const auto failed = [&](const Error& e) {
+        return with_message(e, fmt::format("{}: {}", path.string(), e.message));
+    };
     auto image = disc::open_image_path(path);
     if (!image) return failed(image.error());
     auto index = disc::build_index(*image);

@@ -17,8 +17,8 @@ namespace kq::main {
 // (0 after --help or a normal run, 1 after any failure). `dialogs` serves the
 // runs that show their window; unattended runs show no dialog at all.
 // `launch` builds and runs the app once the disc is open.
-int run(std::span<const std::string> args, const std::filesystem::path& program_dir,
-        platform_dialogs::Dialogs& dialogs, const Launcher& launch = launch_app);
+int run(std::span<const std::string> args, const std::filesystem::path& program_dir, platform_dialogs::Dialogs& dialogs,
+        const Launcher& launch = launch_app);
 
 // The start-up after the command line and before the app: the first-run
 // choice (visible runs that are neither smoke nor screenshot runs), the

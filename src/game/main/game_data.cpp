@@ -21,12 +21,11 @@ namespace {
 
 // Evaluates a reader and stores its result in `field`, or ends the load with
 // the reader's error.
-#define KQ_KEEP(field, expr)          \
-    do {                              \
-        auto kq_kept = (expr);        \
-        if (!kq_kept)                 \
-            return std::unexpected(std::move(kq_kept.error())); \
-        (field) = std::move(*kq_kept); \
+#define KQ_KEEP(field, expr)                                              \
+    do {                                                                  \
+        auto kq_kept = (expr);                                            \
+        if (!kq_kept) return std::unexpected(std::move(kq_kept.error())); \
+        (field) = std::move(*kq_kept);                                    \
     } while (0)
 
 inline constexpr std::string_view kSoundFolder = "/SOUND/VHB";

@@ -147,7 +147,7 @@ struct GameData {
     map::FieldTables field_tables;
 
     std::vector<std::optional<efe::EfeRecord>> effect_records;  // one a whole block
-    Bytes all_tim;  // ALLTIM.TIM whole
+    Bytes all_tim;                                              // ALLTIM.TIM whole
     training::TrainingTexts training_tables;
     RgbaImage life_image;  // LIFE.TIM in palette 0
     Bytes map_script;      // MAPHEAD0.SCN whole

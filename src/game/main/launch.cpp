@@ -105,8 +105,8 @@ Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc) {
     const tim::TimList list = tim::parse_all(bytes);
     if (options.block >= list.entries.size()) return invalid_data("TIM block index out of range");
     const tim::Tim& chosen = list.entries[options.block].tim;
-    const auto palette = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
+    const auto palette =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
     KQ_TRY(auto rgba, tim::to_rgba(chosen, palette));
     TimView view;
     view.caption = fmt::format("{} block {} / palette {} ({} trailing bytes)", path, options.block, options.palette,
@@ -132,8 +132,8 @@ Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc) {
     const std::string tfs_path = path.substr(0, path.size() - 4) + ".TFS";
     KQ_TRY(const auto tfs_bytes, read_disc_file(disc.image, disc.index, tfs_path));
     KQ_TRY(const map::TfsTextures tfs, map::read_tfs(tfs_bytes, setup));
-    const auto palette = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
+    const auto palette =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(options.palette, std::numeric_limits<std::uint32_t>::max()));
     KQ_TRY(const auto colours, map::tfs_tile(tfs, palette));
     std::vector<std::uint8_t> rgba(colours.size() * 4);
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -153,8 +153,8 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
         case Mode::Tim:
         case Mode::Map:
         case Mode::MapId: {
-            KQ_TRY(TimView view, options.mode == Mode::Tim ? build_tim_view(options, disc)
-                                                             : build_map_view(options, disc));
+            KQ_TRY(TimView view,
+                   options.mode == Mode::Tim ? build_tim_view(options, disc) : build_map_view(options, disc));
             caption = view.caption;
             const std::string shown = image_caption(caption, view.image.width, view.image.height);
             app.insert_resource(ViewedImage{std::move(view.image), shown});

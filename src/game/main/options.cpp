@@ -1,11 +1,10 @@
 #include "game/main/options.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 #include <system_error>
 #include <type_traits>
+#include <unistd.h>
 
 #include "formats/state/save_file.hpp"
 
@@ -39,9 +38,12 @@ constexpr std::string_view kTooSmall = "number too small to fit in target type";
 
 int digit_value(char c, int radix) {
     int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
     return v < radix ? v : -1;
 }
 
@@ -127,12 +129,12 @@ Status set_decimal(std::optional<T>& field, std::string_view value) {
     return {};
 }
 
-Status parse_count_preset(std::vector<CountPreset>& list, std::string_view value, std::string_view option,
-                          bool hex_id, bool cap_at_nine) {
+Status parse_count_preset(std::vector<CountPreset>& list, std::string_view value, std::string_view option, bool hex_id,
+                          bool cap_at_nine) {
     const auto pair = split_once(value, '=');
     if (!pair) return invalid_data("{} expects ID=COUNT", option);
-    KQ_TRY(const std::uint8_t id, hex_id ? parse_number<std::uint8_t>(pair->first)
-                                         : parse_decimal<std::uint8_t>(pair->first));
+    KQ_TRY(const std::uint8_t id,
+           hex_id ? parse_number<std::uint8_t>(pair->first) : parse_decimal<std::uint8_t>(pair->first));
     KQ_TRY(std::uint8_t count, parse_decimal<std::uint8_t>(pair->second));
     if (cap_at_nine) count = std::min<std::uint8_t>(count, 9);
     list.push_back(CountPreset{id, count});
@@ -147,19 +149,63 @@ Status flag_help(LaunchOptions& o, std::string_view) {
 constexpr OptionSpec kOptions[] = {
     // Flags.
     {"--help", "", flag_help},
-    {"--npcs", "", [](LaunchOptions& o, std::string_view) -> Status { o.npcs = true; return {}; }},
-    {"--mute", "", [](LaunchOptions& o, std::string_view) -> Status { o.mute = true; return {}; }},
-    {"--show", "", [](LaunchOptions& o, std::string_view) -> Status { o.show = true; return {}; }},
-    {"--title", "", [](LaunchOptions& o, std::string_view) -> Status { o.title = true; return {}; }},
-    {"--hidden", "", [](LaunchOptions& o, std::string_view) -> Status { o.hidden = true; return {}; }},
-    {"--no-movies", "", [](LaunchOptions& o, std::string_view) -> Status { o.no_movies = true; return {}; }},
+    {"--npcs", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.npcs = true;
+         return {};
+     }},
+    {"--mute", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.mute = true;
+         return {};
+     }},
+    {"--show", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.show = true;
+         return {};
+     }},
+    {"--title", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.title = true;
+         return {};
+     }},
+    {"--hidden", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.hidden = true;
+         return {};
+     }},
+    {"--no-movies", "",
+     [](LaunchOptions& o, std::string_view) -> Status {
+         o.no_movies = true;
+         return {};
+     }},
     // Options with a value.
-    {"--config", "FILE", [](LaunchOptions& o, std::string_view v) -> Status { o.config_path = fs::path(v); return {}; }},
-    {"--tim", "/ISO/PATH.TIM", [](LaunchOptions& o, std::string_view v) -> Status { o.tim = std::string(v); return {}; }},
-    {"--map", "/ISO/PATH.MAP", [](LaunchOptions& o, std::string_view v) -> Status { o.map = std::string(v); return {}; }},
+    {"--config", "FILE",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.config_path = fs::path(v);
+         return {};
+     }},
+    {"--tim", "/ISO/PATH.TIM",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.tim = std::string(v);
+         return {};
+     }},
+    {"--map", "/ISO/PATH.MAP",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.map = std::string(v);
+         return {};
+     }},
     {"--map-id", "ID", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.map_id, v); }},
-    {"--model", "TYPE", [](LaunchOptions& o, std::string_view v) -> Status { o.model = std::string(v); return {}; }},
-    {"--slot", "tamer|partner", [](LaunchOptions& o, std::string_view v) -> Status { o.slot = std::string(v); return {}; }},
+    {"--model", "TYPE",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.model = std::string(v);
+         return {};
+     }},
+    {"--slot", "tamer|partner",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.slot = std::string(v);
+         return {};
+     }},
     {"--anim", "N|none",
      [](LaunchOptions& o, std::string_view v) -> Status {
          if (v == "none") {
@@ -173,11 +219,31 @@ constexpr OptionSpec kOptions[] = {
     {"--ticks", "N", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.ticks, v); }},
     {"--scene", "MAP_ID", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.scene, v); }},
     {"--exit", "N", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.exit, v); }},
-    {"--partner", "TYPE", [](LaunchOptions& o, std::string_view v) -> Status { o.partner = std::string(v); return {}; }},
-    {"--partner-at", "PX,PY", [](LaunchOptions& o, std::string_view v) -> Status { o.partner_at = std::string(v); return {}; }},
-    {"--tamer-at", "X,Z", [](LaunchOptions& o, std::string_view v) -> Status { o.tamer_at = std::string(v); return {}; }},
-    {"--walk", "PAD:TICKS,..", [](LaunchOptions& o, std::string_view v) -> Status { o.walk = std::string(v); return {}; }},
-    {"--mouse", "TICK:STEP,..", [](LaunchOptions& o, std::string_view v) -> Status { o.mouse = std::string(v); return {}; }},
+    {"--partner", "TYPE",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.partner = std::string(v);
+         return {};
+     }},
+    {"--partner-at", "PX,PY",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.partner_at = std::string(v);
+         return {};
+     }},
+    {"--tamer-at", "X,Z",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.tamer_at = std::string(v);
+         return {};
+     }},
+    {"--walk", "PAD:TICKS,..",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.walk = std::string(v);
+         return {};
+     }},
+    {"--mouse", "TICK:STEP,..",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.mouse = std::string(v);
+         return {};
+     }},
     {"--pstat", "INDEX=VALUE",
      [](LaunchOptions& o, std::string_view v) -> Status {
          const auto pair = split_once(v, '=');
@@ -242,21 +308,33 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"--battle-result", "won|fled|lost",
      [](LaunchOptions& o, std::string_view v) -> Status {
-         if (v == "won" || v == "win") o.battle_result = BattleResult::Won;
-         else if (v == "fled" || v == "flee") o.battle_result = BattleResult::Fled;
-         else if (v == "lost" || v == "lose") o.battle_result = BattleResult::Lost;
-         else return invalid_data("--battle-result expects won, fled or lost");
+         if (v == "won" || v == "win")
+             o.battle_result = BattleResult::Won;
+         else if (v == "fled" || v == "flee")
+             o.battle_result = BattleResult::Fled;
+         else if (v == "lost" || v == "lose")
+             o.battle_result = BattleResult::Lost;
+         else
+             return invalid_data("--battle-result expects won, fled or lost");
          return {};
      }},
     {"--curling-result", "lost|won|perfect",
      [](LaunchOptions& o, std::string_view v) -> Status {
-         if (v == "lost") o.curling_result = 0;
-         else if (v == "won") o.curling_result = 1;
-         else if (v == "perfect") o.curling_result = 2;
-         else return invalid_data("--curling-result expects lost, won or perfect");
+         if (v == "lost")
+             o.curling_result = 0;
+         else if (v == "won")
+             o.curling_result = 1;
+         else if (v == "perfect")
+             o.curling_result = 2;
+         else
+             return invalid_data("--curling-result expects lost, won or perfect");
          return {};
      }},
-    {"--load", "FILE", [](LaunchOptions& o, std::string_view v) -> Status { o.load = fs::path(v); return {}; }},
+    {"--load", "FILE",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.load = fs::path(v);
+         return {};
+     }},
     {"--save-file", "FILE",
      [](LaunchOptions& o, std::string_view v) -> Status {
          o.save_path = fs::path(v);
@@ -280,8 +358,16 @@ constexpr OptionSpec kOptions[] = {
          o.smoke = frames;
          return {};
      }},
-    {"--screenshot", "FILE.png", [](LaunchOptions& o, std::string_view v) -> Status { o.screenshot = fs::path(v); return {}; }},
-    {"--record", "FILE", [](LaunchOptions& o, std::string_view v) -> Status { o.record = fs::path(v); return {}; }},
+    {"--screenshot", "FILE.png",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.screenshot = fs::path(v);
+         return {};
+     }},
+    {"--record", "FILE",
+     [](LaunchOptions& o, std::string_view v) -> Status {
+         o.record = fs::path(v);
+         return {};
+     }},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -459,12 +545,18 @@ Status check_options(LaunchOptions& o) {
                       int{o.model.has_value()};
     if (modes > 1) return invalid_data("use only one of --map, --map-id, --model, --scene and --title");
     if (!o.tim) o.tim = std::string(kDefaultTimPath);
-    if (o.model) o.mode = Mode::Model;
-    else if (scene_run) o.mode = Mode::Scene;
-    else if (title_chain) o.mode = Mode::Title;
-    else if (o.map_id) o.mode = Mode::MapId;
-    else if (o.map) o.mode = Mode::Map;
-    else o.mode = Mode::Tim;
+    if (o.model)
+        o.mode = Mode::Model;
+    else if (scene_run)
+        o.mode = Mode::Scene;
+    else if (title_chain)
+        o.mode = Mode::Title;
+    else if (o.map_id)
+        o.mode = Mode::MapId;
+    else if (o.map)
+        o.mode = Mode::Map;
+    else
+        o.mode = Mode::Tim;
 
     // 5. Scene-only and walk options.
     if ((o.partner_at || o.tamer_at || o.npcs) && !scene_run) {

@@ -35,8 +35,8 @@ struct ScreenshotState {
 enum class TriggerAction {
     None,
     ExitSuccess,
-    ExitFailure,         // exit code 1
-    RequestScreenshot,   // capture the primary window for handle_screenshot
+    ExitFailure,        // exit code 1
+    RequestScreenshot,  // capture the primary window for handle_screenshot
 };
 
 // One frame of the trigger: Escape ends the run; otherwise a settled frame

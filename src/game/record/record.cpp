@@ -1,12 +1,11 @@
 #include "game/record/record.hpp"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sys/types.h>
 
 #include "engine/screenshot.hpp"
 
@@ -140,9 +139,10 @@ void record_system(engine::World& world) {
     auto recorder = world.resource_mut<Recorder>();
     if (!recorder || !recorder->file) return;
     const std::uint64_t index = recorder->take_index();
-    engine::request_screenshot(world, [file = recorder->file, index](engine::World&, const engine::ScreenshotImage& shot) {
-        file->write(index, shot.width, shot.height, shot.rgba);
-    });
+    engine::request_screenshot(world,
+                               [file = recorder->file, index](engine::World&, const engine::ScreenshotImage& shot) {
+                                   file->write(index, shot.width, shot.height, shot.rgba);
+                               });
 }
 
 void capture_system(engine::World& world) {

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "formats/audio/music.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "base/bytes.hpp"
-#include "formats/audio/music.hpp"
 #include "formats/psx/exe.hpp"
 #include "support/seq_builder.hpp"
 #include "support/synth_fixtures.hpp"
@@ -233,8 +233,8 @@ TEST(ParseSeq, Failures) {
 
 TEST(Pitch, TwelveToneStepsRoundedAndClamped) {
     const std::pair<double, std::uint32_t> cases[] = {
-        {0, 4096},   {12, 8192},  {-12, 2048}, {-24, 1024}, {7, 6137},  {1, 4340},
-        {-1, 3866},  {0.5, 4216}, {24, 16383}, {30, 16383}, {-200, 0},  {12 * 8191 / 8192.0, 8191},
+        {0, 4096},  {12, 8192},  {-12, 2048}, {-24, 1024}, {7, 6137}, {1, 4340},
+        {-1, 3866}, {0.5, 4216}, {24, 16383}, {30, 16383}, {-200, 0}, {12 * 8191 / 8192.0, 8191},
     };
     for (const auto& [semitones, step] : cases) EXPECT_EQ(pitch(semitones), step) << semitones;
 }
@@ -299,8 +299,7 @@ TEST(StepEnvelope, OneStepOfEachPhase) {
 // Mixing
 
 // A pool with one voice at full level in a sustain that holds.
-VoicePool pool_with(const vab::SharedBank& bank, std::uint32_t sample, std::uint64_t position,
-                    std::uint32_t step) {
+VoicePool pool_with(const vab::SharedBank& bank, std::uint32_t sample, std::uint64_t position, std::uint32_t step) {
     VoicePool pool;
     Voice& v = pool.voices[3];
     v.adsr2 = 0x1F00;  // sustain shift 31: the counter never moves
@@ -406,28 +405,29 @@ TEST(RenderStereo, FirstHundredFramesFollowTheFormulas) {
     EXPECT_EQ(p.pool.voices[0].phase, EnvelopePhase::Release);
     EXPECT_EQ(p.pool.voices[0].level, 32767 - 8 * 16);
     const std::int16_t want[200] = {
-        0,      0,      42,     27,     170,    109,    384,    246,    685,    440,    //
-        1003,   670,    1212,   905,    1426,   1175,   1287,   1123,   1062,   1015,   //
-        752,    853,    357,    636,    -125,   363,    -693,   35,     -1346,  -347,   //
-        -1476,  -629,   -1599,  -940,   -1727,  -1287,  -1856,  -1666,  -1989,  -2080,  //
-        -2126,  -2528,  -2265,  -3008,  -1430,  -2546,  -509,   -2028,  -137,   -1619,  //
-        -104,   -1264,  -67,    -875,   -26,    -452,   18,     4,      64,     494,    //
-        114,    1018,   167,    1576,   223,    2167,   685,    2896,   2163,   3921,   //
-        3727,   5000,   3775,   4534,   3822,   4035,   3865,   3502,   3905,   2935,   //
-        3942,   2335,   3975,   1700,   4007,   1033,   2344,   -105,   513,    -1320,  //
-        -1404,  -2589,  -3405,  -3912,  -5612,  -5322,  -7910,  -6789,  -10298, -8312,  //
-        -10556, -7670,  -10351, -6874,  -8194,  -5544,  -5946,  -4156,  -3608,  -2712,  //
-        -1178,  -1211,  1341,   346,    3952,   1958,   6653,   3628,   9445,   5353,   //
-        9902,   6510,   10010,  7610,   10115,  8741,   10218,  9905,   7477,   8259,   //
-        4644,   6555,   1721,   4796,   -1294,  2979,   -2670,  1553,   -2645,  454,    //
-        -2616,  -675,   -2587,  -1839,  -2556,  -3034,  -2522,  -4262,  -2457,  -5458,  //
-        -2388,  -6646,  -3081,  -8030,  -6400,  -10092, -6469,  -8904,  -6538,  -7716,  //
-        -6607,  -6528,  -6676,  -5340,  -6745,  -4152,  -6814,  -2964,  -6883,  -1775,  //
-        -3901,  199,    -582,   2261,   2737,   4322,   6056,   6384,   8367,   8186,   //
-        11687,  10248,  15006,  12310,  15075,  11122,  15140,  9930,   11879,  7882,   //
-        8559,   5819,   5241,   3758,   1924,   1698,   -1390,  -359,   -4704,  -2416,  //
+        0,      0,     42,     27,    170,   109,    384,   246,   685,    440,    //
+        1003,   670,   1212,   905,   1426,  1175,   1287,  1123,  1062,   1015,   //
+        752,    853,   357,    636,   -125,  363,    -693,  35,    -1346,  -347,   //
+        -1476,  -629,  -1599,  -940,  -1727, -1287,  -1856, -1666, -1989,  -2080,  //
+        -2126,  -2528, -2265,  -3008, -1430, -2546,  -509,  -2028, -137,   -1619,  //
+        -104,   -1264, -67,    -875,  -26,   -452,   18,    4,     64,     494,    //
+        114,    1018,  167,    1576,  223,   2167,   685,   2896,  2163,   3921,   //
+        3727,   5000,  3775,   4534,  3822,  4035,   3865,  3502,  3905,   2935,   //
+        3942,   2335,  3975,   1700,  4007,  1033,   2344,  -105,  513,    -1320,  //
+        -1404,  -2589, -3405,  -3912, -5612, -5322,  -7910, -6789, -10298, -8312,  //
+        -10556, -7670, -10351, -6874, -8194, -5544,  -5946, -4156, -3608,  -2712,  //
+        -1178,  -1211, 1341,   346,   3952,  1958,   6653,  3628,  9445,   5353,   //
+        9902,   6510,  10010,  7610,  10115, 8741,   10218, 9905,  7477,   8259,   //
+        4644,   6555,  1721,   4796,  -1294, 2979,   -2670, 1553,  -2645,  454,    //
+        -2616,  -675,  -2587,  -1839, -2556, -3034,  -2522, -4262, -2457,  -5458,  //
+        -2388,  -6646, -3081,  -8030, -6400, -10092, -6469, -8904, -6538,  -7716,  //
+        -6607,  -6528, -6676,  -5340, -6745, -4152,  -6814, -2964, -6883,  -1775,  //
+        -3901,  199,   -582,   2261,  2737,  4322,   6056,  6384,  8367,   8186,   //
+        11687,  10248, 15006,  12310, 15075, 11122,  15140, 9930,  11879,  7882,   //
+        8559,   5819,  5241,   3758,  1924,  1698,   -1390, -359,  -4704,  -2416,  //
     };
-    for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(pcm[i], want[i]) << "frame " << i / 2 << (i % 2 ? " right" : " left");
+    for (std::size_t i = 0; i < 200; ++i)
+        ASSERT_EQ(pcm[i], want[i]) << "frame " << i / 2 << (i % 2 ? " right" : " left");
 }
 
 std::string pcm_sha1(std::span<const std::int16_t> pcm) {
@@ -491,7 +491,8 @@ TEST(Sequencer, SchedulesEventsToTheOutputFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes seq = SeqBuilder(c.ticks_per_quarter, c.tempo).program(0, 0, 1).program(c.ticks, 0, 2).end().build();
+        const Bytes seq =
+            SeqBuilder(c.ticks_per_quarter, c.tempo).program(0, 0, 1).program(c.ticks, 0, 2).end().build();
         MusicPlayer p = player_for(seq, test::opening_bank());
         EXPECT_EQ(samples_to_next_event(p), 0);
         render(p, 1);
@@ -516,8 +517,15 @@ TEST(Sequencer, NoteOffsAndVelocityZero) {
     // Release shift 13: the counter moves by 0x2000 a frame, so a second
     // release would show as a counter set back to 0.
     VabBuilder bank = test::opening_bank();
-    vab::VabTone tone{.priority = 8, .volume = 127, .pan = 64, .centre_note = 60, .min_note = 0, .max_note = 127,
-                      .adsr1 = 0x00FF, .adsr2 = 0x1F0D, .sample_number = 1};
+    vab::VabTone tone{.priority = 8,
+                      .volume = 127,
+                      .pan = 64,
+                      .centre_note = 60,
+                      .min_note = 0,
+                      .max_note = 127,
+                      .adsr1 = 0x00FF,
+                      .adsr2 = 0x1F0D,
+                      .sample_number = 1};
     bank.tone(0, 0, tone);
     const Bytes seq = SeqBuilder(480, 500000)
                           .note_on(0, 0, 60, 100)
@@ -571,12 +579,8 @@ TEST(Sequencer, LoopControllers) {
 
     // The 30 that closes a loop does nothing before a loop point is set,
     // and a data entry counts only right after a 99 of 20.
-    const Bytes unset = SeqBuilder(480, 500000)
-                            .controller(0, 0, 6, 3)
-                            .note_on(0, 0, 60, 100)
-                            .loop_end(10, 0)
-                            .end(10)
-                            .build();
+    const Bytes unset =
+        SeqBuilder(480, 500000).controller(0, 0, 6, 3).note_on(0, 0, 60, 100).loop_end(10, 0).end(10).build();
     MusicPlayer p = player_for(unset, test::opening_bank());
     EXPECT_EQ(count_note_starts(p, 22050), 1u);
     EXPECT_FALSE(p.loop.set);
@@ -596,7 +600,7 @@ TEST(Sequencer, EndOfTrackWithAndWithoutRepeat) {
     render(once, 1);
     EXPECT_TRUE(once.ended);
     EXPECT_FALSE(is_finished(once));  // the note is still releasing
-    render(once, 2048);  // 32767 / 16 frames of release
+    render(once, 2048);               // 32767 / 16 frames of release
     EXPECT_TRUE(is_finished(once));
     EXPECT_EQ(count_note_starts(once, 44100), 0u);
 
@@ -642,9 +646,18 @@ TEST(Sequencer, PitchBendAtBothEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VabBuilder bank = test::opening_bank();
-        bank.tone(0, 0, {.priority = 8, .volume = 127, .pan = 64, .centre_note = 60, .min_note = 0, .max_note = 127,
-                         .pitch_bend_down = c.down, .pitch_bend_up = c.up, .adsr1 = 0x14FF, .adsr2 = 0x1F0A,
-                         .sample_number = 1});
+        bank.tone(0, 0,
+                  {.priority = 8,
+                   .volume = 127,
+                   .pan = 64,
+                   .centre_note = 60,
+                   .min_note = 0,
+                   .max_note = 127,
+                   .pitch_bend_down = c.down,
+                   .pitch_bend_up = c.up,
+                   .adsr1 = 0x14FF,
+                   .adsr2 = 0x1F0A,
+                   .sample_number = 1});
         // A note bent while it sounds, and a note started under the bend.
         const Bytes seq = SeqBuilder(480, 500000)
                               .note_on(0, 4, 60, 100)
@@ -667,8 +680,16 @@ TEST(Sequencer, NoteOnPicksTonesAndComputesVolumes) {
     // and a fourth tone beyond the program's count of 3 would cover it too.
     VabBuilder bank;
     bank.master(100, 64).program(5, {.tones = 3, .volume = 110, .pan = 90});
-    const vab::VabTone base{.priority = 3, .volume = 120, .pan = 40, .centre_note = 58, .fine_tune = 0x7F,
-                            .min_note = 50, .max_note = 70, .adsr1 = 0x00FF, .adsr2 = 0x1F00, .sample_number = 1};
+    const vab::VabTone base{.priority = 3,
+                            .volume = 120,
+                            .pan = 40,
+                            .centre_note = 58,
+                            .fine_tune = 0x7F,
+                            .min_note = 50,
+                            .max_note = 70,
+                            .adsr1 = 0x00FF,
+                            .adsr2 = 0x1F00,
+                            .sample_number = 1};
     vab::VabTone no_sample = base;
     no_sample.sample_number = 0;
     vab::VabTone elsewhere = base;
@@ -708,8 +729,16 @@ TEST(Sequencer, AFullPoolDropsOrStealsByPriority) {
     // Program 0 has priority 8; program 1 here priority 4, both on the
     // looping triangle.
     VabBuilder bank = test::opening_bank();
-    bank.tone(1, 0, {.priority = 4, .volume = 90, .pan = 64, .centre_note = 60, .min_note = 0, .max_note = 127,
-                     .adsr1 = 0x14FF, .adsr2 = 0x1F0A, .sample_number = 1});
+    bank.tone(1, 0,
+              {.priority = 4,
+               .volume = 90,
+               .pan = 64,
+               .centre_note = 60,
+               .min_note = 0,
+               .max_note = 127,
+               .adsr1 = 0x14FF,
+               .adsr2 = 0x1F0A,
+               .sample_number = 1});
     SeqBuilder s(480, 500000);
     s.program(0, 1, 1);
     for (int n = 0; n < 24; ++n) s.note_on(0, n < 12 ? 0 : 1, static_cast<std::uint8_t>(30 + n), 100);
@@ -774,9 +803,16 @@ VabBuilder effects_bank() {
         b.program(prog, {.tones = 2, .volume = 127, .pan = 64});
         for (std::uint8_t t = 0; t < 3; ++t) {
             const std::uint8_t note = t == 0 ? 71 : t == 1 ? 43 : 71;
-            b.tone(prog, t, {.priority = 1, .volume = static_cast<std::uint8_t>(10 * prog + t + 1), .pan = 64,
-                             .centre_note = 60, .min_note = 0, .max_note = note, .adsr1 = 0x00FF, .adsr2 = 0x1F1F,
-                             .sample_number = 1});
+            b.tone(prog, t,
+                   {.priority = 1,
+                    .volume = static_cast<std::uint8_t>(10 * prog + t + 1),
+                    .pan = 64,
+                    .centre_note = 60,
+                    .min_note = 0,
+                    .max_note = note,
+                    .adsr1 = 0x00FF,
+                    .adsr2 = 0x1F1F,
+                    .sample_number = 1});
         }
     }
     b.body(test::triangle_adpcm());

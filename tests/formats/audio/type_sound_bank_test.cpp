@@ -1,6 +1,7 @@
+#include "formats/audio/type_sound_bank.hpp"
+
 #include <gtest/gtest.h>
 
-#include "formats/audio/type_sound_bank.hpp"
 #include "support/vab_builder.hpp"
 
 namespace kq::scene_view {

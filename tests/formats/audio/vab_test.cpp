@@ -1,7 +1,8 @@
+#include "formats/audio/vab.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
-#include "formats/audio/vab.hpp"
 #include "support/vab_builder.hpp"
 
 namespace kq::vab {
@@ -12,8 +13,15 @@ using test::Bytes;
 using test::VabBuilder;
 
 VabTone make_tone(std::uint8_t min_note, std::uint8_t max_note, std::int16_t sample) {
-    return VabTone{.priority = 1, .volume = 100, .pan = 64, .centre_note = 60, .min_note = min_note,
-                   .max_note = max_note, .adsr1 = 0x00FF, .adsr2 = 0x1FC0, .sample_number = sample};
+    return VabTone{.priority = 1,
+                   .volume = 100,
+                   .pan = 64,
+                   .centre_note = 60,
+                   .min_note = min_note,
+                   .max_note = max_note,
+                   .adsr1 = 0x00FF,
+                   .adsr2 = 0x1FC0,
+                   .sample_number = sample};
 }
 
 using test::marked_bank;
@@ -165,7 +173,10 @@ TEST(ParseVab, Failures) {
         {"tone count", VabBuilder(four).header_programs(3).vh(), {}, "4 programs have tones, the header says 3"},
         {"no version", Bytes(vh.begin(), vh.begin() + 6), {}, "truncated at 0x4"},
         {"programs cut", Bytes(vh.begin(), vh.begin() + 100), {}, "truncated at 0x64"},
-        {"tones cut", Bytes(vh.begin(), vh.begin() + 2080 + 32 + 22), {}, fmt::format("truncated at {:#x}", 2080 + 32 + 22)},
+        {"tones cut",
+         Bytes(vh.begin(), vh.begin() + 2080 + 32 + 22),
+         {},
+         fmt::format("truncated at {:#x}", 2080 + 32 + 22)},
         {"size table cut", Bytes(vh.begin(), vh.end() - 1), vb, fmt::format("truncated at {:#x}", vh.size() - 2)},
         {"body past the VB", long_body.vh(), long_body.vb(), "sample 2 (40 bytes at 0x20) past the VB"},
         {"VB short", vh, Bytes(vb.begin(), vb.end() - 8), "sample 1 (32 bytes at 0x0) past the VB"},
@@ -233,12 +244,13 @@ TEST(DecodeAdpcm, FiltersShiftsAndClamping) {
         {0x0C, {1, 0, 0, 15}, {1, 0, 0, -1}},
         {0x0D, {1, 0, 0, 15}, {1, 0, 0, -1}},  // shifts 13..15 are 12
         {0x0F, {7, 7, 0, 0}, {7, 7, 0, 0}},
-        {0x10, {7, 7, 0, 0}, {28672, 32767, 30719, 28799}},  // clamped high
+        {0x10, {7, 7, 0, 0}, {28672, 32767, 30719, 28799}},      // clamped high
         {0x10, {8, 8, 8, 0}, {-32768, -32768, -32768, -30720}},  // clamped low
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("head {:#04x}", c.head));
-        AdpcmBlock block{.filter = static_cast<std::uint8_t>(c.head >> 4), .shift = static_cast<std::uint8_t>(c.head & 15),
+        AdpcmBlock block{.filter = static_cast<std::uint8_t>(c.head >> 4),
+                         .shift = static_cast<std::uint8_t>(c.head & 15),
                          .flags = kAdpcmFlagEnd};
         std::copy(c.nibbles.begin(), c.nibbles.end(), block.nibbles.begin());
         const DecodedSample s = decode_adpcm(test::encode_adpcm(std::span(&block, 1)));
@@ -286,7 +298,13 @@ TEST(DecodeAdpcm, LoopAndEndFlags) {
         {"loop start on the end block", blocks({0, 0, 7}), 84, 56},
         {"the last loop start counts", blocks({4, 4, 3}), 84, 28},
         {"repeat alone without a loop start", blocks({0, 3}), 56, std::nullopt},
-        {"trailing partial block", [&] { Bytes b = blocks({0, 0}); b.resize(24); return b; }(), 28, std::nullopt},
+        {"trailing partial block",
+         [&] {
+             Bytes b = blocks({0, 0});
+             b.resize(24);
+             return b;
+         }(),
+         28, std::nullopt},
     };
     for (const auto& c : cases) {
         const DecodedSample s = decode_adpcm(c.body);
@@ -337,7 +355,10 @@ TEST(MapSoundBank, CutsTheTableRows) {
         std::uint64_t start;
         std::uint64_t length;
     } cases[] = {
-        {0, 0, 232 * 1024}, {1, 232 * 1024, 100 * 1024}, {10, 1772 * 1024, 56 * 1024}, {21, 3386 * 1024, 226 * 1024},
+        {0, 0, 232 * 1024},
+        {1, 232 * 1024, 100 * 1024},
+        {10, 1772 * 1024, 56 * 1024},
+        {21, 3386 * 1024, 226 * 1024},
     };
     for (const auto& c : cases) {
         auto bank = map_sound_bank(es_all, c.index);
@@ -372,7 +393,7 @@ TEST(LoadBank, LoadsTheVoiceAndBattleBanksOfAType) {
         int voice_block;
         int battle_section;
     } cases[] = {
-        {1, 1, 1}, {19, 19, 9}, {65, 5, 5},
+        {1, 1, 1},  {19, 19, 9}, {65, 5, 5},
         {0, 15, 0}, {66, 15, 6}, {179, 15, 9},  // types 0 and 66..255 load VLALL block 15
     };
     for (const auto& c : cases) {

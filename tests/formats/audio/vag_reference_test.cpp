@@ -6,11 +6,10 @@
 // golden/vag_ffmpeg.txt, made once with ffmpeg, and against ffmpeg run on the
 // files when it is installed); with the SPU's rule it must stay within the
 // error that the rounding explains.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -66,9 +65,7 @@ std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
     return exe::sha1_hex(le);
 }
 
-Bytes vag_file(const std::string& name) {
-    return test::read_binary(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name);
-}
+Bytes vag_file(const std::string& name) { return test::read_binary(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name); }
 
 View vag_body(const Bytes& vag) { return View(vag).subspan(48); }
 

@@ -1,13 +1,13 @@
 // Battle items on the partner, the cure of all statuses, the sparkle lines
 // of a throw, a fighter's fall and the closing steps of a battle.
 
-#include <gtest/gtest.h>
+#include "formats/battle/battle_end.hpp"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <set>
 
-#include "formats/battle/battle_end.hpp"
 #include "formats/battle/battle_items.hpp"
 #include "formats/battle/battle_status.hpp"
 #include "support/battle_arena.hpp"
@@ -74,15 +74,22 @@ TEST(BattleItems, ItemTable) {
         {"item 11 revives a fallen partner", 11, 0, 8000, 10, s100, 4000, 10, s100, revived},
         {"item 0 does nothing for a fallen partner", 0, 0, 100, 10, s100, 0, 10, s100, ItemResult{}},
         {"item 19: ceiling 130 from base 100", 19, 50, 100, 10, {120, 100, 100}, 50, 10, {130, 100, 100}, offense10},
-        {"item 16 past the ceiling leaves the stat", 16, 50, 100, 10, {100, 140, 100}, 50, 10, {100, 140, 100},
+        {"item 16 past the ceiling leaves the stat",
+         16,
+         50,
+         100,
+         10,
+         {100, 140, 100},
+         50,
+         10,
+         {100, 140, 100},
          [] {
              ItemResult r;
              r.stats[1] = {true, 0};
              r.stats_raised = true;
              return r;
          }()},
-        {"item 18 raises all three, capped at 999", 18, 50, 100, 10, {100, 100, 990}, 50, 10, {120, 120, 999},
-         all20},
+        {"item 18 raises all three, capped at 999", 18, 50, 100, 10, {100, 100, 990}, 50, 10, {120, 120, 999}, all20},
         {"item 21 on a fallen partner does nothing", 21, 0, 100, 10, s100, 0, 10, s100, ItemResult{}},
         {"item 13 sets the second flag", 13, 50, 100, 10, s100, 50, 10, s100, flag},
         {"item 22 does nothing", 22, 50, 100, 10, s100, 50, 10, s100, ItemResult{}},
@@ -102,8 +109,8 @@ TEST(BattleItems, ItemTable) {
         EXPECT_EQ(p.hp, c.hp_after) << c.what;
         EXPECT_EQ(p.mp, c.mp_after) << c.what;
         EXPECT_EQ((std::array{p.offense, p.defense, p.speed}), c.stats_after) << c.what;
-        const bool pose44 = std::find(g.host.calls.begin(), g.host.calls.end(), "play_fighter_animation 0 44") !=
-                            g.host.calls.end();
+        const bool pose44 =
+            std::find(g.host.calls.begin(), g.host.calls.end(), "play_fighter_animation 0 44") != g.host.calls.end();
         EXPECT_EQ(pose44, c.result.revived) << c.what;
     }
     Ground g(1);
@@ -157,7 +164,8 @@ TEST(BattleItems, SparklesTakeEachSectorOnce) {
             EXPECT_LE(d, 202.0);
         }
         const double mid = std::atan2(-(l[0] + l[2]) / 2.0, (l[1] + l[3]) / 2.0);
-        sectors.insert(static_cast<int>(std::floor((mid < 0 ? mid + 2 * std::numbers::pi : mid) / (std::numbers::pi / 4))));
+        sectors.insert(
+            static_cast<int>(std::floor((mid < 0 ? mid + 2 * std::numbers::pi : mid) / (std::numbers::pi / 4))));
     }
     EXPECT_EQ(sectors.size(), 8u);
 }
@@ -177,9 +185,9 @@ TEST(BattleEnd, FallClearsTheFightersState) {
     EXPECT_EQ(f.stun_frames, 0);
     EXPECT_EQ(f.state_frames, 0);
     EXPECT_EQ(f.status_claim, -1);
-    const std::vector<std::string> expected{"set_slot_flag 1 1", "play_fighter_animation 1 43",
-                                            "set_fighter_coordinate 1 6144 6144 6144", "release_slot 3 2 101",
-                                            "release_slot 2 2 101", "release_slot 1 2 101"};
+    const std::vector<std::string> expected{
+        "set_slot_flag 1 1",    "play_fighter_animation 1 43", "set_fighter_coordinate 1 6144 6144 6144",
+        "release_slot 3 2 101", "release_slot 2 2 101",        "release_slot 1 2 101"};
     EXPECT_EQ(g.host.calls, expected);
     EXPECT_FALSE(fighter_falls(g.battle, 2, g.ports));
 }
@@ -256,8 +264,8 @@ TEST(BattleEnd, PosesDoneAndReset) {
             EXPECT_EQ(f.stun_frames, 0);
         }
         EXPECT_EQ(r.battle.fighters[0].approach, 2);
-        const bool posed = std::find(r.host.calls.begin(), r.host.calls.end(), "play_partner_animation 1") !=
-                           r.host.calls.end();
+        const bool posed =
+            std::find(r.host.calls.begin(), r.host.calls.end(), "play_partner_animation 1") != r.host.calls.end();
         EXPECT_EQ(posed, c.expected == 0);
     }
 }

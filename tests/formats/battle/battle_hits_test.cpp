@@ -1,11 +1,11 @@
 // Movement and move starts, hit detection, damage into pending damage, the
 // buff table, statuses with their marks and timers, and the drains.
 
-#include <gtest/gtest.h>
+#include "formats/battle/battle_hits.hpp"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
-#include "formats/battle/battle_hits.hpp"
 #include "formats/battle/battle_motion.hpp"
 #include "formats/battle/battle_status.hpp"
 #include "support/battle_arena.hpp"
@@ -25,8 +25,14 @@ constexpr std::uint8_t kMoveCooldown = 10, kMovePoison = 11;
 std::shared_ptr<const moves::MoveTable> table() {
     auto t = std::make_shared<moves::MoveTable>(*test::battle_move_table());
     t->moves[kMoveCooldown] = {.reach = 500, .power = 10, .mp_cost = 0, .hit_effect = 10, .kind = 2, .move_flags = 2};
-    t->moves[kMovePoison] = {.reach = 500, .power = 10, .mp_cost = 0, .hit_effect = 10, .kind = 2,
-                             .status_effect = 1, .evasion_base = 100, .status_chance = 100};
+    t->moves[kMovePoison] = {.reach = 500,
+                             .power = 10,
+                             .mp_cost = 0,
+                             .hit_effect = 10,
+                             .kind = 2,
+                             .status_effect = 1,
+                             .evasion_base = 100,
+                             .status_chance = 100};
     for (const std::uint16_t type : {std::uint16_t{5}, std::uint16_t{6}}) {
         auto& row = t->type_moves[type];
         row[kCodeCooldown - 46] = kMoveCooldown;
@@ -53,9 +59,8 @@ struct Ground {
     Ports ports{host, fx, fx, rng};
 
     std::size_t count(std::string_view prefix) const {
-        return static_cast<std::size_t>(std::count_if(host.calls.begin(), host.calls.end(), [&](const std::string& c) {
-            return c.starts_with(prefix);
-        }));
+        return static_cast<std::size_t>(std::count_if(host.calls.begin(), host.calls.end(),
+                                                      [&](const std::string& c) { return c.starts_with(prefix); }));
     }
 };
 
@@ -240,8 +245,9 @@ TEST(BattleHits, BuffMovesRaiseTheHitFightersStats) {
         std::array<std::int16_t, 3> after;  // from Offense 400, Defense 300, Speed 200
     };
     const Case cases[] = {
-        {kCodeBuff, 21, {428, 324, 214}},     {kCodeBuff + 1, 30, {500, 345, 230}}, {kCodeBuff + 2, 34, {400, 360, 220}},
-        {kCodeBuff + 3, 41, {520, 300, 200}}, {kCodeBuff + 4, 42, {440, 315, 220}},
+        {kCodeBuff, 21, {428, 324, 214}},     {kCodeBuff + 1, 30, {500, 345, 230}},
+        {kCodeBuff + 2, 34, {400, 360, 220}}, {kCodeBuff + 3, 41, {520, 300, 200}},
+        {kCodeBuff + 4, 42, {440, 315, 220}},
     };
     for (const Case& c : cases) {
         Ground g(1);
@@ -276,7 +282,8 @@ TEST(BattleHits, PoisonMarkTimersAndTraceLine) {
     EXPECT_EQ((*r)[1], HitOutcome::Poison);
     Fighter& e = g.battle.fighters[1];
     EXPECT_NE(e.flags & kPoisoned, 0u);
-    EXPECT_EQ(std::count(g.host.calls.begin(), g.host.calls.end(), "log: Battle: fighter 1 shows poison (timer 100)"), 1);
+    EXPECT_EQ(std::count(g.host.calls.begin(), g.host.calls.end(), "log: Battle: fighter 1 shows poison (timer 100)"),
+              1);
     EXPECT_EQ(e.status_claim, 0);
     // The same frame's timers already ran once.
     EXPECT_EQ(e.poison_frames, 99);

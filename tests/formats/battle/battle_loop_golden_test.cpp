@@ -2,13 +2,11 @@
 // recording host: every host call and the final records are compared with a
 // checked-in text, so any change of the tick's behaviour shows.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 
 #include "formats/battle/battle_loop.hpp"
 #include "support/battle_builder.hpp"
@@ -32,8 +30,8 @@ struct MovesEndEvery40 : TickSteps {
             f.flags &= ~(kHandled | kApproaching | kOwnAction);
             f.own_action_frames = 0;
             f.gauge = static_cast<std::int16_t>(std::max(-155, f.gauge - battle.move(f, f.move_code).power));
-            f.finisher_charge = std::min<std::int16_t>(f.finisher_charge_max,
-                                                       static_cast<std::int16_t>(f.finisher_charge + f.finisher_charge_max / 4));
+            f.finisher_charge = std::min<std::int16_t>(
+                f.finisher_charge_max, static_cast<std::int16_t>(f.finisher_charge + f.finisher_charge_max / 4));
             f.phase = kPhaseIdle;
         }
         return {};
@@ -67,8 +65,8 @@ std::string run() {
     for (std::uint32_t frame = 0; frame < 600; ++frame) {
         host.near[1] = frame % 120 >= 60;
         static constexpr std::pair<std::uint32_t, std::uint8_t> kCommands[] = {
-            {100, kCommandStrongest}, {200, kCommandCheapest}, {300, kCommandSlot0 + 1},
-            {400, kCommandHold},      {450, kCommandFinisher}, {500, kCommandReturn}, {560, kCommandStrongest}};
+            {100, kCommandStrongest}, {200, kCommandCheapest}, {300, kCommandSlot0 + 1}, {400, kCommandHold},
+            {450, kCommandFinisher},  {500, kCommandReturn},   {560, kCommandStrongest}};
         for (const auto& [at, code] : kCommands) {
             if (at == frame) out << fmt::format("frame {}: set_command {} -> {}\n", frame, code, set_command(b, code));
         }
@@ -83,10 +81,11 @@ std::string run() {
             }
         }
     }
-    out << fmt::format("end: frame {} command {} pending {} delay {} tactic_request {} tactic_targets {} {} slot {} "
-                       "rng {:#010x}\n",
-                       b.frame, b.command, b.pending_command, b.command_delay, b.tactic_request,
-                       b.last_tactic_targets[0], b.last_tactic_targets[1], b.next_tactic_slot, rng.state);
+    out << fmt::format(
+        "end: frame {} command {} pending {} delay {} tactic_request {} tactic_targets {} {} slot {} "
+        "rng {:#010x}\n",
+        b.frame, b.command, b.pending_command, b.command_delay, b.tactic_request, b.last_tactic_targets[0],
+        b.last_tactic_targets[1], b.next_tactic_slot, rng.state);
     return out.str();
 }
 

@@ -1,11 +1,9 @@
 #include "formats/battle/battle_loop.hpp"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-
 #include <fmt/format.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
 
 #include "support/battle_builder.hpp"
 #include "support/psx_rng.hpp"
@@ -87,11 +85,9 @@ TEST(BattleLoop, GaugeRefill) {
         bool own_action;
         std::int16_t after;
     } cases[] = {
-        {99, 500, 0, false, 100},  // capped, not 105
-        {99, 500, 1, false, 99},   // odd frames do not refill
-        {50, 250, 2, false, 53},
-        {100, 900, 2, false, 100},
-        {10, 900, 4, true, 10},    // acting on its own
+        {99, 500, 0, false, 100},                                                      // capped, not 105
+        {99, 500, 1, false, 99},                                                       // odd frames do not refill
+        {50, 250, 2, false, 53},   {100, 900, 2, false, 100}, {10, 900, 4, true, 10},  // acting on its own
         {-155, 0, 6, false, -154},
     };
     for (const auto& c : cases) {
@@ -130,11 +126,10 @@ TEST(BattleLoop, MpCostWithBrainsAndCostlyMoves) {
         bool costly;
         std::int32_t partner, enemy, two_player_enemy;
     } cases[] = {
-        {0, false, 30, 30, 30},     {699, false, 30, 30, 30},  {700, false, 29, 30, 29},
-        {799, false, 29, 30, 29},   {800, false, 27, 30, 27},  {899, false, 27, 30, 27},
-        {900, false, 26, 30, 26},   {998, false, 26, 30, 26},  {999, false, 24, 30, 24},
-        {999, true, 36, 30, 36},  // 24 + 12
-        {0, true, 45, 30, 45},      {1000, false, 30, 30, 30},
+        {0, false, 30, 30, 30},   {699, false, 30, 30, 30},  {700, false, 29, 30, 29}, {799, false, 29, 30, 29},
+        {800, false, 27, 30, 27}, {899, false, 27, 30, 27},  {900, false, 26, 30, 26}, {998, false, 26, 30, 26},
+        {999, false, 24, 30, 24}, {999, true, 36, 30, 36},  // 24 + 12
+        {0, true, 45, 30, 45},    {1000, false, 30, 30, 30},
     };
     for (const auto& c : cases) {
         Battle b = test::test_battle(1);
@@ -249,7 +244,8 @@ TEST(BattleLoop, EnemyWeightedChoice) {
         host.near[1] = true;
         ASSERT_TRUE(tick(b, host, rng));
         const Fighter& f = b.fighters[1];
-        EXPECT_EQ(host.calls, (std::vector<std::string>{"fighter_near 1 -> 1", fmt::format("rng_below_2 40 -> {}", c.d)}));
+        EXPECT_EQ(host.calls,
+                  (std::vector<std::string>{"fighter_near 1 -> 1", fmt::format("rng_below_2 40 -> {}", c.d)}));
         EXPECT_EQ(f.move_code, f.move_codes[c.slot]) << "d " << c.d;
         EXPECT_EQ(f.target, 0);
         EXPECT_EQ(f.approach, 2);
@@ -277,7 +273,7 @@ TEST(BattleLoop, EnemyWeightBonusesAndWaits) {
     struct Case {
         const char* what;
         std::function<void(Battle&)> edit;
-        std::int32_t total;       // the sum offered to the draw; -1: no draw
+        std::int32_t total;  // the sum offered to the draw; -1: no draw
         bool waits;
     } cases[] = {
         {"unusable slots weigh 0", [](Battle& b) { b.fighters[1].mp = 14; }, 10 + 0 + 5 + 5, false},  // Slam costs 15
@@ -301,7 +297,13 @@ TEST(BattleLoop, EnemyWeightBonusesAndWaits) {
              b.fighters[1].move_weights = {40, 0, 0, 0};
          },
          40, true},
-        {"no usable slot waits without a draw", [](Battle& b) { b.fighters[1].mp = 0; b.fighters[1].reserve = 0; b.fighters[1].move_codes[2] = test::kCodeJab; }, -1, true},
+        {"no usable slot waits without a draw",
+         [](Battle& b) {
+             b.fighters[1].mp = 0;
+             b.fighters[1].reserve = 0;
+             b.fighters[1].move_codes[2] = test::kCodeJab;
+         },
+         -1, true},
     };
     for (const auto& c : cases) {
         Battle b = choosing_enemy({10, 20, 5, 0});
@@ -378,15 +380,25 @@ TEST(BattleLoop, EnemyStates) {
         std::vector<int> falls;
     } cases[] = {
         {"no HP left: the fall", [](Battle& b) { b.fighters[1].hp = 0; }, {}, 0, 255, {1}},
-        {"busy fighters wait", [](Battle& b) { b.fighters[1].hp = 0; b.fighters[1].flags = kHitReaction; }, {},
-         kHitReaction, 255, {}},
+        {"busy fighters wait",
+         [](Battle& b) {
+             b.fighters[1].hp = 0;
+             b.fighters[1].flags = kHitReaction;
+         },
+         {},
+         kHitReaction,
+         255,
+         {}},
         {"beaten but draining: idle, statuses cleared",
          [](Battle& b) {
              b.fighters[1].pending_damage = 100;
              b.fighters[1].flags = kPoisoned | kHeld | kKeepTarget;
              b.fighters[1].phase = 2;
          },
-         {"fighter_actor 1", "play_fighter_animation 1 34"}, kKeepTarget, 255, {}},
+         {"fighter_actor 1", "play_fighter_animation 1 34"},
+         kKeepTarget,
+         255,
+         {}},
         {"the partner has fallen",
          [](Battle& b) {
              b.fighters[0].hp = 0;
@@ -394,10 +406,19 @@ TEST(BattleLoop, EnemyStates) {
              b.fighters[1].flags = kMoveRunning | kDowned | kHitReaction;
              b.fighters[1].flags = kKeepTarget;
          },
-         {"fighter_actor 1", "play_fighter_animation 1 33"}, kKeepTarget | kHandled, 255, {}},
+         {"fighter_actor 1", "play_fighter_animation 1 33"},
+         kKeepTarget | kHandled,
+         255,
+         {}},
         {"held: the held pose on the partner",
-         [](Battle& b) { b.fighters[1].flags = kHeld; b.fighters[1].target = 255; },
-         {"play_fighter_animation 1 35"}, kHeld | kHandled, 2, {}},
+         [](Battle& b) {
+             b.fighters[1].flags = kHeld;
+             b.fighters[1].target = 255;
+         },
+         {"play_fighter_animation 1 35"},
+         kHeld | kHandled,
+         2,
+         {}},
         {"stunned: nothing", [](Battle& b) { b.fighters[1].flags = kStunned; }, {}, kStunned, 255, {}},
         {"walking back: nothing", [](Battle& b) { b.fighters[1].flags = kWalkingBack; }, {}, kWalkingBack, 255, {}},
     };
@@ -411,7 +432,8 @@ TEST(BattleLoop, EnemyStates) {
         ASSERT_TRUE(tick(b, host, rng, steps)) << c.what;
         std::vector<std::string> calls;
         for (const std::string& call : host.calls) {
-            if (!call.starts_with("fighter_actor 0") && !call.starts_with("play_fighter_animation 0")) calls.push_back(call);
+            if (!call.starts_with("fighter_actor 0") && !call.starts_with("play_fighter_animation 0"))
+                calls.push_back(call);
         }
         EXPECT_EQ(calls, c.calls) << c.what;
         EXPECT_EQ(b.fighters[1].flags, c.flags) << c.what;
@@ -546,8 +568,11 @@ TEST(BattleLoop, MoveByRange) {
     } cases[] = {
         {"the strongest", {test::kCodeJab, test::kCodeSlam, test::kCodeReserve}, kCommandStrongest, 0, 1},
         {"the cheapest", {test::kCodeSlam, test::kCodeJab, test::kCodeCheap}, kCommandCheapest, 0, 2},
-        {"equal power: the better specialty for the type", {test::kCodeSlam, test::kCodeCall, test::kCodeJab},
-         kCommandStrongest, 0, 1},
+        {"equal power: the better specialty for the type",
+         {test::kCodeSlam, test::kCodeCall, test::kCodeJab},
+         kCommandStrongest,
+         0,
+         1},
         {"equal in both: a draw", {test::kCodeJab, test::kCodeSlam, test::kCodeJab}, kCommandCheapest, 0x7fff, 2},
         {"equal in both: the draw's first", {test::kCodeJab, test::kCodeSlam, test::kCodeJab}, kCommandCheapest, 0, 0},
         {"nothing usable", {kEmptySlot, kEmptySlot, test::kCodeHold}, kCommandStrongest, 0, std::nullopt},
@@ -576,8 +601,8 @@ TEST(BattleLoop, PartnerCommands) {
     } cases[] = {
         {"2 takes the strongest move into contact", kCommandStrongest,
          [](Battle& b) { b.fighters[0].move_codes[2] = test::kCodeJab; }, test::kCodeSlam, 2, 0, 1},
-        {"4 takes the cheapest keeping away", kCommandCheapest, [](Battle& b) { b.fighters[0].move_codes[1] = test::kCodeCheap; },
-         test::kCodeCheap, 1, 2, 1},
+        {"4 takes the cheapest keeping away", kCommandCheapest,
+         [](Battle& b) { b.fighters[0].move_codes[1] = test::kCodeCheap; }, test::kCodeCheap, 1, 2, 1},
         {"9 uses slot 1 and keeps the approach", kCommandSlot0 + 1, [](Battle&) {}, test::kCodeSlam, 2, 0, 1},
         {"10 restarts slot 2 after the handled bit", kCommandSlot2,
          [](Battle& b) {
@@ -653,8 +678,8 @@ TEST(BattleLoop, GaugeGate) {
         std::int16_t gauge;
         bool waits;
     } cases[] = {
-        {2, 99, true}, {2, 100, false}, {1, 39, true}, {1, 40, false}, {1, 100, false},
-        {0, 0, true},  {0, 1, false},   {3, -100, false},
+        {2, 99, true},   {2, 100, false}, {1, 39, true}, {1, 40, false},
+        {1, 100, false}, {0, 0, true},    {0, 1, false}, {3, -100, false},
     };
     for (const auto& c : cases) {
         Battle b = test::test_battle(1);
@@ -693,7 +718,8 @@ TEST(BattleLoop, AnIndexPastTheListStopsTheBattle) {
     const Status s = tick(b, host, rng);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message, "Battle: fighter 0 targets index 9, past the fighter list of 2");
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"log: Battle: fighter 0 targets index 9, past the fighter list of 2"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"log: Battle: fighter 0 targets index 9, past the fighter list of 2"}));
     EXPECT_EQ(b, before);
     EXPECT_EQ(rng.state, 3u);
 

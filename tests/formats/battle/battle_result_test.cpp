@@ -2,12 +2,12 @@
 // gains after a won battle, the items a lost battle takes and the partner's
 // command list.
 
-#include <gtest/gtest.h>
+#include "formats/battle/battle_result.hpp"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "formats/battle/battle_aftermath.hpp"
-#include "formats/battle/battle_result.hpp"
 #include "formats/battle/combat.hpp"
 #include "formats/battle/move_techniques.hpp"
 #include "formats/state/partner.hpp"
@@ -42,7 +42,8 @@ TEST(Combat, DamageWeighsPowerAffinityAndSpread) {
          kSpreadMid, 40},
         {"h clamped at -500: nothing left, at least 1", 0, 0, 999, kNeutralType, test::kMoveJab, kSpreadMid, 1},
         {"affinity 10 + 11 + 12 against the test type", 1, 100, 100, test::kTestType, test::kMoveJab, kSpreadMid, 22},
-        {"the hold move weighs 3/10 of the Defense: 30 + 30 x 70 / 500", 1, 100, 100, kNeutralType, test::kMoveHold, kSpreadMid, 34},
+        {"the hold move weighs 3/10 of the Defense: 30 + 30 x 70 / 500", 1, 100, 100, kNeutralType, test::kMoveHold,
+         kSpreadMid, 34},
     };
     for (const Case& c : cases) {
         Battle b = test::test_battle(1);
@@ -196,7 +197,7 @@ TEST(StatGains, NoOpponentStepsOnceAStatThenTheSecondChances) {
 
 TEST(StatGains, LearnsOnlyMovesOfTheTypesSpecialtiesAndDrops) {
     auto table = std::make_shared<moves::MoveTable>(*test::battle_move_table());
-    table->type_moves[6][21] = 33;  // item
+    table->type_moves[6][21] = 33;   // item
     table->type_moves[6][22] = 100;  // chance
     battle_result::GainInput in;
     in.stats = {all(10), all(10)};
@@ -236,8 +237,8 @@ TEST(StatGains, BrainsMilestones) {
         bool top_crossed;
     };
     const Case cases[] = {
-        {40, 1, 0, false, 0, false},    {98, 2, 100, true, 0, false},   {100, 1, 100, false, 0, false},
-        {499, 1, 500, true, 0, false},  {695, 4, 500, false, 0, false}, {696, 4, 500, false, 5, true},
+        {40, 1, 0, false, 0, false},    {98, 2, 100, true, 0, false},    {100, 1, 100, false, 0, false},
+        {499, 1, 500, true, 0, false},  {695, 4, 500, false, 0, false},  {696, 4, 500, false, 5, true},
         {998, 1, 500, false, 20, true}, {999, 0, 500, false, 20, false},
     };
     const auto moves = test::battle_move_table();

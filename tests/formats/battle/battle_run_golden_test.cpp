@@ -3,14 +3,12 @@
 // stat gains after a win and the final records, compared with a
 // checked-in text.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 
 #include "formats/battle/battle_hits.hpp"
 #include "formats/battle/battle_result.hpp"
@@ -80,8 +78,10 @@ std::string run(const BattleSetup& s) {
         host.end_frame();
         bool enemies_down = true;
         for (std::size_t i = 1; i < b.fighters.size(); ++i) enemies_down &= b.fighters[i].hp == 0;
-        if (b.fighters[0].hp == 0) outcome = BattleOutcome::Lost;
-        else if (enemies_down) outcome = BattleOutcome::Won;
+        if (b.fighters[0].hp == 0)
+            outcome = BattleOutcome::Lost;
+        else if (enemies_down)
+            outcome = BattleOutcome::Won;
     }
     if (outcome == BattleOutcome::None) outcome = time_up(b, start);
     out << fmt::format("outcome {} after {} frames, rng {:#010x}\n", battle::outcome_name(outcome), frame, rng.state);
@@ -99,7 +99,8 @@ std::string run(const BattleSetup& s) {
     }
     if (outcome == BattleOutcome::Won) {
         battle_result::GainInput in;
-        for (const Fighter& f : b.fighters) in.stats.push_back({f.max_hp, f.mp, f.offense, f.defense, f.speed, f.brains});
+        for (const Fighter& f : b.fighters)
+            in.stats.push_back({f.max_hp, f.mp, f.offense, f.defense, f.speed, f.brains});
         in.span_start = start[0];
         in.span_end = b.fighters[0].hp;
         in.span_max = b.fighters[0].max_hp;

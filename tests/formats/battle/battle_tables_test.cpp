@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "formats/battle/battle.hpp"
@@ -23,7 +22,8 @@ using test::ExeBuilder;
 TEST(BattleTables, EveryLoaderReadsItsRanges) {
     ExeBuilder exe;
     exe.put(0x80135968, counting(12, 1)).put(0x80135974, counting(18, 40)).put(0x8013b70c, counting(5, 90));
-    for (std::uint32_t t = 0; t < 180; ++t) exe.put_u8(moves::kTypeRecordsAddress + 32 * t + 8, static_cast<std::uint8_t>(t));
+    for (std::uint32_t t = 0; t < 180; ++t)
+        exe.put_u8(moves::kTypeRecordsAddress + 32 * t + 8, static_cast<std::uint8_t>(t));
     exe.put_u32(0x8013b718, 7).put_u32(0x8013b71c, 0xfffffffe).put_u32(0x8013b720, 0x12345678);
     for (std::uint32_t i = 0; i < 24; ++i) exe.put_i16(0x8013a4d4 + 2 * i, static_cast<std::int16_t>(i * 100 - 1000));
     exe.put(0x8013b704, counting(8, 200)).put(0x8013b6e4, counting(4, 60)).put(0x8012fa20, counting(174, 0));

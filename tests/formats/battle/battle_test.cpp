@@ -1,8 +1,7 @@
 #include "formats/battle/battle.hpp"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "support/battle_builder.hpp"
 
@@ -41,9 +40,8 @@ TEST(Battle, MoveIdOfACode) {
         std::uint8_t code;
         std::uint8_t id;
     } cases[] = {
-        {5, 255, 255}, {5, 46, 7}, {5, 61, 44}, {5, 60, 33},  // code 60 of another type is an ordinary code
-        {60, 60, 112}, {5, 45, 255}, {5, 62, 255}, {5, 0, 255},
-        {150, 46, 255},  // a type past the table
+        {5, 255, 255},  {5, 46, 7},   {5, 61, 44},  {5, 60, 33},  // code 60 of another type is an ordinary code
+        {60, 60, 112},  {5, 45, 255}, {5, 62, 255}, {5, 0, 255}, {150, 46, 255},  // a type past the table
         {179, 46, 255},
     };
     for (const auto& c : cases) {

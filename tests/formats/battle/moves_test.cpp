@@ -1,7 +1,6 @@
 #include "formats/battle/moves.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "support/exe_builder.hpp"
@@ -12,9 +11,7 @@ namespace {
 using test::Bytes;
 using test::ExeBuilder;
 
-void put_entry(ExeBuilder& exe, std::uint8_t id, const Bytes& sixteen) {
-    exe.put(kMovesAddress + 16u * id, sixteen);
-}
+void put_entry(ExeBuilder& exe, std::uint8_t id, const Bytes& sixteen) { exe.put(kMovesAddress + 16u * id, sixteen); }
 
 Bytes as_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -30,7 +27,8 @@ ExeBuilder move_exe() {
     exe.put_u32(kNamesAddress + 4 * 2, 0x8013d000);
     for (std::uint8_t i = 0; i < 49; ++i) exe.put_u8(kSpecialtyAddress + i, i);
     // Type 3: record bytes 0..31 are 100 + byte index.
-    for (std::uint8_t b = 0; b < 32; ++b) exe.put_u8(kTypeRecordsAddress + 3 * 32 + b, static_cast<std::uint8_t>(100 + b));
+    for (std::uint8_t b = 0; b < 32; ++b)
+        exe.put_u8(kTypeRecordsAddress + 3 * 32 + b, static_cast<std::uint8_t>(100 + b));
     exe.put_u8(kTypeMovesRawAddress, 0xee);
     return exe;
 }
@@ -41,13 +39,29 @@ TEST(MoveTable, LoadsEntriesNamesSpecialtiesAndTypeRows) {
     ASSERT_TRUE(table) << table.error().message;
     ASSERT_EQ(table->moves.size(), kMoveCount);
 
-    const MoveEntry first{.reach = 10000, .power = -10, .mp_cost = 3, .hit_effect = 12, .kind = 1, .specialty = 2,
-                          .status_effect = 3, .evasion_base = 55, .status_chance = 25, .move_flags = 3,
+    const MoveEntry first{.reach = 10000,
+                          .power = -10,
+                          .mp_cost = 3,
+                          .hit_effect = 12,
+                          .kind = 1,
+                          .specialty = 2,
+                          .status_effect = 3,
+                          .evasion_base = 55,
+                          .status_chance = 25,
+                          .move_flags = 3,
                           .tail = 0x1234};
     EXPECT_EQ(get(*table, 0), first);
-    const MoveEntry last{.reach = 0x04030201, .power = 0x0605, .mp_cost = 7, .hit_effect = 8, .kind = 9,
-                         .specialty = 10, .status_effect = 11, .evasion_base = 12, .status_chance = 13,
-                         .move_flags = 14, .tail = 0x100f};
+    const MoveEntry last{.reach = 0x04030201,
+                         .power = 0x0605,
+                         .mp_cost = 7,
+                         .hit_effect = 8,
+                         .kind = 9,
+                         .specialty = 10,
+                         .status_effect = 11,
+                         .evasion_base = 12,
+                         .status_chance = 13,
+                         .move_flags = 14,
+                         .tail = 0x100f};
     EXPECT_EQ(get(*table, 121), last);
     EXPECT_EQ(get(*table, 122), MoveEntry{});
     EXPECT_EQ(get(*table, 255), MoveEntry{});
@@ -117,11 +131,9 @@ TEST(MoveTable, SpecialtyFactor) {
         std::array<std::uint8_t, 3> target;
         std::int32_t factor;
     } cases[] = {
-        {0, {1, 2, 3}, 40},
-        {0, {255, 7, 0}, 30},  // out-of-range target bytes count 10 each
-        {1, {1, 2, 3}, 30},    // a move of specialty 7 is neutral
-        {2, {0, 0, 0}, 30},
-        {200, {0, 1, 6}, 10},  // an id past the table reads row 0
+        {0, {1, 2, 3}, 40}, {0, {255, 7, 0}, 30},  // out-of-range target bytes count 10 each
+        {1, {1, 2, 3}, 30},                        // a move of specialty 7 is neutral
+        {2, {0, 0, 0}, 30}, {200, {0, 1, 6}, 10},  // an id past the table reads row 0
     };
     for (const auto& c : cases) EXPECT_EQ(specialty_factor(table, c.id, c.target), c.factor) << int(c.id);
 }

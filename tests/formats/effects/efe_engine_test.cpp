@@ -1,12 +1,11 @@
 #include "formats/effects/efe_engine.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "formats/state/game_state.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
-#include "formats/state/game_state.hpp"
 
 namespace kq::efe_engine {
 namespace {
@@ -96,9 +95,9 @@ TEST(EfeEngine, CheckedLoadsAndStores) {
         std::optional<std::int32_t> value;
     };
     const Case cases[] = {
-        {0x10000008, 1, -1},        {0x10000009, 2, -32768},    {0x1000003C, 4, 0x12345678},
-        {0x100F0008, 1, -1},        {0x100F003C, 4, 0x12345678}, {0x1000003D, 4, std::nullopt},
-        {0x1000003E, 2, 0x1234},    {0x1000003F, 2, std::nullopt}, {0x1000003F, 1, 0x12},
+        {0x10000008, 1, -1},           {0x10000009, 2, -32768},       {0x1000003C, 4, 0x12345678},
+        {0x100F0008, 1, -1},           {0x100F003C, 4, 0x12345678},   {0x1000003D, 4, std::nullopt},
+        {0x1000003E, 2, 0x1234},       {0x1000003F, 2, std::nullopt}, {0x1000003F, 1, 0x12},
         {0x10000040, 1, std::nullopt}, {0x10100000, 1, std::nullopt}, {0x0FFFFFFF, 1, std::nullopt},
         {0x10010000, 1, std::nullopt}, {0x100E0000, 4, std::nullopt},
     };
@@ -112,7 +111,8 @@ TEST(EfeEngine, CheckedLoadsAndStores) {
             EXPECT_EQ(got.error(), EfeError::bad_address(c.address));
         }
         // Stores pass and fail exactly where loads do.
-        EXPECT_EQ(engine.store(c.address, c.width, got.value_or(0)).has_value(), c.value.has_value()) << std::hex << c.address;
+        EXPECT_EQ(engine.store(c.address, c.width, got.value_or(0)).has_value(), c.value.has_value())
+            << std::hex << c.address;
     }
     // A store writes the low bytes little-endian.
     ASSERT_TRUE(engine.store(0x10000020, 2, 0x7654321).has_value());
@@ -138,7 +138,7 @@ TEST(EfeEngine, VectorsAndCopies) {
         std::array<std::int32_t, 3> destination;  // after copying {1, -2, 3} onto {0, 0, 0}
     };
     const Case cases[] = {
-        {1, false, {1, 0, 0}}, {2, false, {1, 0, 0}},  {4, false, {1, 0, 0}}, {8, false, {0, 0, 0}},
+        {1, false, {1, 0, 0}}, {2, false, {1, 0, 0}},   {4, false, {1, 0, 0}}, {8, false, {0, 0, 0}},
         {8, true, {1, -2, 0}}, {12, false, {1, -2, 3}}, {3, true, {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -221,8 +221,8 @@ TEST(EfeEngine, UvAnimationStep) {
     auto& states = engine.slots[0]->uv_states;
     states.resize(3);
     states[0] = {.frame_count = 3, .modulus = 2, .frame_list = 0x10000010, .u_offset = 250};
-    states[1] = {.frame_count = 0, .frame_list = 0x10000010};                        // inactive
-    states[2] = {.frame_count = 2, .modulus = -1, .frame_list = 0x10010000};          // unreadable
+    states[1] = {.frame_count = 0, .frame_list = 0x10000010};                 // inactive
+    states[2] = {.frame_count = 2, .modulus = -1, .frame_list = 0x10010000};  // unreadable
     const std::int32_t frames[] = {1, 2, 0, 1};
     std::uint8_t u = 250, v = 0;
     for (int step = 0; step < 4; ++step) {
@@ -262,8 +262,8 @@ TEST(EfeEngine, TrackedSounds) {
     EXPECT_EQ(engine.sound_registrations.size(), 10u);
     EXPECT_TRUE(engine.sounds_finished.empty());
 
-    ASSERT_TRUE(engine.store(0x10000008, 4, -5).has_value());   // entry 2
-    ASSERT_TRUE(engine.store(0x1000000C, 4, 5).has_value());    // entry 3 stays
+    ASSERT_TRUE(engine.store(0x10000008, 4, -5).has_value());  // entry 2
+    ASSERT_TRUE(engine.store(0x1000000C, 4, 5).has_value());   // entry 3 stays
     engine.tracked_sounds[4].address = 0x10010000;             // unreadable: stays
     engine.poll_tracked_sounds();
     EXPECT_EQ(engine.sounds_finished, (std::vector<std::uint32_t>{2}));
@@ -283,10 +283,9 @@ TEST(EfeEngine, SineAndCosineQuadrants) {
         std::int32_t angle, sine, cosine;
     };
     const Case cases[] = {
-        {0, 1000, 1128},     {1, 1001, 1127},     {127, 1127, 1001},   {128, 1128, -1000},
-        {129, 1127, -1001},  {255, 1001, -1127},  {256, -1000, -1128}, {300, -1044, -1084},
-        {384, -1128, 1000},  {511, -1001, 1127},  {512, 1000, 1128},   {-1, -1001, 1127},
-        {-128, -1128, 1000}, {1024 + 64, 1064, 1064},
+        {0, 1000, 1128},    {1, 1001, 1127},     {127, 1127, 1001},   {128, 1128, -1000},      {129, 1127, -1001},
+        {255, 1001, -1127}, {256, -1000, -1128}, {300, -1044, -1084}, {384, -1128, 1000},      {511, -1001, 1127},
+        {512, 1000, 1128},  {-1, -1001, 1127},   {-128, -1128, 1000}, {1024 + 64, 1064, 1064},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(engine.sin512(c.angle), c.sine) << c.angle;
@@ -301,7 +300,8 @@ TEST(EfeEngine, SineAndCosineQuadrants) {
 
 TEST(EfeEngine, LoadSineTable) {
     test::ExeBuilder builder;
-    for (std::uint32_t i = 0; i < 129; ++i) builder.put_i16(kSineTableAddress + 2 * i, static_cast<std::int16_t>(i * 32 - 100));
+    for (std::uint32_t i = 0; i < 129; ++i)
+        builder.put_i16(kSineTableAddress + 2 * i, static_cast<std::int16_t>(i * 32 - 100));
     const Bytes file = builder.build();
     const auto exe = exe::parse_psx_exe(file);
     ASSERT_TRUE(exe.has_value());

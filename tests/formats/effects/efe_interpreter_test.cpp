@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 #include "formats/effects/efe_engine.hpp"
 #include "support/efe_builder.hpp"
@@ -56,10 +55,10 @@ TEST(EfeInterpreter, EveryEndEncodingStops) {
 // instructions in all.
 EfeEngine countdown(std::int32_t start) {
     EfeCode code;
-    code.set(-1);                      // 0
-    code.apply(1, kC, 4);              // 6: C += -1
-    code.branch(4, kC, 4, 6);          // 12: C > -1: loop
-    code.end();                        // 22
+    code.set(-1);              // 0
+    code.apply(1, kC, 4);      // 6: C += -1
+    code.branch(4, kC, 4, 6);  // 12: C > -1: loop
+    code.end();                // 22
     EfeEngine engine = engine_for(code);
     EXPECT_TRUE(engine.store(kSeg + kC, 4, start).has_value());
     return engine;
@@ -108,8 +107,8 @@ TEST(EfeInterpreter, Operators) {
         {6, 1, 31, 4, INT_MIN},
         {7, -16, 2, 4, -4},
         {7, INT_MIN, 63, 4, -1},
-        {1, 100, 100, 1, -56},      // one byte: 200 wraps
-        {1, 32767, 1, 2, -32768},   // two bytes
+        {1, 100, 100, 1, -56},     // one byte: 200 wraps
+        {1, 32767, 1, 2, -32768},  // two bytes
     };
     for (const Case& c : cases) {
         EfeCode code;
@@ -140,16 +139,16 @@ TEST(EfeInterpreter, Comparisons) {
         bool taken;
     };
     const Case cases[] = {
-        {0, 3, 3, true},   {0, 3, 4, false},  {1, 3, 4, true},   {1, 3, 3, false},
-        {2, -1, 0, true},  {2, 0, 0, false},  {3, 0, 0, true},   {3, 1, 0, false},
-        {4, 1, -1, true},  {4, -1, -1, false}, {5, -1, -1, true}, {5, INT_MIN, INT_MAX, false},
+        {0, 3, 3, true},  {0, 3, 4, false},   {1, 3, 4, true},   {1, 3, 3, false},
+        {2, -1, 0, true}, {2, 0, 0, false},   {3, 0, 0, true},   {3, 1, 0, false},
+        {4, 1, -1, true}, {4, -1, -1, false}, {5, -1, -1, true}, {5, INT_MIN, INT_MAX, false},
     };
     for (const Case& c : cases) {
         EfeCode code;
-        code.load(kX, 4);           // 0
+        code.load(kX, 4);                      // 0
         code.branch(c.comparison, kV, 4, 24);  // 6
-        code.set(10).end();         // 16, 22
-        code.set(20).end();         // 24
+        code.set(10).end();                    // 16, 22
+        code.set(20).end();                    // 24
         EfeEngine engine = engine_for(code);
         ASSERT_TRUE(engine.store(kSeg + kV, 4, c.v).has_value());
         ASSERT_TRUE(engine.store(kSeg + kX, 4, c.x).has_value());
@@ -165,7 +164,8 @@ TEST(EfeInterpreter, Comparisons) {
 TEST(EfeInterpreter, LoadsChooseTheirBase) {
     // Base-relative and segment-relative operands, the indexed load and the
     // pushed addresses, all in slot 2.
-    EfeBlock block = EfeBlock::with_code(EfeCode().load(4, 2, false)
+    EfeBlock block = EfeBlock::with_code(EfeCode()
+                                             .load(4, 2, false)
                                              .push(0)
                                              .pop_store(kX)
                                              .indexed(kV, 2, 8, 1, false)
@@ -179,9 +179,9 @@ TEST(EfeInterpreter, LoadsChooseTheirBase) {
     engine.current_slot = 2;
     const std::uint32_t seg = 0x10020000;
     engine.base = seg + 300;
-    ASSERT_TRUE(engine.store(seg + 300, 1, -3).has_value());       // byte at base + 0
-    ASSERT_TRUE(engine.store(seg + 304, 2, -1234).has_value());    // base + 4
-    ASSERT_TRUE(engine.store(seg + 308, 1, 1).has_value());        // index at base + 8
+    ASSERT_TRUE(engine.store(seg + 300, 1, -3).has_value());         // byte at base + 0
+    ASSERT_TRUE(engine.store(seg + 304, 2, -1234).has_value());      // base + 4
+    ASSERT_TRUE(engine.store(seg + 308, 1, 1).has_value());          // index at base + 8
     ASSERT_TRUE(engine.store(seg + kV + 2, 2, 0x7777).has_value());  // element 1 of the array
     ASSERT_TRUE(engine.store(seg + kX, 4, 99).has_value());
     ASSERT_TRUE(run(engine, seg).has_value());
@@ -302,7 +302,7 @@ TEST(EfeInterpreter, UnrunnableProgramCounters) {
     block.put_u16(60, 0x0000);  // an immediate load cut by the segment's end
     EfeEngine engine = test::engine_with(block);
     EXPECT_EQ(run(engine, 0x10010000).error(), EfeError::bad_address(0x10010000));  // free slot
-    EXPECT_EQ(run(engine, kSeg + 63).error(), EfeError::bad_address(kSeg + 63));   // one byte left
+    EXPECT_EQ(run(engine, kSeg + 63).error(), EfeError::bad_address(kSeg + 63));    // one byte left
     EXPECT_EQ(run(engine, kSeg + 64).error(), EfeError::bad_address(kSeg + 64));
     EXPECT_EQ(run(engine, 0x10100000).error(), EfeError::bad_address(0x10100000));
     EXPECT_EQ(run(engine, kSeg + 40).error(), EfeError::decode("EFE opcode 0xcd"));
@@ -322,9 +322,9 @@ TEST(EfeInterpreter, UnrunnableProgramCounters) {
 
 TEST(EfeInterpreter, ScriptsRunWhatTheyWrite) {
     EfeCode code;
-    code.set(5);                // 0: acc = 5, also the word of an end instruction
-    code.apply(0, 14, 2);       // 6: the half-word at 14 := 5
-    code.set(99);               // 12: its opcode word becomes 0x0005 (end)
+    code.set(5);           // 0: acc = 5, also the word of an end instruction
+    code.apply(0, 14, 2);  // 6: the half-word at 14 := 5
+    code.set(99);          // 12: its opcode word becomes 0x0005 (end)
     code.end();
     EfeEngine engine = engine_for(code);
     ASSERT_TRUE(run(engine).has_value());
@@ -359,9 +359,9 @@ TEST(EfeInterpreter, FinishedInstanceStops) {
 EfeEngine spawner(std::int16_t count, std::uint32_t instances, std::int16_t table = 400) {
     EfeCode code;
     code.call(14).set(1).end();          // 0, 6, 12
-    code.spawn(count, table, 8);          // 14
-    code.set(42).apply(0, 4, 4, false);   // 26, 32
-    code.ret();                           // 38
+    code.spawn(count, table, 8);         // 14
+    code.set(42).apply(0, 4, 4, false);  // 26, 32
+    code.ret();                          // 38
     EfeEngine engine = engine_for(code, instances);
     for (std::uint32_t e = 0; e < 8; ++e) EXPECT_TRUE(engine.store(kSeg + 400 + 8 * e, 4, 5).has_value());
     return engine;
@@ -382,7 +382,7 @@ TEST(EfeInterpreter, SpawnTakesTheFreeEntryAndInstance) {
         EXPECT_EQ(instances[1].base, entry);
         EXPECT_EQ(instances[1].parent_base, instances[0].base);
         EXPECT_EQ(instances[1].state, with_base ? instances[0].state : engine.default_instance);
-        EXPECT_EQ(instances[1].frame_script, 0u);  // a native sets it
+        EXPECT_EQ(instances[1].frame_script, 0u);   // a native sets it
         EXPECT_EQ(*engine.load(entry + 4, 4), 42);  // the new instance's base
         EXPECT_EQ(engine.parent_base, instances[0].base);
         // The return restored the spawner.
@@ -401,12 +401,9 @@ TEST(EfeInterpreter, SpawnWithoutRoomReturns) {
         std::int32_t result_before, result_after;
     };
     const Case cases[] = {
-        {"no free entry", 8, -1, 3, -1, -1},
-        {"the free entry beyond the count", 3, 3, 3, -1, -1},
-        {"count 0", 0, 0, 3, -1, -1},
-        {"count -1", -1, 0, 3, -1, -1},
-        {"no free instance", 8, 2, 1, -1, 2},
-        {"result already set", 8, 2, 1, 7, 7},
+        {"no free entry", 8, -1, 3, -1, -1},  {"the free entry beyond the count", 3, 3, 3, -1, -1},
+        {"count 0", 0, 0, 3, -1, -1},         {"count -1", -1, 0, 3, -1, -1},
+        {"no free instance", 8, 2, 1, -1, 2}, {"result already set", 8, 2, 1, 7, 7},
     };
     for (const Case& c : cases) {
         EfeEngine engine = spawner(c.count, c.instances);

@@ -81,12 +81,19 @@ TEST(EfeRecord, CodeSectionDecoding) {
         {"no padding", {0x0000, 7, 0, 0x0005}, 0, "", 2},
         {"init on the second instruction", {0x0000, 7, 0, 0x0005}, 6, "", 2},
         {"one 0xCDCD word before an instruction", {0x0005, 0xCDCD, 0x0005}, 0, "EFE opcode 0xcd at 0x2", 0},
-        {"opcode 0x12", {0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005,
-                         0x0005, 0x0005, 0x0005, 0x0012},
-         0, "EFE opcode 0x12 at 0x1c", 0},
+        {"opcode 0x12",
+         {0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005, 0x0005,
+          0x0005, 0x0012},
+         0,
+         "EFE opcode 0x12 at 0x1c",
+         0},
         {"cut instruction", {0x0005, 0x0000, 7}, 0, "EFE instruction runs past the code at 0x2", 0},
         {"init inside an instruction", {0x0000, 7, 0, 0x0005}, 2, "EFE init script 0x2 is not an instruction", 0},
-        {"jump into an instruction", {0x0009, 9, 0, 0x0000, 1, 0, 0x0005}, 0, "EFE target 0x9 is not an instruction", 0},
+        {"jump into an instruction",
+         {0x0009, 9, 0, 0x0000, 1, 0, 0x0005},
+         0,
+         "EFE target 0x9 is not an instruction",
+         0},
         {"jump into the padding", {0x0009, 8, 0, 0x0005, 0xCDCD}, 0, "EFE target 0x8 is not an instruction", 0},
         {"call and branch targets", {0x000D, 16, 0, 0x4207, 0, 1, 16, 0, 0x0005}, 0, "", 3},
         {"branch target outside", {0x4207, 0, 1, 40, 0, 0x0005}, 0, "EFE target 0x28 is not an instruction", 0},
@@ -212,7 +219,8 @@ TEST(EfeTable, WholeBlocksWithAbsentEntries) {
     bad[3] = 0xFF;
 
     Bytes file;
-    for (const Bytes* b : std::initializer_list<const Bytes*>{&good, &bad, &good}) file.insert(file.end(), b->begin(), b->end());
+    for (const Bytes* b : std::initializer_list<const Bytes*>{&good, &bad, &good})
+        file.insert(file.end(), b->begin(), b->end());
     file.resize(file.size() + 100, 0);
     const auto table = read_table(file);
     ASSERT_EQ(table.size(), 3u);

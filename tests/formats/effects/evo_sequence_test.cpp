@@ -48,7 +48,8 @@ TEST(EvolutionScene, OverlayBlocksAndShortOverlays) {
     const Bytes exe = evo_exe();
     for (const Case& c : cases) {
         Bytes overlay(c.size, 0);
-        for (std::size_t i = 0; i < 62 && 0x5464 + i < c.size; ++i) overlay[0x5464 + i] = static_cast<std::uint8_t>(i + 1);
+        for (std::size_t i = 0; i < 62 && 0x5464 + i < c.size; ++i)
+            overlay[0x5464 + i] = static_cast<std::uint8_t>(i + 1);
         const auto s = load(exe, overlay);
         if (c.message) {
             ASSERT_FALSE(s) << c.size;

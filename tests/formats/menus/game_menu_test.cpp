@@ -23,19 +23,22 @@ TEST(GameMenuTables, DecodesTheRecords) {
     const std::uint32_t line = kLinesAddress + 10 * 2;
     b.put_i16(line, -60).put_i16(line + 2, -20).put_i16(line + 4, 60).put_i16(line + 6, 20).put_u8(line + 8, 5);
     // The pointer is stored as eight arrays of eight: piece 6 takes byte 6 of each.
-    for (std::uint32_t a = 0; a < 8; ++a) b.put_u8(kPointerAddress + 8 * a + 6, static_cast<std::uint8_t>(a == 4 ? 0xfe : 10 + a));
+    for (std::uint32_t a = 0; a < 8; ++a)
+        b.put_u8(kPointerAddress + 8 * a + 6, static_cast<std::uint8_t>(a == 4 ? 0xfe : 10 + a));
     b.put(kTitleAddress, std::string("Year Day\0junk", 13));
     const auto t = load_tables(b.build());
     ASSERT_TRUE(t) << t.error().message;
 
-    EXPECT_EQ(t->icons[7], (MenuIcon{.x = -3, .y = 40, .palette_row = 2, .width = 24, .height = 16, .u = 128, .v = 64,
-                                     .locked = true}));
+    EXPECT_EQ(
+        t->icons[7],
+        (MenuIcon{.x = -3, .y = 40, .palette_row = 2, .width = 24, .height = 16, .u = 128, .v = 64, .locked = true}));
     EXPECT_FALSE(t->icons[1].locked);
     EXPECT_EQ(t->labels[3], (MenuLabel{.x = 12, .y = -1, .width = 48, .height = 12, .u = 200, .v = 100}));
     EXPECT_EQ(t->lines[2], (MenuLine{.x0 = -60, .y0 = -20, .x1 = 60, .y1 = 20, .bright = true}));
     EXPECT_FALSE(t->lines[0].bright);
-    EXPECT_EQ(t->pointer[6], (PointerPiece{.left = 10, .right = 11, .top = 12, .bottom = 13, .dx = -2, .dy = 15,
-                                           .width = 16, .height = 17}));
+    EXPECT_EQ(t->pointer[6],
+              (PointerPiece{
+                  .left = 10, .right = 11, .top = 12, .bottom = 13, .dx = -2, .dy = 15, .width = 16, .height = 17}));
     EXPECT_EQ(std::string(t->title.begin(), t->title.end()), "Year Day");
 }
 

@@ -16,7 +16,11 @@ TEST(MainMenuTables, DecodesListsTintsTextsAndLabels) {
     ExeBuilder b;
     const std::uint32_t list = kCursorListsAddress + 16 * 21;
     b.put(list, std::string("\x02\x06\x01\x03\x09\xff", 6));
-    b.put_i16(list + 6, 12).put_i16(list + 8, -58).put_i16(list + 10, 24).put_i16(list + 12, 192).put_i16(list + 14, 14);
+    b.put_i16(list + 6, 12)
+        .put_i16(list + 8, -58)
+        .put_i16(list + 10, 24)
+        .put_i16(list + 12, 192)
+        .put_i16(list + 14, 14);
     b.put_u8(kScreenListsAddress + 71, 0xff).put_u8(kScreenListsAddress + 60, 7);
     b.put(kTintsAddress, std::string("\x80\x80\x80\x00\x40\x41\x42\x43", 8));
     b.put_string_table(kMenuTextsTable, {"Continue", "New", "Options", "Battle"});
@@ -32,8 +36,15 @@ TEST(MainMenuTables, DecodesListsTintsTextsAndLabels) {
     const auto t = load_tables(b.build());
     ASSERT_TRUE(t) << t.error().message;
 
-    EXPECT_EQ(t->cursor_lists[21], (CursorList{.row_height = 12, .x = -58, .y = 24, .width = 192, .height = 14,
-                                               .cursor = 2, .count = 6, .default_cursor = 1, .scroll = 3,
+    EXPECT_EQ(t->cursor_lists[21], (CursorList{.row_height = 12,
+                                               .x = -58,
+                                               .y = 24,
+                                               .width = 192,
+                                               .height = 14,
+                                               .cursor = 2,
+                                               .count = 6,
+                                               .default_cursor = 1,
+                                               .scroll = 3,
                                                .max_scroll = 9}));
     EXPECT_EQ(t->screen_lists[71], -1);
     EXPECT_EQ(t->screen_lists[60], 7);

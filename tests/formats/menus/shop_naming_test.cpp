@@ -17,7 +17,8 @@ std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 TEST(ShopTables, SixtyThreeValuesAtTheirOffset) {
     AddressImage shop(shop::kOverlayBase, kShopSize);
-    for (std::uint32_t i = 0; i < 63; ++i) shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(1000 + i));
+    for (std::uint32_t i = 0; i < 63; ++i)
+        shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(1000 + i));
     const auto t = shop::load_tables(shop.image());
     ASSERT_TRUE(t) << t.error().message;
     EXPECT_EQ(t->values[0], 1000);
@@ -42,11 +43,15 @@ AddressImage naming_overlay() {
     o.put_u32(naming::kGridPointerTable, 0xdeadbeef);  // entries 0..3 are not the grids
     const char* prompts[] = {"Tamer name?", "Partner name?", "Back", "End"};
     for (std::size_t i = 0; i < 4; ++i) o.put(naming::kPromptAddresses[i], std::string(prompts[i]));
-    for (std::uint32_t i = 0; i < 18; ++i) o.put_u16(naming::kButtonPlacesAddress + 2 * i, static_cast<std::uint16_t>(100 + i));
-    for (std::uint32_t i = 0; i < 6; ++i) o.put_u16(naming::kButtonMovesAddress + 2 * i, static_cast<std::uint16_t>(40 + i));
-    for (std::uint32_t i = 0; i < 3; ++i) o.put_u16(naming::kRowExitsLowAddress + 2 * i, static_cast<std::uint16_t>(50 + i));
+    for (std::uint32_t i = 0; i < 18; ++i)
+        o.put_u16(naming::kButtonPlacesAddress + 2 * i, static_cast<std::uint16_t>(100 + i));
+    for (std::uint32_t i = 0; i < 6; ++i)
+        o.put_u16(naming::kButtonMovesAddress + 2 * i, static_cast<std::uint16_t>(40 + i));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        o.put_u16(naming::kRowExitsLowAddress + 2 * i, static_cast<std::uint16_t>(50 + i));
     o.put_u16(0x8008865a, 0xffff);  // not read
-    for (std::uint32_t i = 0; i < 6; ++i) o.put_u16(naming::kRowExitsHighAddress + 2 * i, static_cast<std::uint16_t>(53 + i));
+    for (std::uint32_t i = 0; i < 6; ++i)
+        o.put_u16(naming::kRowExitsHighAddress + 2 * i, static_cast<std::uint16_t>(53 + i));
     return o;
 }
 

@@ -59,7 +59,7 @@ TEST(PlayerViewTables, KeepsTheStoredPartsOfEachRecord) {
     b.put_u8(0x8012c2e8 + 10 * 13 + 8, 0x22).put_u8(0x8012c2e8 + 10 * 13 + 9, 0x99);
     b.put_i16(0x8012bac8 + 8, -300);
     b.put_i16(0x8012c690 + 16 * 4 + 14, 1234);  // last box of page 3
-    b.put_u8(0x8012c77c + 8 * 4 + 7, 0x33);      // last record of page 3
+    b.put_u8(0x8012c77c + 8 * 4 + 7, 0x33);     // last record of page 3
     b.put_string_table(0x8012c484, numbered("a", 15));
     b.put_string_table(0x8012c4c0, numbered("d", 45));
     b.put_string_table(0x8012c468, numbered("b", 7));

@@ -12,15 +12,21 @@ std::vector<std::uint8_t> page(std::size_t n, std::uint8_t u_step = 10) {
     std::vector<std::uint8_t> out;
     for (std::size_t k = 0; k < n; ++k) {
         const auto b = static_cast<std::uint8_t>(k);
-        out.insert(out.end(), {static_cast<std::uint8_t>(100 + k), 0, static_cast<std::uint8_t>(u_step * k), b, 16, 8, b,
-                               static_cast<std::uint8_t>(2 * k)});
+        out.insert(out.end(), {static_cast<std::uint8_t>(100 + k), 0, static_cast<std::uint8_t>(u_step * k), b, 16, 8,
+                               b, static_cast<std::uint8_t>(2 * k)});
     }
     return out;
 }
 
 TitleSpriteEntry base(std::size_t k) {
-    return {static_cast<std::int32_t>(70 + k), static_cast<std::int32_t>(50 + 2 * k), 16, 8,
-            static_cast<std::int16_t>(100 + k), static_cast<std::uint8_t>(10 * k), static_cast<std::uint8_t>(k), 128};
+    return {static_cast<std::int32_t>(70 + k),
+            static_cast<std::int32_t>(50 + 2 * k),
+            16,
+            8,
+            static_cast<std::int16_t>(100 + k),
+            static_cast<std::uint8_t>(10 * k),
+            static_cast<std::uint8_t>(k),
+            128};
 }
 
 TEST(PlacePageSprites, SelectionLightsItsItems) {
@@ -37,12 +43,17 @@ TEST(PlacePageSprites, SelectionLightsItsItems) {
         std::vector<Change> changes;
     };
     const Case cases[] = {
-        {"submode 1, item 2", 0, 1, 1,
-         {{1, 499, 50}, {3, 499, 70}, {4, 492}, {6, 492}, {7, -1, -1, 128, 77 + 56}}},
-        {"submode 0, mode 1, item 3", 1, 0, 2,
+        {"submode 1, item 2", 0, 1, 1, {{1, 499, 50}, {3, 499, 70}, {4, 492}, {6, 492}, {7, -1, -1, 128, 77 + 56}}},
+        {"submode 0, mode 1, item 3",
+         1,
+         0,
+         2,
          {{1, -1, -1, 64}, {2, -1, -1, 64}, {3, 495, 70}, {4, 501}, {5, 501}, {7, -1, -1, 128, 77 + 112}}},
         {"submode 0, mode 2, item 1", 2, 0, 0, {{1, -1, 90}, {2, -1, -1, 64}, {3, -1, -1, 64}, {5, 501}, {6, 501}}},
-        {"submode 2, mode 1, item 1: only item 3 takes row 495", 1, 2, 0,
+        {"submode 2, mode 1, item 1: only item 3 takes row 495",
+         1,
+         2,
+         0,
          {{1, -1, 50}, {2, -1, -1, 64}, {3, -1, -1, 64}, {5, 501}, {6, 501}}},
     };
     for (const Case& c : cases) {
@@ -65,8 +76,8 @@ TEST(PlacePageSprites, SelectionLightsItsItems) {
 
 TEST(PlacePageSprites, FirstIndexTailAndWrap) {
     std::vector<TitleSpriteEntry> out;
-    std::vector<std::uint8_t> two = page(2, 125);  // u 0 and 125
-    two.insert(two.end(), {1, 2, 3, 4});           // a short tail is ignored
+    std::vector<std::uint8_t> two = page(2, 125);     // u 0 and 125
+    two.insert(two.end(), {1, 2, 3, 4});              // a short tail is ignored
     title::place_page_sprites(two, 2, 3, 0, 0, out);  // items 2 and 3, selection item 1
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].brightness, 64);

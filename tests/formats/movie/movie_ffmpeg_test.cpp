@@ -1,9 +1,8 @@
 // The movie reader beside an independent decoder (ffmpeg): a stream made by an
 // open-source PlayStation encoder, and streams built here from known pictures
 // and a known tone.
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "disc/image.hpp"
@@ -25,10 +24,10 @@ const std::string kEncodedMovie = std::string(KQ_TESTDATA_DIR) + "/encoded/tests
     } while (0)
 
 struct Comparison {
-    double worst_psnr = 1e9;       // against ffmpeg's YUV with this decoder's colour formula
-    double worst_rgb_psnr = 1e9;   // against ffmpeg's own RGB conversion
-    int worst_difference = 0;      // largest channel difference against ffmpeg's YUV
-    double worst_share = 0;        // largest share of channel values more than 4 apart
+    double worst_psnr = 1e9;      // against ffmpeg's YUV with this decoder's colour formula
+    double worst_rgb_psnr = 1e9;  // against ffmpeg's own RGB conversion
+    int worst_difference = 0;     // largest channel difference against ffmpeg's YUV
+    double worst_share = 0;       // largest share of channel values more than 4 apart
     std::size_t frames = 0;
 };
 
@@ -91,11 +90,12 @@ TEST(MovieFfmpeg, EncodedMovieFromADiscMatchesFfmpeg) {
     EXPECT_EQ(c.frames, movie->frames.size());
     EXPECT_GE(c.worst_psnr, 30.0);
     EXPECT_GE(c.worst_rgb_psnr, 30.0);
-    std::printf("encoded movie: %zu complete frames of %zu; worst PSNR %.2f dB (largest difference %d, %.2f%% of "
-                "values more than 4 apart) against ffmpeg's frames, %.2f dB against ffmpeg's RGB conversion; %zu "
-                "samples equal\n",
-                c.frames, reference->frames_yuv.size(), c.worst_psnr, c.worst_difference, 100 * c.worst_share,
-                c.worst_rgb_psnr, movie->samples.size());
+    std::printf(
+        "encoded movie: %zu complete frames of %zu; worst PSNR %.2f dB (largest difference %d, %.2f%% of "
+        "values more than 4 apart) against ffmpeg's frames, %.2f dB against ffmpeg's RGB conversion; %zu "
+        "samples equal\n",
+        c.frames, reference->frames_yuv.size(), c.worst_psnr, c.worst_difference, 100 * c.worst_share, c.worst_rgb_psnr,
+        movie->samples.size());
 }
 
 TEST(MovieFfmpeg, BuiltStreamsDecodeAsFfmpegDecodesThem) {
@@ -109,11 +109,11 @@ TEST(MovieFfmpeg, BuiltStreamsDecodeAsFfmpegDecodesThem) {
         unsigned audio_interval;
     };
     const Case cases[] = {
-        {64, 48, 2, 2, 0x01, 8},   // stereo 37,800 Hz
-        {48, 32, 3, 4, 0x04, 8},   // mono 18,900 Hz
-        {40, 24, 2, 1, 0x05, 4},   // a size that is not a multiple of 16; stereo 18,900 Hz
-        {72, 40, 3, 1, 0x00, 16},  // mono 37,800 Hz; fine quantisation, many escapes
-        {96, 64, 2, 12, 0x01, 8},  // coarse quantisation, frames of several chunks
+        {64, 48, 2, 2, 0x01, 8},    // stereo 37,800 Hz
+        {48, 32, 3, 4, 0x04, 8},    // mono 18,900 Hz
+        {40, 24, 2, 1, 0x05, 4},    // a size that is not a multiple of 16; stereo 18,900 Hz
+        {72, 40, 3, 1, 0x00, 16},   // mono 37,800 Hz; fine quantisation, many escapes
+        {96, 64, 2, 12, 0x01, 8},   // coarse quantisation, frames of several chunks
         {320, 240, 2, 4, 0x01, 8},  // full size; runs of 32 and more zeros take the escape code
     };
     for (const Case& c : cases) {
@@ -152,10 +152,11 @@ TEST(MovieFfmpeg, BuiltStreamsDecodeAsFfmpegDecodesThem) {
         EXPECT_GT(cmp.worst_psnr, 40.0);
         EXPECT_LE(cmp.worst_difference, 14);
         EXPECT_LT(cmp.worst_share, 0.03);
-        std::printf("%ux%u v%d q%d: worst PSNR %.2f dB, largest difference %d, %.2f%% of values more than 4 apart "
-                    "(%.2f dB against ffmpeg's RGB)\n",
-                    c.width, c.height, c.version, c.qscale, cmp.worst_psnr, cmp.worst_difference,
-                    100 * cmp.worst_share, cmp.worst_rgb_psnr);
+        std::printf(
+            "%ux%u v%d q%d: worst PSNR %.2f dB, largest difference %d, %.2f%% of values more than 4 apart "
+            "(%.2f dB against ffmpeg's RGB)\n",
+            c.width, c.height, c.version, c.qscale, cmp.worst_psnr, cmp.worst_difference, 100 * cmp.worst_share,
+            cmp.worst_rgb_psnr);
     }
 }
 

@@ -1,8 +1,7 @@
 // STR movies: sector classification, frame assembly and frame decoding.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,18 +116,21 @@ TEST(StrAssembly, FramesAcrossInterleavedSectors) {
         {"a new frame number drops the frame in progress; its late chunk never completes",
          {video(0, 2, 5, 50), video(0, 2, 6, 60), video(1, 2, 6, 61), video(1, 2, 5, 51)},
          {{6, 2, {60, 61}}}},
-        {"a new chunk count restarts the frame", {video(0, 2, 7, 70), video(1, 3, 7, 71), video(0, 3, 7, 72),
-          video(2, 3, 7, 73)}, {{7, 3, {72, 71, 73}}}},
-        {"chunks out of order are put in chunk order", {video(2, 3, 1, 12), video(0, 3, 1, 10), video(1, 3, 1, 11)},
+        {"a new chunk count restarts the frame",
+         {video(0, 2, 7, 70), video(1, 3, 7, 71), video(0, 3, 7, 72), video(2, 3, 7, 73)},
+         {{7, 3, {72, 71, 73}}}},
+        {"chunks out of order are put in chunk order",
+         {video(2, 3, 1, 12), video(0, 3, 1, 10), video(1, 3, 1, 11)},
          {{1, 2, {10, 11, 12}}}},
-        {"a repeated chunk replaces the earlier copy", {video(0, 2, 1, 10), video(0, 2, 1, 99), video(1, 2, 1, 11)},
+        {"a repeated chunk replaces the earlier copy",
+         {video(0, 2, 1, 10), video(0, 2, 1, 99), video(1, 2, 1, 11)},
          {{1, 2, {99, 11}}}},
-        {"a chunk number equal to the count is ignored", {video(0, 2, 1, 10), video(2, 2, 1, 12), video(1, 2, 1, 11)},
+        {"a chunk number equal to the count is ignored",
+         {video(0, 2, 1, 10), video(2, 2, 1, 12), video(1, 2, 1, 11)},
          {{1, 2, {10, 11}}}},
         {"a frame incomplete at the end is dropped", {video(0, 1, 1, 10), video(0, 2, 2, 20)}, {{1, 0, {10}}}},
         {"a count of zero never completes", {video(0, 0, 1, 10), video(1, 0, 1, 11)}, {}},
-        {"a hostile count waits for chunks that never come", {video(0, 65535, 1, 10), video(65534, 65535, 1, 11)},
-         {}},
+        {"a hostile count waits for chunks that never come", {video(0, 65535, 1, 10), video(65534, 65535, 1, 11)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,12 +360,12 @@ TEST(StrDecode, LuminanceAndColoursClamp) {
 
 // A version 3 DC difference: the size code of its table, then its bits.
 void v3_dc(test::BitWriter& w, bool luma, int diff) {
-    static constexpr std::pair<std::uint32_t, int> kLuma[9] = {{0b100, 3},    {0b00, 2},      {0b01, 2},
-                                                               {0b101, 3},    {0b110, 3},     {0b1110, 4},
-                                                               {0b11110, 5},  {0b111110, 6},  {0b1111110, 7}};
-    static constexpr std::pair<std::uint32_t, int> kChroma[9] = {{0b00, 2},     {0b01, 2},       {0b10, 2},
-                                                                 {0b110, 3},    {0b1110, 4},     {0b11110, 5},
-                                                                 {0b111110, 6}, {0b1111110, 7},  {0b11111110, 8}};
+    static constexpr std::pair<std::uint32_t, int> kLuma[9] = {{0b100, 3},   {0b00, 2},     {0b01, 2},
+                                                               {0b101, 3},   {0b110, 3},    {0b1110, 4},
+                                                               {0b11110, 5}, {0b111110, 6}, {0b1111110, 7}};
+    static constexpr std::pair<std::uint32_t, int> kChroma[9] = {{0b00, 2},     {0b01, 2},      {0b10, 2},
+                                                                 {0b110, 3},    {0b1110, 4},    {0b11110, 5},
+                                                                 {0b111110, 6}, {0b1111110, 7}, {0b11111110, 8}};
     int size = 0;
     for (int a = std::abs(diff); a != 0; a >>= 1) ++size;
     const auto [code, length] = (luma ? kLuma : kChroma)[size];
@@ -536,10 +538,10 @@ TEST(StrTables, CosineAndCodeTables) {
         std::uint16_t bits;  // the next 16 bits
         AcCode code;
     };
-    for (const Case c : {Case{0xc000, {2, 0, 1}}, Case{0xffff, {2, 0, 1}}, Case{0x6000, {3, 1, 1}},
-                         Case{0x0c00, {7, 0, 4}}, Case{0x2600, {8, 0, 5}}, Case{0x21ff, {8, 0, 6}},
-                         Case{0x0280, {10, 0, 7}}, Case{0x0010, {16, 1, 18}}, Case{0x001f, {16, 27, 1}},
-                         Case{0x0020, {15, 0, 40}}, Case{0x003e, {15, 1, 8}}, Case{0x0130, {12, 0, 10}}}) {
+    for (const Case c :
+         {Case{0xc000, {2, 0, 1}}, Case{0xffff, {2, 0, 1}}, Case{0x6000, {3, 1, 1}}, Case{0x0c00, {7, 0, 4}},
+          Case{0x2600, {8, 0, 5}}, Case{0x21ff, {8, 0, 6}}, Case{0x0280, {10, 0, 7}}, Case{0x0010, {16, 1, 18}},
+          Case{0x001f, {16, 27, 1}}, Case{0x0020, {15, 0, 40}}, Case{0x003e, {15, 1, 8}}, Case{0x0130, {12, 0, 10}}}) {
         SCOPED_TRACE(c.bits);
         const AcCode got = codes[c.bits];
         EXPECT_EQ(got.length, c.code.length);

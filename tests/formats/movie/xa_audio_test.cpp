@@ -1,7 +1,6 @@
 // XA ADPCM: the coding byte and the decoding of sound groups.
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -150,8 +149,8 @@ TEST(XaDecode, DecodesOnlyWholeGroupsAndAtMostEighteen) {
         std::size_t bytes;
         std::size_t groups;
     };
-    for (const Case c : {Case{7 * 128, 7}, Case{14 * 128, 14}, Case{20 * 128, 18}, Case{7 * 128 + 127, 7},
-                         Case{127, 0}, Case{0, 0}}) {
+    for (const Case c :
+         {Case{7 * 128, 7}, Case{14 * 128, 14}, Case{20 * 128, 18}, Case{7 * 128 + 127, 7}, Case{127, 0}, Case{0, 0}}) {
         SCOPED_TRACE(c.bytes);
         Bytes data;
         for (std::size_t g = 0; g < 20; ++g) {

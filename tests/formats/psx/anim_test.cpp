@@ -3,7 +3,6 @@
 #include "formats/psx/anim.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -100,8 +99,8 @@ TEST(AnimStart, FirstKeyframe) {
     };
     for (bool scaled : {false, true}) {
         const Bytes section = test::build_anim_section(AnimSectionParts{
-            .animations = {Animation{.scaled = scaled, .frame_count = 9, .records = records,
-                                     .stream = test::stream_end()}}});
+            .animations = {
+                Animation{.scaled = scaled, .frame_count = 9, .records = records, .stream = test::stream_end()}}});
         std::vector<BonePose> poses(kBones);
         poses[0] = BonePose{.scale = {1, 2, 3}, .translation = {-3, 4, 5}, .rotation = gte::AngleTriple::of(1, 2, 3)};
         AnimPlayer player(section, poses, {});
@@ -110,14 +109,16 @@ TEST(AnimStart, FirstKeyframe) {
         EXPECT_EQ(player.poses[0], poses[0]);
         for (std::size_t b = 1; b < kBones; ++b) {
             const test::BoneRecord& r = records[b - 1];
-            const gte::Vec3 scale = scaled ? gte::Vec3{r.scale[0], r.scale[1], r.scale[2]} : gte::Vec3{4096, 4096, 4096};
+            const gte::Vec3 scale =
+                scaled ? gte::Vec3{r.scale[0], r.scale[1], r.scale[2]} : gte::Vec3{4096, 4096, 4096};
             EXPECT_EQ(player.poses[b].scale, scale) << b;
             EXPECT_EQ(player.poses[b].rotation, gte::AngleTriple::of(r.rotation[0], r.rotation[1], r.rotation[2])) << b;
             EXPECT_EQ(player.poses[b].translation, (gte::Vec3{r.translation[0], r.translation[1], r.translation[2]}))
                 << b;
         }
         EXPECT_EQ(player.root_accum, (std::array<std::int32_t, 3>{-3 << 15, 4 << 15, 5 << 15}));
-        EXPECT_EQ(player.channels[2][4], (ChannelState{.period = 3, .step = 0, .velocity = 0, .countdown = 2, .extra = -1}));
+        EXPECT_EQ(player.channels[2][4],
+                  (ChannelState{.period = 3, .step = 0, .velocity = 0, .countdown = 2, .extra = -1}));
         EXPECT_EQ(player.pc, 4 + 2 + (scaled ? 18u : 12u) * 3);
         EXPECT_EQ(player.frame, 1);
         EXPECT_EQ(player.next_frame, 1);
@@ -150,11 +151,41 @@ TEST(AnimChannels, VelocityAndStep) {
         std::vector<std::int32_t> increments;
         ChannelState state;
     } cases[] = {
-        {"rotation y, 10 over 3", 3, 4, 3, 10, {3, 3, 4, 3, 3, 4}, {.period = 3, .step = 1, .velocity = 3, .countdown = 3, .extra = 1}},
-        {"-10 over 4", 3, 4, 4, -10, {-2, -3, -2, -3}, {.period = 4, .step = 2, .velocity = -2, .countdown = 4, .extra = -1}},
-        {"translation x, even split", 1, 6, 5, 20, {4, 4, 4, 4, 4}, {.period = 0, .step = 0, .velocity = 4, .countdown = 0, .extra = 0}},
-        {"scale z, less than a tick's worth", 2, 2, 4, 1, {0, 0, 0, 1, 0, 0, 0, 1}, {.period = 4, .step = 1, .velocity = 0, .countdown = 4, .extra = 1}},
-        {"rotation x wraps", 1, 3, 1, 32767, {32767, 32767}, {.period = 0, .step = 0, .velocity = 32767, .countdown = 0, .extra = 0}},
+        {"rotation y, 10 over 3",
+         3,
+         4,
+         3,
+         10,
+         {3, 3, 4, 3, 3, 4},
+         {.period = 3, .step = 1, .velocity = 3, .countdown = 3, .extra = 1}},
+        {"-10 over 4",
+         3,
+         4,
+         4,
+         -10,
+         {-2, -3, -2, -3},
+         {.period = 4, .step = 2, .velocity = -2, .countdown = 4, .extra = -1}},
+        {"translation x, even split",
+         1,
+         6,
+         5,
+         20,
+         {4, 4, 4, 4, 4},
+         {.period = 0, .step = 0, .velocity = 4, .countdown = 0, .extra = 0}},
+        {"scale z, less than a tick's worth",
+         2,
+         2,
+         4,
+         1,
+         {0, 0, 0, 1, 0, 0, 0, 1},
+         {.period = 4, .step = 1, .velocity = 0, .countdown = 4, .extra = 1}},
+        {"rotation x wraps",
+         1,
+         3,
+         1,
+         32767,
+         {32767, 32767},
+         {.period = 0, .step = 0, .velocity = 32767, .countdown = 0, .extra = 0}},
     };
     for (const auto& c : cases) {
         AnimPlayer player = player_with(
@@ -294,8 +325,8 @@ TEST(AnimStream, EndedAndIdlePlayersStandStill) {
 }
 
 TEST(AnimEvents, VramCopyAndCue) {
-    AnimPlayer player = player_with(test::join({test::vram_copy(1, 0x1020, 0x0804, 0x3040), test::cue(1, 0xab01),
-                                                test::stream_end()}));
+    AnimPlayer player =
+        player_with(test::join({test::vram_copy(1, 0x1020, 0x0804, 0x3040), test::cue(1, 0xab01), test::stream_end()}));
     const auto events = step(player);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (AnimEvent{kEventVramCopy, {0x10 + 512, 0x20 + 256, 8, 4, 0x30 + 512, 0x40 + 256}}));
@@ -331,11 +362,10 @@ TEST(AnimRoot, Motion) {
     for (const auto& c : cases) {
         AnimSectionParts parts;
         parts.animations.resize(c.animation + 1u);
-        parts.animations[c.animation] =
-            Animation{.frame_count = 50,
-                      .records = std::vector<test::BoneRecord>(kBones - 1),
-                      .stream = test::join({test::keyframe(1, {KeyEntry{0, 1, {{6, c.dx}, {8, c.dz}}}}),
-                                            test::stream_end()})};
+        parts.animations[c.animation] = Animation{
+            .frame_count = 50,
+            .records = std::vector<test::BoneRecord>(kBones - 1),
+            .stream = test::join({test::keyframe(1, {KeyEntry{0, 1, {{6, c.dx}, {8, c.dz}}}}), test::stream_end()})};
         AnimPlayer player(test::build_anim_section(parts), std::vector<BonePose>(kBones), {});
         player.poses[0].scale = {c.scale, c.scale, c.scale};
         player.poses[0].rotation = gte::AngleTriple::of(0, c.heading, 0);

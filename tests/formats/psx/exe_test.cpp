@@ -1,8 +1,7 @@
 #include "formats/psx/exe.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
 #include "support/exe_builder.hpp"
@@ -28,7 +27,13 @@ TEST(PsxExe, HeaderChecks) {
         const char* message;  // nullptr: parses
     } cases[] = {
         {"2047 bytes", header_only(0, 2047), "not a PS-X EXE"},
-        {"wrong magic", [] { auto b = header_only(0, 2048); b[3] = 'Y'; return b; }(), "not a PS-X EXE"},
+        {"wrong magic",
+         [] {
+             auto b = header_only(0, 2048);
+             b[3] = 'Y';
+             return b;
+         }(),
+         "not a PS-X EXE"},
         {"text size 1 without payload", header_only(1, 2048), "truncated PS-X EXE payload"},
         {"text size 0", header_only(0, 2048), nullptr},
         {"huge text size", header_only(0xffffffffu, 4096), "truncated PS-X EXE payload"},
@@ -120,8 +125,8 @@ TEST(IdentifyLayout, AcceptsOnlyAKnownDigest) {
     changed[5000] ^= 1;
     auto refused = identify_layout(changed);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "executable SHA-1 " + sha1_hex(changed) +
-                                           " has no established table layout (Europe only)");
+    EXPECT_EQ(refused.error().message,
+              "executable SHA-1 " + sha1_hex(changed) + " has no established table layout (Europe only)");
     // An explicit table without the row refuses the original too.
     const ExeLayout european[] = {kEuropeanLayout};
     EXPECT_FALSE(identify_layout(file, european));

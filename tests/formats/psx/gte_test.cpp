@@ -1,8 +1,7 @@
 #include "formats/psx/gte.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 
@@ -31,10 +30,10 @@ TEST(Gte, SineAndCosine) {
     struct Case {
         std::int32_t angle, sin, cos;
     } cases[] = {
-        {0, 0, 4096},        {1, 6, 4096},       {-1, -6, 4096},       {512, 2896, 2896},
-        {1024, 4096, 0},     {-1024, -4096, 0},  {2048, 0, -4096},     {-2048, 0, -4096},
-        {3072, -4096, 0},    {4096, 0, 4096},    {5120, 4096, 0},      {-5120, -4096, 0},
-        {32767, -6, 4096},   {-32768, 0, 4096},  {65534, -13, 4096},   {-65534, 13, 4096},
+        {0, 0, 4096},      {1, 6, 4096},      {-1, -6, 4096},     {512, 2896, 2896},
+        {1024, 4096, 0},   {-1024, -4096, 0}, {2048, 0, -4096},   {-2048, 0, -4096},
+        {3072, -4096, 0},  {4096, 0, 4096},   {5120, 4096, 0},    {-5120, -4096, 0},
+        {32767, -6, 4096}, {-32768, 0, 4096}, {65534, -13, 4096}, {-65534, 13, 4096},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sin4096(c.angle), c.sin) << c.angle;
@@ -100,8 +99,8 @@ TEST(Gte, RotationsMatchTheirAxisOrderOverRandomAngles) {
         const Vec3 a = {angle(rng), angle(rng), angle(rng)};
         for (int b = 0; b < 3; ++b) {
             const auto& o = orders[b];
-            const Real3 want =
-                product(product(axis_rotation(o[0], a[o[0]]), axis_rotation(o[1], a[o[1]])), axis_rotation(o[2], a[o[2]]));
+            const Real3 want = product(product(axis_rotation(o[0], a[o[0]]), axis_rotation(o[1], a[o[1]])),
+                                       axis_rotation(o[2], a[o[2]]));
             const FixedMatrix got = kBuilders[b].build(AngleTriple::of(a[0], a[1], a[2]));
             for (int i = 0; i < 3; ++i) {
                 std::int64_t row_length2 = 0;
@@ -132,7 +131,10 @@ TEST(Gte, ScaleMatrixRows) {
 TEST(Gte, ApplyMatrixIsExactForLargeVectors) {
     const FixedMatrix identity = FixedMatrix::identity();
     const Vec3 vectors[] = {
-        {1'000'000, -1'000'001, 0}, {kMax, kMin, 32767}, {32768, -32768, -32769}, {-1, 1, 123'456'789},
+        {1'000'000, -1'000'001, 0},
+        {kMax, kMin, 32767},
+        {32768, -32768, -32769},
+        {-1, 1, 123'456'789},
     };
     for (const auto& v : vectors) EXPECT_EQ(apply_matrix(identity, v), v);
 

@@ -1,7 +1,6 @@
 #include "formats/psx/lights.hpp"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace kq::lights {
@@ -87,7 +86,10 @@ TEST(Lights, ShadeNormal) {
         {"at an angle", white, {0, 0.5f, 0.8660254f}, 0x00FFFFFF, 0x007F7F7F},
         {"facing away gets the back colour", dim, {0, -1, 0}, 0x00FFFFFF, 0x007E7E7E},
         {"side-on gets the back colour", dim, {1, 0, 0}, 0x00FFFFFF, 0x007E7E7E},
-        {"a light's dot product is clamped to 0x7FFF", light_rig(grey, kNone, kNone, 0), {0, 10, 0}, 0x00101010,
+        {"a light's dot product is clamped to 0x7FFF",
+         light_rig(grey, kNone, kNone, 0),
+         {0, 10, 0},
+         0x00101010,
          0x00404040},
         {"the sum is clamped before the surface colour", three, {0, 1, 0}, 0x00101010, 0x007F7F7F},
         {"channels never exceed 255", three, {0, 1, 0}, 0x00FFFFFF, 0x00FFFFFF},
@@ -109,11 +111,8 @@ TEST(Lights, ScaleColour) {
         std::uint32_t factor;
         std::uint8_t r, g, b;
     } cases[] = {
-        {0x0A0A0A, 200, 100, 7},
-        {0x050505, 100, 50, 3},
-        {0x0A050A, 200, 50, 7},
-        {0x000000, 0, 0, 0},
-        {0xFF141414, 144, 200, 14},  // 400 keeps its low 8 bits; bits 24-31 are ignored
+        {0x0A0A0A, 200, 100, 7}, {0x050505, 100, 50, 3},     {0x0A050A, 200, 50, 7},
+        {0x000000, 0, 0, 0},     {0xFF141414, 144, 200, 14},  // 400 keeps its low 8 bits; bits 24-31 are ignored
     };
     for (const auto& c : cases) {
         const LightSource got = scale_colour(light, c.factor);

@@ -1,8 +1,7 @@
 // Meshes and bones on top of TMD models: posed, static and single-object
 // meshes, bone positions in floating and fixed point, texture retargeting.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,10 @@ TEST(BoneMath, SkeletonRefusals) {
     } ops[] = {
         {"build_posed_mesh", [&](auto s, auto p, std::size_t) { return error_of(build_posed_mesh(model, s, p)); }},
         {"bone_positions", [](auto s, auto p, std::size_t) { return error_of(bone_positions(s, p)); }},
-        {"bone_point", [](auto s, auto p, std::size_t b) { return error_of(bone_point(s, p, b, {1, 2, 3})); }},
+        {"bone_point",
+         [](auto s, auto p, std::size_t b) {
+             return error_of(bone_point(s, p, b, {1, 2, 3}));
+         }},
         {"bone_matrix_fixed", [](auto s, auto p, std::size_t b) { return error_of(bone_matrix_fixed(s, p, b)); }},
     };
     const std::vector<BoneLink> three = {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 1}};
@@ -149,9 +151,8 @@ TEST(BoneMath, ChainOfQuarterTurns) {
 // scale over 4096; unlit primitives have zero normals.
 TEST(PosedMesh, ScaleAndNormals) {
     TmdModel model;
-    model.objects.push_back(object_of({TmdPolygon{.mode = 0x20, .colours = {0x010203}, .vertices = {0, 1, 3},
-                                                  .normals = {0}},
-                                       plain_triangle()}));
+    model.objects.push_back(object_of(
+        {TmdPolygon{.mode = 0x20, .colours = {0x010203}, .vertices = {0, 1, 3}, .normals = {0}}, plain_triangle()}));
     std::vector<BonePose> poses = {at(1, 2, 3)};
     poses[0].scale = {8192, 4096, 12288};
     const PosedMesh mesh = build_posed_mesh(model, std::vector<BoneLink>{{1, 0, 0, 0}}, poses).value();
@@ -176,10 +177,13 @@ TEST(PosedMesh, ScaleAndNormals) {
 // and 0; primitive indices and the semi-transparency bit are kept.
 TEST(PosedMesh, QuadHalves) {
     TmdModel model;
-    model.objects.push_back(object_of({plain_triangle(),
-                                       TmdPolygon{.mode = 0x2e, .flag = 1, .uvs = {0x0101, 0x0202, 0x0303, 0x0404},
-                                                  .clut = 0x7a08, .tpage = 0x0015, .colours = {0x112233},
-                                                  .vertices = {0, 1, 2, 3}}}));
+    model.objects.push_back(object_of({plain_triangle(), TmdPolygon{.mode = 0x2e,
+                                                                    .flag = 1,
+                                                                    .uvs = {0x0101, 0x0202, 0x0303, 0x0404},
+                                                                    .clut = 0x7a08,
+                                                                    .tpage = 0x0015,
+                                                                    .colours = {0x112233},
+                                                                    .vertices = {0, 1, 2, 3}}}));
     const PosedMesh mesh = build_static_mesh(model, {0, 0, 0}, {}).value();
     ASSERT_EQ(mesh.triangles.size(), 3u);
     EXPECT_EQ(mesh.triangles[0].quad_half, 0);
@@ -279,8 +283,13 @@ TEST(ObjectMesh, IndexBeyondTheLists) {
 // CLUT, replaces the page's x and y bits, moves every UV, and stops at the
 // first untextured primitive of each object.
 TEST(RetargetTextures, MovesLeadingTexturedPrimitives) {
-    const TmdPolygon textured{.mode = 0x24, .flag = 1, .uvs = {0x1010, 0x2020, 0x3030}, .clut = 0x7a00,
-                              .tpage = 0x0115, .colours = {0x808080}, .vertices = {0, 1, 2}};
+    const TmdPolygon textured{.mode = 0x24,
+                              .flag = 1,
+                              .uvs = {0x1010, 0x2020, 0x3030},
+                              .clut = 0x7a00,
+                              .tpage = 0x0115,
+                              .colours = {0x808080},
+                              .vertices = {0, 1, 2}};
     TmdPolygon quad = textured;
     quad.mode = 0x2c;
     quad.uvs = {0x0102, 0x0304, 0x0506, 0x0708};

@@ -1,8 +1,7 @@
 #include "formats/psx/model.hpp"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "base/bytes.hpp"
@@ -27,8 +26,12 @@ std::vector<SVector> vectors(std::size_t count, std::int16_t base) {
 
 // A textured, lit, flat triangle naming vertices 0..2 and normal 0.
 TmdPolygon flat_triangle() {
-    return TmdPolygon{.mode = 0x24, .uvs = {0x0102, 0x0304, 0x0506}, .clut = 0x7a08, .tpage = 0x001e,
-                      .vertices = {0, 1, 2}, .normals = {0}};
+    return TmdPolygon{.mode = 0x24,
+                      .uvs = {0x0102, 0x0304, 0x0506},
+                      .clut = 0x7a08,
+                      .tpage = 0x001e,
+                      .vertices = {0, 1, 2},
+                      .normals = {0}};
 }
 
 TmdParts one_object(std::vector<test::TmdPacket> packets, std::size_t vertex_count = 4, std::size_t normal_count = 1) {
@@ -95,10 +98,14 @@ TEST(Tmd, EveryPolygonKind) {
         for (std::uint8_t bits = 0; bits < 32; ++bits) {
             const auto mode = static_cast<std::uint8_t>(0x20 | bits);
             const bool quad = mode & 0x08, gouraud = mode & 0x10, lit = flag == 0;
-            TmdPolygon polygon{.mode = mode, .flag = static_cast<std::uint8_t>(flag),
-                               .uvs = {0x1111, 0x2222, 0x3333, 0x4444}, .clut = 0x7a08, .tpage = 0x0015,
+            TmdPolygon polygon{.mode = mode,
+                               .flag = static_cast<std::uint8_t>(flag),
+                               .uvs = {0x1111, 0x2222, 0x3333, 0x4444},
+                               .clut = 0x7a08,
+                               .tpage = 0x0015,
                                .colours = {0x00336699, 0x00010203, 0x00040506, 0x00070809},
-                               .vertices = {7, 1, 5, 3}, .normals = {2, 0, 1, 2}};
+                               .vertices = {7, 1, 5, 3},
+                               .normals = {2, 0, 1, 2}};
             const std::string what = fmt::format("mode 0x{:02x} flag {}", mode, flag);
             const test::TmdPacket packet = test::packet(polygon);
             auto model = parse_tmd(test::build_tmd(one_object({packet}, 8, 3)));
@@ -149,7 +156,8 @@ TEST(Tmd, LengthRules) {
         const auto layout = packet_layout(c.mode, c.flag);
         ASSERT_TRUE(layout);
         EXPECT_EQ(layout->ilen(), c.ilen) << std::hex << int{c.mode} << " flag " << int{c.flag};
-        test::TmdPacket raw{.ilen = c.ilen, .flag = c.flag, .mode = c.mode, .words = std::vector<std::uint32_t>(c.ilen)};
+        test::TmdPacket raw{
+            .ilen = c.ilen, .flag = c.flag, .mode = c.mode, .words = std::vector<std::uint32_t>(c.ilen)};
         EXPECT_TRUE(parse_tmd(test::build_tmd(one_object({raw}, 1, 1)))) << std::hex << int{c.mode};
     }
 }
@@ -160,19 +168,26 @@ TEST(Tmd, RefusedPackets) {
         test::TmdPacket packet;
         const char* message;
     } cases[] = {
-        {"line", {.ilen = 2, .flag = 0, .mode = 0x40, .words = {0, 0}},
+        {"line",
+         {.ilen = 2, .flag = 0, .mode = 0x40, .words = {0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x40 flag 0 ilen 2"},
-        {"sprite", {.ilen = 3, .flag = 0, .mode = 0x60, .words = {0, 0, 0}},
+        {"sprite",
+         {.ilen = 3, .flag = 0, .mode = 0x60, .words = {0, 0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x60 flag 0 ilen 3"},
-        {"textured sprite", {.ilen = 3, .flag = 0, .mode = 0x64, .words = {0, 0, 0}},
+        {"textured sprite",
+         {.ilen = 3, .flag = 0, .mode = 0x64, .words = {0, 0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x64 flag 0 ilen 3"},
-        {"double-sided", {.ilen = 5, .flag = 2, .mode = 0x24, .words = {0, 0, 0, 0, 0}},
+        {"double-sided",
+         {.ilen = 5, .flag = 2, .mode = 0x24, .words = {0, 0, 0, 0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x24 flag 2 ilen 5"},
-        {"gradation", {.ilen = 5, .flag = 4, .mode = 0x24, .words = {0, 0, 0, 0, 0}},
+        {"gradation",
+         {.ilen = 5, .flag = 4, .mode = 0x24, .words = {0, 0, 0, 0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x24 flag 4 ilen 5"},
-        {"mode 0", {.ilen = 3, .flag = 0, .mode = 0x00, .words = {0, 0, 0}},
+        {"mode 0",
+         {.ilen = 3, .flag = 0, .mode = 0x00, .words = {0, 0, 0}},
          "TMD object 0 primitive 3: unsupported mode 0x00 flag 0 ilen 3"},
-        {"mode 0xff", {.ilen = 255, .flag = 255, .mode = 0xff, .words = {}},
+        {"mode 0xff",
+         {.ilen = 255, .flag = 255, .mode = 0xff, .words = {}},
          "TMD object 0 primitive 3: unsupported mode 0xff flag 255 ilen 255"},
     };
     for (const auto& c : cases) {
@@ -280,10 +295,11 @@ TEST(Tmd, ObjectsInFileOrder) {
     // An object with no primitives and no lists, its offsets pointing anywhere.
     parts.objects.push_back(TmdObjectParts{.vertex_offset = 0xffffff00u, .normal_offset = 0x7fffffffu});
     TmdPolygon quad{.mode = 0x38, .colours = {0x123456}, .vertices = {0, 1, 2, 3}, .normals = {0, 1, 0, 1}};
-    parts.objects.push_back(TmdObjectParts{.vertices = vectors(4, -32768), .normals = vectors(2, 4096),
+    parts.objects.push_back(TmdObjectParts{.vertices = vectors(4, -32768),
+                                           .normals = vectors(2, 4096),
                                            .packets = {test::packet(quad), test::packet(flat_triangle())}});
-    parts.objects.push_back(TmdObjectParts{.vertices = vectors(3, 32000), .normals = vectors(1, 0),
-                                           .packets = {test::packet(flat_triangle())}});
+    parts.objects.push_back(TmdObjectParts{
+        .vertices = vectors(3, 32000), .normals = vectors(1, 0), .packets = {test::packet(flat_triangle())}});
     auto model = parse_tmd(test::build_tmd(parts));
     ASSERT_TRUE(model) << model.error().message;
     ASSERT_EQ(model->objects.size(), 3u);

@@ -1,10 +1,9 @@
 // TIM files made by a homebrew SDK's converter, with the PNG pictures they were
 // made from (tests/data/homebrew): an independent check of the reader.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "formats/psx/tim.hpp"

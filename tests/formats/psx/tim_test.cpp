@@ -1,9 +1,8 @@
 #include "formats/psx/tim.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
@@ -42,11 +41,25 @@ TEST(Tim, ParseRefusals) {
         {"flag bit 31", [](TimParts& p) { p.flags = 0x80000008u; }, "unsupported TIM flags"},
         {"16-bit with a CLUT", [](TimParts& p) { p.flags = 0x0a; }, "TIM CLUT flag disagrees with pixel mode"},
         {"24-bit with a CLUT", [](TimParts& p) { p.flags = 0x0b; }, "TIM CLUT flag disagrees with pixel mode"},
-        {"4-bit without a CLUT", [](TimParts& p) { p.flags = 0x00; p.clut_rect.reset(); },
+        {"4-bit without a CLUT",
+         [](TimParts& p) {
+             p.flags = 0x00;
+             p.clut_rect.reset();
+         },
          "TIM CLUT flag disagrees with pixel mode"},
-        {"CLUT width 0", [](TimParts& p) { p.clut_rect->w = 0; p.clut.clear(); }, "invalid TIM dimensions"},
+        {"CLUT width 0",
+         [](TimParts& p) {
+             p.clut_rect->w = 0;
+             p.clut.clear();
+         },
+         "invalid TIM dimensions"},
         {"image width 1025", [](TimParts& p) { p.image.w = 1025; }, "invalid TIM dimensions"},
-        {"image height 0", [](TimParts& p) { p.image.h = 0; p.image_data.clear(); }, "invalid TIM dimensions"},
+        {"image height 0",
+         [](TimParts& p) {
+             p.image.h = 0;
+             p.image_data.clear();
+         },
+         "invalid TIM dimensions"},
         {"image height 513", [](TimParts& p) { p.image.h = 513; }, "invalid TIM dimensions"},
         {"image length off by 2", [](TimParts& p) { p.image_length = 2 * 2 * 2 + 12 + 2; },
          "TIM block length disagrees with dimensions"},
@@ -54,9 +67,17 @@ TEST(Tim, ParseRefusals) {
          "TIM block length disagrees with dimensions"},
         {"image length with a wrapped sum", [](TimParts& p) { p.image_length = 0xffffffffu; },
          "TIM block length disagrees with dimensions"},
-        {"image payload short", [](TimParts& p) { p.image_data.pop_back(); p.image_length = 2 * 2 * 2 + 12; },
+        {"image payload short",
+         [](TimParts& p) {
+             p.image_data.pop_back();
+             p.image_length = 2 * 2 * 2 + 12;
+         },
          "truncated TIM block payload"},
-        {"CLUT of 24 entries", [](TimParts& p) { p.clut_rect->w = 24; p.clut = ramp(24, 1); },
+        {"CLUT of 24 entries",
+         [](TimParts& p) {
+             p.clut_rect->w = 24;
+             p.clut = ramp(24, 1);
+         },
          "TIM CLUT has incomplete palettes"},
     };
     for (const auto& c : cases) {
@@ -112,12 +133,22 @@ TEST(Tim, ParseKeepsTheFields) {
     } cases[] = {
         {"4-bit", small4(64, 10, 32, 481), 4, 8, 1, {64, 10, 2, 2}, Rect{32, 481, 16, 1}},
         {"4-bit, two palettes", small4(64, 10, 32, 481, 32), 4, 8, 2, {64, 10, 2, 2}, Rect{32, 481, 16, 2}},
-        {"8-bit", test::tim8(100, 200, 4, 1, {1, 2, 3, 4}, 0, 500, ramp(512, 0)), 8, 4, 2, {100, 200, 2, 1},
+        {"8-bit",
+         test::tim8(100, 200, 4, 1, {1, 2, 3, 4}, 0, 500, ramp(512, 0)),
+         8,
+         4,
+         2,
+         {100, 200, 2, 1},
          Rect{0, 500, 256, 2}},
         {"16-bit", test::tim16(1023, 511, 1, 1, {0x7fff}), 16, 1, 0, {1023, 511, 1, 1}, std::nullopt},
         {"24-bit w 4", test::tim24(0, 0, 2, 1, {1, 2, 3, 4, 5, 6}), 24, 2, 0, {0, 0, 3, 1}, std::nullopt},
-        {"24-bit w 1023", test::tim24(0, 0, 682, 1, std::vector<std::uint8_t>(682 * 3, 9)), 24, 682, 0,
-         {0, 0, 1023, 1}, std::nullopt},
+        {"24-bit w 1023",
+         test::tim24(0, 0, 682, 1, std::vector<std::uint8_t>(682 * 3, 9)),
+         24,
+         682,
+         0,
+         {0, 0, 1023, 1},
+         std::nullopt},
     };
     cases[4].parts.image = {0, 0, 4, 1};
     cases[4].parts.image_data = {1, 2, 3, 4, 5, 6, 0xee, 0xff};
@@ -197,18 +228,18 @@ TEST(Tim, ParseAllAndUploadAll) {
 }
 
 TEST(Tim, UploadAllStopsAtTheFirstFailingUpload) {
-    const test::Bytes file = test::concat({test::build_tim(small4(64, 0, 0, 480)),
-                                           test::build_tim(small4(1023, 0, 16, 481)),
-                                           test::build_tim(small4(256, 0, 32, 482))});
+    const test::Bytes file =
+        test::concat({test::build_tim(small4(64, 0, 0, 480)), test::build_tim(small4(1023, 0, 16, 481)),
+                      test::build_tim(small4(256, 0, 32, 482))});
     vram::Vram vram = vram::new_vram();
     auto count = upload_all(vram, file);
     ASSERT_FALSE(count);
     EXPECT_EQ(count.error().message, "VRAM upload 2x2 at (1023,0) exceeds 1024x512");
-    EXPECT_EQ(vram.pixel(64, 0), 0xcdef);       // the first TIM is in
+    EXPECT_EQ(vram.pixel(64, 0), 0xcdef);  // the first TIM is in
     EXPECT_EQ(vram.pixel(0, 480), 0x0400);
-    EXPECT_EQ(vram.pixel(1023, 0), 0);          // nothing of the second
+    EXPECT_EQ(vram.pixel(1023, 0), 0);  // nothing of the second
     EXPECT_EQ(vram.pixel(16, 481), 0);
-    EXPECT_EQ(vram.pixel(256, 0), 0);           // nor of the third
+    EXPECT_EQ(vram.pixel(256, 0), 0);  // nor of the third
 
     // A CLUT that does not fit fails after its image went in.
     vram::Vram clut_fails = vram::new_vram();
@@ -247,9 +278,9 @@ TEST(Tim, ColourConversion) {
         std::uint16_t colour;
         std::array<std::uint8_t, 4> rgba;
     } cases[] = {
-        {0x0000, {0, 0, 0, 0}},        {0x8000, {0, 0, 0, 255}},       {0x7fff, {255, 255, 255, 255}},
-        {0xffff, {255, 255, 255, 255}}, {0x001f, {255, 0, 0, 255}},     {0x03e0, {0, 255, 0, 255}},
-        {0x7c00, {0, 0, 255, 255}},    {0x0421, {8, 8, 8, 255}},       {0x0010 | 0x0200 | 0x2000, {132, 132, 66, 255}},
+        {0x0000, {0, 0, 0, 0}},         {0x8000, {0, 0, 0, 255}},   {0x7fff, {255, 255, 255, 255}},
+        {0xffff, {255, 255, 255, 255}}, {0x001f, {255, 0, 0, 255}}, {0x03e0, {0, 255, 0, 255}},
+        {0x7c00, {0, 0, 255, 255}},     {0x0421, {8, 8, 8, 255}},   {0x0010 | 0x0200 | 0x2000, {132, 132, 66, 255}},
     };
     for (const auto& c : cases) EXPECT_EQ(color_to_rgba(c.colour), c.rgba) << std::hex << c.colour;
 }
@@ -288,8 +319,7 @@ TEST(Tim, ToRgbaReadsEachDepth) {
     auto deep = parse(test::build_tim(p24));
     ASSERT_TRUE(deep);
     EXPECT_EQ(deep->pixel_width, 2u);
-    EXPECT_EQ(to_rgba(*deep, 0).value(),
-              (test::Bytes{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
+    EXPECT_EQ(to_rgba(*deep, 0).value(), (test::Bytes{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
 }
 
 TEST(Tim, ToRgbaPaletteRange) {
@@ -302,8 +332,8 @@ TEST(Tim, ToRgbaPaletteRange) {
         std::uint32_t palette;
         bool ok;
     } cases[] = {
-        {&*two, 0, true},   {&*two, 1, true},    {&*two, 2, false}, {&*one8, 0, true}, {&*one8, 1, false},
-        {&*direct, 0, true}, {&*direct, 1, false}, {&*two, 0xffffffffu, false},
+        {&*two, 0, true},   {&*two, 1, true},    {&*two, 2, false},    {&*one8, 0, true},
+        {&*one8, 1, false}, {&*direct, 0, true}, {&*direct, 1, false}, {&*two, 0xffffffffu, false},
     };
     for (const auto& c : cases) {
         auto rgba = to_rgba(*c.tim, c.palette);
@@ -334,9 +364,9 @@ TEST(Tim, RoundTripOfPictures) {
         std::size_t colours;  // distinct colours to draw from; 0: any
         bool transparency;
     } cases[] = {
-        {4, 12, 7, 16, true}, {4, 64, 64, 15, false}, {8, 10, 9, 256, true}, {8, 256, 3, 200, false},
-        {16, 13, 11, 0, true}, {16, 1024, 2, 0, false}, {24, 5, 6, 0, false}, {24, 682, 3, 0, false},
-        {24, 1, 1, 0, false},
+        {4, 12, 7, 16, true},    {4, 64, 64, 15, false}, {8, 10, 9, 256, true},
+        {8, 256, 3, 200, false}, {16, 13, 11, 0, true},  {16, 1024, 2, 0, false},
+        {24, 5, 6, 0, false},    {24, 682, 3, 0, false}, {24, 1, 1, 0, false},
     };
     for (const auto& c : cases) {
         const std::string what = fmt::format("{}-bit {}x{}", c.bits, c.width, c.height);

@@ -1,8 +1,7 @@
 #include "formats/psx/vecmath.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 
@@ -61,9 +60,8 @@ TEST(VecMath, MipsDivCases) {
         std::int32_t dividend, divisor, quotient;
     };
     const Case cases[] = {
-        {7, 0, -1},     {0, 0, -1},     {-7, 0, 1},   {kMin, 0, 1},  {kMax, 0, -1},
-        {-7, 2, -3},    {7, -2, -3},    {-7, -2, 3},  {7, 2, 3},     {kMin, -1, kMin},
-        {kMin, 1, kMin}, {kMax, -1, -kMax}, {5, 7, 0}, {-5, 7, 0},
+        {7, 0, -1},  {0, 0, -1}, {-7, 0, 1},       {kMin, 0, 1},    {kMax, 0, -1},     {-7, 2, -3}, {7, -2, -3},
+        {-7, -2, 3}, {7, 2, 3},  {kMin, -1, kMin}, {kMin, 1, kMin}, {kMax, -1, -kMax}, {5, 7, 0},   {-5, 7, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mips_div(c.dividend, c.divisor), c.quotient) << c.dividend << " / " << c.divisor;
@@ -102,12 +100,27 @@ TEST(VecMath, Ratan2Cases) {
     struct Case {
         std::int32_t y, x, angle;
     } cases[] = {
-        {0, 0, 0},           {0, 5, 0},          {0, -5, 2048},        {5, 0, 1024},
-        {-5, 0, -1024},      {1, 1, 512},        {1, -1, 1536},        {-1, -1, -1536},
-        {-1, 1, -512},       {3, 1, 814},        {1, 3, 210},          {-3, -1, -1234},
+        {0, 0, 0},
+        {0, 5, 0},
+        {0, -5, 2048},
+        {5, 0, 1024},
+        {-5, 0, -1024},
+        {1, 1, 512},
+        {1, -1, 1536},
+        {-1, -1, -1536},
+        {-1, 1, -512},
+        {3, 1, 814},
+        {1, 3, 210},
+        {-3, -1, -1234},
         // Magnitudes of 2^21 and more divide the smaller by the larger >> 10.
-        {3 << 22, 1 << 22, 814}, {1 << 22, 3 << 22, 210}, {kMax, kMax, 512}, {kMin, kMin, -1536},
-        {kMin, 0, -1024},    {0, kMin, 2048},    {kMax, 1, 1024},      {1, kMax, 0},
+        {3 << 22, 1 << 22, 814},
+        {1 << 22, 3 << 22, 210},
+        {kMax, kMax, 512},
+        {kMin, kMin, -1536},
+        {kMin, 0, -1024},
+        {0, kMin, 2048},
+        {kMax, 1, 1024},
+        {1, kMax, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ratan2(tables(), c.y, c.x), c.angle) << c.y << ", " << c.x;
 }
@@ -163,7 +176,8 @@ TEST(VecMath, Length3FollowsTheTrueLengthOverRandomVectors) {
     for (int n = 0; n < 20000; ++n) {
         const int b = bits(rng);
         const std::int32_t x = component(rng) >> b, y = component(rng) >> b, z = component(rng) >> b;
-        const double want = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
+        const double want =
+            std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
         const std::int32_t got = length3(tables(), x, y, z);
         // Exact to a unit for short vectors; long ones lose the bits shifted away.
         ASSERT_NEAR(got, want, 1.0 + want / 4096) << x << ", " << y << ", " << z;
@@ -175,8 +189,8 @@ TEST(VecMath, AngleLength2d) {
         std::int32_t x, y, z;
         Vec3 angles;
     } cases[] = {
-        {0, 0, 100, {0, 0, 0}},        {100, 0, 0, {0, 1024, 0}},     {0, 100, 100, {-512, 0, 0}},
-        {0, 0, -100, {0, -2048, 0}},   {0, -100, 0, {1024, 0, 0}},    {-300, 400, 0, {-605, -1024, 0}},
+        {0, 0, 100, {0, 0, 0}},      {100, 0, 0, {0, 1024, 0}},  {0, 100, 100, {-512, 0, 0}},
+        {0, 0, -100, {0, -2048, 0}}, {0, -100, 0, {1024, 0, 0}}, {-300, 400, 0, {-605, -1024, 0}},
         {0, 0, 0, {0, 0, 0}},
     };
     for (const auto& c : cases)
@@ -222,10 +236,8 @@ TEST(VecMath, ComposeRotation) {
     struct Case {
         Vec3 a, b, want;
     } cases[] = {
-        {{0, 0, 0}, {100, 200, 300}, {100, 200, 300}},
-        {{0, 300, 0}, {0, 400, 0}, {0, 700, 0}},
-        {{300, 0, 0}, {400, 0, 0}, {700, 0, 0}},
-        {{0, 0, -300}, {0, 0, -400}, {0, 0, -700}},
+        {{0, 0, 0}, {100, 200, 300}, {100, 200, 300}}, {{0, 300, 0}, {0, 400, 0}, {0, 700, 0}},
+        {{300, 0, 0}, {400, 0, 0}, {700, 0, 0}},       {{0, 0, -300}, {0, 0, -400}, {0, 0, -700}},
         {{0, 512, 0}, {0, 512, 0}, {0, 1024, 0}},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 #include "formats/psx/vram.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "base/bytes.hpp"
@@ -18,9 +17,7 @@ Bytes ramp_bytes(std::size_t count, std::uint16_t first = 0x100) {
     return out;
 }
 
-void set(Vram& vram, std::uint32_t x, std::uint32_t y, std::uint16_t value) {
-    vram.pixels()[y * kWidth + x] = value;
-}
+void set(Vram& vram, std::uint32_t x, std::uint32_t y, std::uint16_t value) { vram.pixels()[y * kWidth + x] = value; }
 
 TEST(Vram, NewVramIsZero) {
     const Vram vram = new_vram();
@@ -169,7 +166,8 @@ TEST(Vram, ClutRows) {
             EXPECT_TRUE(status) << c.what << ": " << status.error().message;
         }
         Vram expected = new_vram();
-        for (std::size_t i = 0; i < c.cluts_written * 16; ++i) set(expected, static_cast<std::uint32_t>(i), c.y, static_cast<std::uint16_t>(1 + i));
+        for (std::size_t i = 0; i < c.cluts_written * 16; ++i)
+            set(expected, static_cast<std::uint32_t>(i), c.y, static_cast<std::uint16_t>(1 + i));
         EXPECT_TRUE(vram == expected) << c.what;
     }
 }
@@ -177,13 +175,13 @@ TEST(Vram, ClutRows) {
 TEST(Vram, SampleTexel) {
     // Pages and palettes set up so every case reads a distinct pixel.
     Vram vram = new_vram();
-    set(vram, 320, 0, 0x4321);           // 4-bit page 5, row 0
-    set(vram, 320 + 63, 7, 0xba98);      // its last column, row 7
+    set(vram, 320, 0, 0x4321);       // 4-bit page 5, row 0
+    set(vram, 320 + 63, 7, 0xba98);  // its last column, row 7
     for (std::uint32_t i = 0; i < 16; ++i) set(vram, 96 + i, 500, static_cast<std::uint16_t>(0x2000 + i));
-    set(vram, 36, 300, 0x5a17);          // 8-bit page at 960 wraps to x 36 (row 256 + 44)
+    set(vram, 36, 300, 0x5a17);  // 8-bit page at 960 wraps to x 36 (row 256 + 44)
     for (std::uint32_t i = 0; i < 256; ++i) set(vram, (1008 + i) % 1024, 400, static_cast<std::uint16_t>(0x3000 + i));
-    set(vram, 36, 45, 0x8000);           // a direct-colour texel as stored, bit 15 and all
-    set(vram, 640 + 255, 255, 0x7fff);   // direct page 10, far corner
+    set(vram, 36, 45, 0x8000);          // a direct-colour texel as stored, bit 15 and all
+    set(vram, 640 + 255, 255, 0x7fff);  // direct page 10, far corner
 
     struct Case {
         const char* what;
@@ -244,7 +242,8 @@ Vram capture_vram(const CaptureCase& c) {
     for (std::uint32_t v = 0; v < 256; ++v) {
         for (std::uint32_t x = 0; x < 64; ++x) {
             std::uint16_t packed = 0;
-            for (std::uint32_t k = 0; k < 4; ++k) packed |= static_cast<std::uint16_t>(((4 * x + k + 3 * v) & 15) << (4 * k));
+            for (std::uint32_t k = 0; k < 4; ++k)
+                packed |= static_cast<std::uint16_t>(((4 * x + k + 3 * v) & 15) << (4 * k));
             set(vram, c.page_x + x, c.page_y + v, packed);
         }
     }
@@ -256,7 +255,8 @@ std::vector<std::uint16_t> expected_capture(const CaptureCase& c) {
     std::vector<std::uint16_t> out;
     for (const auto& b : c.blocks) {
         for (std::uint32_t v = b[2]; v <= b[3]; ++v) {
-            for (std::uint32_t u = b[0]; u <= b[1]; ++u) out.push_back(static_cast<std::uint16_t>(c.tag + ((u + 3 * v) & 15)));
+            for (std::uint32_t u = b[0]; u <= b[1]; ++u)
+                out.push_back(static_cast<std::uint16_t>(c.tag + ((u + 3 * v) & 15)));
         }
     }
     return out;
@@ -265,7 +265,8 @@ std::vector<std::uint16_t> expected_capture(const CaptureCase& c) {
 TEST(Vram, FixedCaptures) {
     const CaptureCase icons{320, 0, 96, 500, 0x4100, {{76, 91, 183, 194}, {92, 107, 183, 194}, {108, 123, 183, 194}}};
     const CaptureCase corners{
-        320, 0, 96, 492, 0x4200, {{120, 123, 144, 147}, {124, 127, 144, 147}, {120, 123, 148, 151}, {124, 127, 148, 151}}};
+        320, 0,      96,
+        492, 0x4200, {{120, 123, 144, 147}, {124, 127, 144, 147}, {120, 123, 148, 151}, {124, 127, 148, 151}}};
     const CaptureCase sprite{896, 256, 256, 508, 0x4300, {{0, 15, 251, 255}}};
 
     auto a = read_icons_16x12(capture_vram(icons));

@@ -4,7 +4,6 @@
 #include "formats/psx/zendrak.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "base/bytes.hpp"
@@ -35,10 +34,15 @@ Result<CreatureType> read_row(const CreatureRow& row) {
 constexpr TexturePlacement kPlacement = TexturePlacement::of(0x0018, (480 << 6) | 2, 0, 16);
 
 TEST(CreatureType, RowFields) {
-    const CreatureType type = read_row(CreatureRow{.index = 7, .name = test::stem("Velk42"),
+    const CreatureType type = read_row(CreatureRow{.index = 7,
+                                                   .name = test::stem("Velk42"),
                                                    .skeleton = {{-1, 255}, {0, 0}, {3, 1}, {127, 0}},
-                                                   .radius = 0x1234, .second_size = 0xfedc, .extra_a = 1,
-                                                   .extra_b = 0x80, .extra_c = 0xff, .extra_d = 0xbeef})
+                                                   .radius = 0x1234,
+                                                   .second_size = 0xfedc,
+                                                   .extra_a = 1,
+                                                   .extra_b = 0x80,
+                                                   .extra_c = 0xff,
+                                                   .extra_d = 0xbeef})
                                   .value();
     EXPECT_EQ(type.index, 7);
     EXPECT_EQ(type.name, "Velk42");
@@ -67,11 +71,14 @@ TEST(CreatureType, RowRefusals) {
         {"underscore", {.index = 3, .name = test::stem("A_B")}, "zendrak type 3: file name is not an ISO stem"},
         {"high byte", {.index = 3, .name = {0x41, 0xc1}}, "zendrak type 3: file name is not an ISO stem"},
         {"65 bones", {.index = 3, .name = test::stem("A"), .bone_count = 65}, "zendrak type 3: bone count 65"},
-        {"object -2", {.index = 3, .name = test::stem("A"), .skeleton = {{0, 255}, {-2, 0}}},
+        {"object -2",
+         {.index = 3, .name = test::stem("A"), .skeleton = {{0, 255}, {-2, 0}}},
          "zendrak type 3: bone 1 object index -2"},
-        {"parent is itself", {.index = 3, .name = test::stem("A"), .skeleton = {{0, 0}}},
+        {"parent is itself",
+         {.index = 3, .name = test::stem("A"), .skeleton = {{0, 0}}},
          "zendrak type 3: bone 0 parent does not precede it"},
-        {"parent after it", {.index = 3, .name = test::stem("A"), .skeleton = {{0, 255}, {1, 2}, {2, 0}}},
+        {"parent after it",
+         {.index = 3, .name = test::stem("A"), .skeleton = {{0, 255}, {1, 2}, {2, 0}}},
          "zendrak type 3: bone 1 parent does not precede it"},
     };
     for (const auto& c : cases) {
@@ -121,8 +128,10 @@ TEST(CreatureType, MmdPath) {
         std::uint16_t index;
         const char* name;
         const char* path;
-    } cases[] = {{45, "X", "/CHDAT/MMD1/X.MMD"}, {29, "VELK", "/CHDAT/MMD0/VELK.MMD"},
-                 {30, "a1", "/CHDAT/MMD1/a1.MMD"}, {179, "LAST", "/CHDAT/MMD5/LAST.MMD"}};
+    } cases[] = {{45, "X", "/CHDAT/MMD1/X.MMD"},
+                 {29, "VELK", "/CHDAT/MMD0/VELK.MMD"},
+                 {30, "a1", "/CHDAT/MMD1/a1.MMD"},
+                 {179, "LAST", "/CHDAT/MMD5/LAST.MMD"}};
     for (const auto& c : cases) {
         EXPECT_EQ(mmd_path(CreatureType{.index = c.index, .name = c.name}), c.path) << c.index;
     }
@@ -306,9 +315,8 @@ TEST(CreatureModel, PlaceAndBones) {
     const Bytes tmd(creature.mmd.begin() + 8, creature.mmd.begin() + a);
     const test::Animation one_frame{.records = std::vector<test::BoneRecord>(2), .stream = test::stream_end()};
     const Bytes mmd = test::build_mmd(tmd, test::build_anim_section({.animations = {std::nullopt, one_frame}}));
-    CreatureModel still = load_model(read_row(creature.row).value(), mmd,
-                                     test::build_alltim(1, {{0, creature.tim}}), kPlacement)
-                              .value();
+    CreatureModel still =
+        load_model(read_row(creature.row).value(), mmd, test::build_alltim(1, {{0, creature.tim}}), kPlacement).value();
     EXPECT_EQ(error_of(place_and_idle(still, {0, 0, 0}, 0)), "type has no animation 0");
 }
 

@@ -34,19 +34,35 @@ TEST(BubbleSprites, ConvertsTheRecordFields) {
     put_sprite(b, kExtraSpriteAddress, 0x10, 1, 2, 3, 4, 5, 16, 1, 6, 7);
     const auto a = load(b.build());
     ASSERT_TRUE(a) << a.error().message;
-    const SpriteRecord want{.semi_transparent = 1, .blend_rate = 2, .texture_page = -5,
-                            .clut = (0x1e7 << 6) | (0x3f0 >> 4), .anchor_x = -8, .anchor_y = 29,
-                            .width = 16, .height = 24, .u = 0xe0, .v = 0x90};
+    const SpriteRecord want{.semi_transparent = 1,
+                            .blend_rate = 2,
+                            .texture_page = -5,
+                            .clut = (0x1e7 << 6) | (0x3f0 >> 4),
+                            .anchor_x = -8,
+                            .anchor_y = 29,
+                            .width = 16,
+                            .height = 24,
+                            .u = 0xe0,
+                            .v = 0x90};
     EXPECT_EQ(a->sprites[11], want);
     EXPECT_EQ(a->sprites[0], SpriteRecord{});
-    const SpriteRecord extra{.semi_transparent = 0, .blend_rate = 1, .texture_page = 3, .clut = (1 << 6) | 1,
-                             .anchor_x = 6, .anchor_y = 7, .width = 1, .height = 2, .u = 4, .v = 5};
+    const SpriteRecord extra{.semi_transparent = 0,
+                             .blend_rate = 1,
+                             .texture_page = 3,
+                             .clut = (1 << 6) | 1,
+                             .anchor_x = 6,
+                             .anchor_y = 7,
+                             .width = 1,
+                             .height = 2,
+                             .u = 4,
+                             .v = 5};
     EXPECT_EQ(a->extra_sprite, extra);
 }
 
 TEST(BubbleFrameLists, EndAfterTheFirstStepOfZeroOrLessOrAfterSixteen) {
     ExeBuilder b = bubble_exe();
-    auto entry = [&](std::uint32_t list, std::uint32_t n, std::int16_t duration, std::int16_t step, std::int16_t symbol) {
+    auto entry = [&](std::uint32_t list, std::uint32_t n, std::int16_t duration, std::int16_t step,
+                     std::int16_t symbol) {
         b.put_i16(list + 6 * n, duration).put_i16(list + 6 * n + 2, step).put_i16(list + 6 * n + 4, symbol);
     };
     b.put_u32(kFrameListsAddress + 4 * 1, 0x80139100);

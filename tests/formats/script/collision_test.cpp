@@ -1,7 +1,6 @@
 #include "formats/script/collision.hpp"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "formats/state/save.hpp"
@@ -20,8 +19,8 @@ TEST(CollisionCells, EachFormulaKeepsItsOwnRounding) {
         std::int32_t col, lookup, edge;
     };
     const Case cases[] = {
-        {0, 50, 50, 49},    {1, 50, 49, 49},    {-1, 49, 50, 50},  {99, 50, 49, 49},   {-99, 49, 50, 50},
-        {100, 51, 48, 48},  {-100, 48, 51, 51}, {150, 51, 48, 48}, {-150, 48, 51, 51}, {4999, 99, 0, 0},
+        {0, 50, 50, 49},   {1, 50, 49, 49},    {-1, 49, 50, 50},  {99, 50, 49, 49},   {-99, 49, 50, 50},
+        {100, 51, 48, 48}, {-100, 48, 51, 51}, {150, 51, 48, 48}, {-150, 48, 51, 51}, {4999, 99, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(column(c.v), c.col) << c.v;
@@ -36,12 +35,10 @@ TEST(CollisionCells, TrailCellAndFieldTileDifferOnWholeHundreds) {
         CellPos trail, field;
     };
     const Case cases[] = {
-        {-100, 0, {48, 50}, {49, 50}},   // negative multiple of 100 in x
-        {0, 100, {50, 48}, {50, 49}},    // positive multiple of 100 in z
-        {-200, 300, {47, 46}, {48, 47}},
-        {-50, 50, {49, 49}, {49, 49}},   // inside a cell both agree
-        {150, -150, {51, 51}, {51, 51}},
-        {0, 0, {50, 50}, {50, 50}},
+        {-100, 0, {48, 50}, {49, 50}},                                   // negative multiple of 100 in x
+        {0, 100, {50, 48}, {50, 49}},                                    // positive multiple of 100 in z
+        {-200, 300, {47, 46}, {48, 47}}, {-50, 50, {49, 49}, {49, 49}},  // inside a cell both agree
+        {150, -150, {51, 51}, {51, 51}}, {0, 0, {50, 50}, {50, 50}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trail_cell(c.x, c.z), c.trail) << c.x << "," << c.z;
@@ -54,11 +51,11 @@ TEST(CollisionCells, LookupReportsOffGridAndBlockedMarksAs255) {
     set(g, 50, 50, 128);
     set(g, 51, 50, 200);
     set(g, 49, 50, 7);
-    EXPECT_EQ(cell_at(g, 0, 0), 255);     // holds 128
-    EXPECT_EQ(cell_at(g, 100, 0), 200);   // impassable, reported as it is
+    EXPECT_EQ(cell_at(g, 0, 0), 255);    // holds 128
+    EXPECT_EQ(cell_at(g, 100, 0), 200);  // impassable, reported as it is
     EXPECT_EQ(cell_at(g, -1, 0), 7);
-    EXPECT_EQ(cell_at(g, 5000, 0), 255);  // column 100
-    EXPECT_EQ(cell_at(g, 0, -5100), 255); // row 101
+    EXPECT_EQ(cell_at(g, 5000, 0), 255);   // column 100
+    EXPECT_EQ(cell_at(g, 0, -5100), 255);  // row 101
     const Cells short_grid(100, 0);
     EXPECT_EQ(cell_at(short_grid, 0, 0), 255);  // past the bytes there are
 
@@ -91,8 +88,8 @@ TEST(CollisionEdges, TestsTheLeadingRowAndColumn) {
         {0, -4960, 0, -5, true},  // row 100
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(edge_blocked(g, {c.x, 0, c.z}, 60, c.dx, c.dz), c.blocked) << c.x << "," << c.z << " " << c.dx << ","
-                                                                         << c.dz;
+        EXPECT_EQ(edge_blocked(g, {c.x, 0, c.z}, 60, c.dx, c.dz), c.blocked)
+            << c.x << "," << c.z << " " << c.dx << "," << c.dz;
     }
 }
 
@@ -106,20 +103,19 @@ TEST(CollisionLines, WalksTheCellsBetweenTheEnds) {
         bool clear;
     };
     const Case cases[] = {
-        {10, 10, 11, 10, true},   // next to each other: only the end cell counts
-        {11, 10, 10, 10, false},  // the end cell blocks
-        {10, 10, 10, 10, true},   // equal ends
-        {15, 15, 25, 25, false},  // diagonal through (20, 20)
-        {15, 16, 25, 26, true},   // beside it
-        {18, 19, 22, 21, false},  // uneven: (19, 19), then (20, 20)
-        {0, 0, 9, 0, false},      // through (5, 0)
-        {-5, 0, 9, 0, false},     // clamped to the same line
-        {0, 1, 9, 1, true},
-        {99, 99, 150, 150, true}, // both ends clamp to (99, 99)
+        {10, 10, 11, 10, true},                             // next to each other: only the end cell counts
+        {11, 10, 10, 10, false},                            // the end cell blocks
+        {10, 10, 10, 10, true},                             // equal ends
+        {15, 15, 25, 25, false},                            // diagonal through (20, 20)
+        {15, 16, 25, 26, true},                             // beside it
+        {18, 19, 22, 21, false},                            // uneven: (19, 19), then (20, 20)
+        {0, 0, 9, 0, false},                                // through (5, 0)
+        {-5, 0, 9, 0, false},                               // clamped to the same line
+        {0, 1, 9, 1, true},      {99, 99, 150, 150, true},  // both ends clamp to (99, 99)
     };
     for (const Case& c : cases)
-        EXPECT_EQ(line_clear(g, c.c0, c.r0, c.c1, c.r1), c.clear) << c.c0 << "," << c.r0 << " -> " << c.c1 << ","
-                                                                  << c.r1;
+        EXPECT_EQ(line_clear(g, c.c0, c.r0, c.c1, c.r1), c.clear)
+            << c.c0 << "," << c.r0 << " -> " << c.c1 << "," << c.r1;
 }
 
 TEST(CollisionLines, UnevenLineEndsExactlyOnItsEndCell) {

@@ -40,7 +40,7 @@ TEST(DoorTable, ReadsTheDoorsOfAnId) {
     EXPECT_EQ((*last)[0].x, 2400);
 
     EXPECT_TRUE(read_doors(bytes, 1)->empty());  // six empty slots
-    EXPECT_TRUE(read_doors({}, 0)->empty());      // id 0 reads nothing
+    EXPECT_TRUE(read_doors({}, 0)->empty());     // id 0 reads nothing
     EXPECT_EQ(read_doors(bytes, 25).error().message, "doors id 25 is past the table");
 }
 

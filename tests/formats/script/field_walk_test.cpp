@@ -1,10 +1,9 @@
 // A scripted tamer walks round a wall on a synthetic collision grid; the
 // partner follows along the tamer's trail and never enters a blocked cell.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 

@@ -1,8 +1,7 @@
 #include "formats/script/map_camera.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace kq::map {
 namespace {
@@ -49,7 +48,7 @@ TEST(MapCamera, ProjectsInFrontOfTheEyeOnly) {
     EXPECT_EQ(project_to_image(c, {100, 50, 0}), (Vec2d{242, 153}));
     EXPECT_FALSE(project_to_view(c, {300, 20, -1000}));  // in the eye plane
     EXPECT_FALSE(project_to_image(c, {0, 0, -1000}));
-    EXPECT_FALSE(project_to_image(c, {0, 0, -2000}));    // behind
+    EXPECT_FALSE(project_to_image(c, {0, 0, -2000}));  // behind
 
     ViewCamera odd = c;
     odd.width = 385;  // halves round toward zero
@@ -85,8 +84,8 @@ TEST(MapCamera, ScrollToCentre) {
     const Case cases[] = {
         {{0, 0, 0}, {192 - 160, 128 - 120}},  // the reference point itself
         {{100, 50, 0}, {82, 33}},
-        {{25, 0, 0}, {45, 8}},    // 12.5 rounds to 13
-        {{-25, 0, 0}, {19, 8}},   // -12.5 to -13
+        {{25, 0, 0}, {45, 8}},   // 12.5 rounds to 13
+        {{-25, 0, 0}, {19, 8}},  // -12.5 to -13
     };
     for (const Case& k : cases) {
         const auto got = scroll_to_center(c, k.p);
@@ -111,7 +110,7 @@ TEST(MapCamera, ClampScroll) {
         {3, 2, {30, 10}, {30, 10}},
         {3, 2, {0xFFFFFFFFu, 0x80000000u}, {0, 0}},  // negative as signed values
         {3, 2, {0x7FFFFFFFu, 5}, {64, 5}},
-        {2, 1, {100, 100}, {0, 0}},                  // 256 x 128: no room at all
+        {2, 1, {100, 100}, {0, 0}},  // 256 x 128: no room at all
         {1, 1, {5, 5}, {0, 0}},
     };
     for (const Case& k : cases) EXPECT_EQ(clamp_scroll(straight(k.w, k.h), k.in), k.out) << k.w << "x" << k.h;
@@ -124,10 +123,10 @@ TEST(MapExits, PartnerStandsAlongTheHeadingsQuadrant) {
         std::uint16_t partner_heading;
     };
     const Case cases[] = {
-        {0, {10, 20, 230}, 2048},     {512, {10, 20, 230}, 2560},  {513, {210, 20, 30}, 2561},
-        {1536, {210, 20, 30}, 3584},  {1537, {10, 20, -170}, 3585}, {2560, {10, 20, -170}, 512},
-        {2561, {-190, 20, 30}, 513},  {3584, {-190, 20, 30}, 1536}, {3585, {10, 20, 230}, 1537},
-        {4095, {10, 20, 230}, 2047},  {-1, {10, 20, 230}, 2047},    // 65535 as u16
+        {0, {10, 20, 230}, 2048},    {512, {10, 20, 230}, 2560},   {513, {210, 20, 30}, 2561},
+        {1536, {210, 20, 30}, 3584}, {1537, {10, 20, -170}, 3585}, {2560, {10, 20, -170}, 512},
+        {2561, {-190, 20, 30}, 513}, {3584, {-190, 20, 30}, 1536}, {3585, {10, 20, 230}, 1537},
+        {4095, {10, 20, 230}, 2047}, {-1, {10, 20, 230}, 2047},  // 65535 as u16
     };
     for (const Case& k : cases) {
         const ExitPlacement p = exit_placement(MapExit{10, 20, 30, k.heading, 7, 8});

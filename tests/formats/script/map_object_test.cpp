@@ -21,11 +21,11 @@ TEST(MapObjectImages, PageAndPaletteWords) {
         std::uint16_t tpage, clut;
     };
     const Case cases[] = {
-        {0, 0, 0, 6, 486 << 6},                   // 4-bit, page x index 6, CLUT (0, 486)
-        {2, 15, 1, 8 | 0x20, (486 << 6) | 15},    // CLUT (240, 486), semi mode 1
-        {1, -1, 3, 8 | 0x60 | 0x80, 480 << 6},    // 8-bit, doubled page, CLUT (0, 480)
-        {0, 16, 4, 6 | 0x80, 484 << 6},           // CLUT (0, 468 + 16)
-        {12, 0, 0, (12 + 6) & 15, 486 << 6},      // low four bits only
+        {0, 0, 0, 6, 486 << 6},                 // 4-bit, page x index 6, CLUT (0, 486)
+        {2, 15, 1, 8 | 0x20, (486 << 6) | 15},  // CLUT (240, 486), semi mode 1
+        {1, -1, 3, 8 | 0x60 | 0x80, 480 << 6},  // 8-bit, doubled page, CLUT (0, 480)
+        {0, 16, 4, 6 | 0x80, 484 << 6},         // CLUT (0, 468 + 16)
+        {12, 0, 0, (12 + 6) & 15, 486 << 6},    // low four bits only
     };
     for (const Case& c : cases) {
         map::ObjectImage image;
@@ -71,7 +71,8 @@ TEST(MapObjectImages, WideImagesSampleAcrossThePage) {
     vram::Vram v;
     // An 8-bit page at x 512 (page 1): texel u of row 0 is index u; the CLUT
     // at (0, 480) gives index k the colour k + 1.
-    for (std::uint32_t k = 0; k < 128; ++k) put(v, 512 + k, 0, static_cast<std::uint16_t>((2 * k) | ((2 * k + 1) << 8)));
+    for (std::uint32_t k = 0; k < 128; ++k)
+        put(v, 512 + k, 0, static_cast<std::uint16_t>((2 * k) | ((2 * k + 1) << 8)));
     for (std::uint32_t k = 0; k < 256; ++k) put(v, k, 480, static_cast<std::uint16_t>(k + 1));
     const auto red_of = [](std::uint32_t u) {
         const std::uint32_t r = (u + 1) & 31;
@@ -120,15 +121,12 @@ TEST(MapObjectDepth, SlotsByFrameFlagsAndDistance) {
         return p;
     };
     const std::vector<map::ObjectPlacement> placements = {
-        placement({-3, -1, -1, -1, -1, -1, -1, -1}),
-        placement({0, 1, 9, 7, -1, -1, -1, -1}),
-        placement({-1, 0, -1, -1, -1, -1, -1, -1}),
-        placement({-1, 2, 0, -1, -1, -1, -1, -1}, 0x80),
-        placement({1, -1, -1, -1, -1, -1, -1, -1}),
-        placement({2, -1, -1, -1, -1, -1, -1, -1}),
+        placement({-3, -1, -1, -1, -1, -1, -1, -1}), placement({0, 1, 9, 7, -1, -1, -1, -1}),
+        placement({-1, 0, -1, -1, -1, -1, -1, -1}),  placement({-1, 2, 0, -1, -1, -1, -1, -1}, 0x80),
+        placement({1, -1, -1, -1, -1, -1, -1, -1}),  placement({2, -1, -1, -1, -1, -1, -1, -1}),
         placement({3, -1, -1, -1, -1, -1, -1, -1}),
     };
-    const std::vector<DepthSlot> want = {{false, -3}, {false, 9}, {true, 35},  {true, 30},
+    const std::vector<DepthSlot> want = {{false, -3},  {false, 9},   {true, 35}, {true, 30},
                                          {true, 4094}, {true, 4086}, {true, 36}};
     EXPECT_EQ(depth_slots(placements, images, *camera), want);
 }

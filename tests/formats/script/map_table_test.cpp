@@ -2,9 +2,8 @@
 // type by number or by name.
 #include "formats/script/map_table.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "support/disc_builder.hpp"
@@ -18,8 +17,8 @@ namespace kq::map_table {
 namespace {
 
 using test::CreatureRow;
-using test::ExeBuilder;
 using test::error_of;
+using test::ExeBuilder;
 
 test::Bytes registered(const ExeBuilder& exe) {
     test::Bytes bytes = exe.build();
@@ -29,8 +28,8 @@ test::Bytes registered(const ExeBuilder& exe) {
 
 TEST(MapTable, LoadNamed) {
     ExeBuilder exe;
-    test::put_creature_types(exe, {CreatureRow{.index = 45, .name = test::stem("VELKAN"),
-                                               .skeleton = {{0, 255}, {1, 0}}, .radius = 77}});
+    test::put_creature_types(
+        exe, {CreatureRow{.index = 45, .name = test::stem("VELKAN"), .skeleton = {{0, 255}, {1, 0}}, .radius = 77}});
     const auto rows = load_named(registered(exe)).value();
     ASSERT_EQ(rows.size(), 180u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -73,11 +72,30 @@ TEST(MapTable, LookupName) {
         const char* text;
         int index;  // -1: not found
     } cases[] = {
-        {"45", 45},      {"+45", 45},  {"0", 0},    {"179", 179},   {"0045", 45},     {"velkan", 45},
-        {"VeLkAn", 45},  {"VELKAN", 45}, {"t7", 7}, {"Dup", 10},    {"180", -1},      {"+180", -1},
-        {"99999999999999999999", -1}, {"+", -1},    {"", -1},       {"-3", -1},       {" 45", -1},
-        {"45 ", -1},     {"VELKA", -1}, {"VELKANS", -1}, {"++45", -1}, {"007", 7},
-        {"+5", 5},       {"-5", -1},
+        {"45", 45},
+        {"+45", 45},
+        {"0", 0},
+        {"179", 179},
+        {"0045", 45},
+        {"velkan", 45},
+        {"VeLkAn", 45},
+        {"VELKAN", 45},
+        {"t7", 7},
+        {"Dup", 10},
+        {"180", -1},
+        {"+180", -1},
+        {"99999999999999999999", -1},
+        {"+", -1},
+        {"", -1},
+        {"-3", -1},
+        {" 45", -1},
+        {"45 ", -1},
+        {"VELKA", -1},
+        {"VELKANS", -1},
+        {"++45", -1},
+        {"007", 7},
+        {"+5", 5},
+        {"-5", -1},
     };
     for (const auto& c : cases) {
         const auto row = lookup_name(rows, c.text);
@@ -144,11 +162,11 @@ TEST(MapTable, BadRecordsStopTheLoad) {
     }
 
     // The table must lie wholly inside the text.
-    ExeBuilder cut(ExeBuilder::kDefaultTextAddress, exe::kEuropeanLayout.map_table_address + 4079 -
-                                                        ExeBuilder::kDefaultTextAddress, 0x80120000);
+    ExeBuilder cut(ExeBuilder::kDefaultTextAddress,
+                   exe::kEuropeanLayout.map_table_address + 4079 - ExeBuilder::kDefaultTextAddress, 0x80120000);
     EXPECT_EQ(error_of(load(registered(cut))), "map table lies outside the executable payload");
-    ExeBuilder whole(ExeBuilder::kDefaultTextAddress, exe::kEuropeanLayout.map_table_address + 4080 -
-                                                          ExeBuilder::kDefaultTextAddress, 0x80120000);
+    ExeBuilder whole(ExeBuilder::kDefaultTextAddress,
+                     exe::kEuropeanLayout.map_table_address + 4080 - ExeBuilder::kDefaultTextAddress, 0x80120000);
     EXPECT_TRUE(load(registered(whole)));
     ExeBuilder above(0x80140000, 0x1000, 0x80140800);
     EXPECT_EQ(error_of(load(registered(above))), "map table lies outside the executable payload");
@@ -171,9 +189,9 @@ struct MapResolve : ::testing::Test {
                                   test::map_row(30, "HALF")});
         table = load(registered(exe)).value();
         // Files of the unassigned id 20's would-be stem exist too.
-        for (const char* path : {"/MAP/MAP1/EDGE.MAP", "/MAP/MAP1/EDGE.TFS", "/MAP/MAP2/NEXT.MAP", "/MAP/MAP2/NEXT.TFS",
-                                 "/MAP/MAP17/LAST.MAP", "/MAP/MAP17/LAST.TFS", "/MAP/MAP3/HALF.MAP", "/MAP/MAP2/.MAP",
-                                 "/MAP/MAP2/.TFS"}) {
+        for (const char* path :
+             {"/MAP/MAP1/EDGE.MAP", "/MAP/MAP1/EDGE.TFS", "/MAP/MAP2/NEXT.MAP", "/MAP/MAP2/NEXT.TFS",
+              "/MAP/MAP17/LAST.MAP", "/MAP/MAP17/LAST.TFS", "/MAP/MAP3/HALF.MAP", "/MAP/MAP2/.MAP", "/MAP/MAP2/.TFS"}) {
             index.entries.push_back(disc::DiscEntry{.path = path, .lba = 30, .size = 1});
         }
         std::sort(index.entries.begin(), index.entries.end(),
@@ -217,7 +235,7 @@ TEST(MapTable, MapNameIndexesTheNameTexts) {
     const std::vector<test::Bytes> names = {{'Z'}, {'T', 'O', 'W', 'N'}};
     EXPECT_EQ(map_name(table, names, 4), (test::Bytes{'T', 'O', 'W', 'N'}));
     EXPECT_EQ(map_name(table, names, 0), (test::Bytes{'Z'}));
-    EXPECT_TRUE(map_name(table, names, 5).empty());  // beyond the list
+    EXPECT_TRUE(map_name(table, names, 5).empty());       // beyond the list
     EXPECT_TRUE(map_name(MapTable{}, names, 4).empty());  // no record
 }
 

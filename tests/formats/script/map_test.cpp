@@ -3,7 +3,6 @@
 #include "formats/script/map.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "base/bytes.hpp"
@@ -37,14 +36,25 @@ test::MapParts full_parts() {
     parts.images = {test::build_tim(test::tim16(512, 0, 2, 1, {0x1234, 0x5678})),
                     test::build_tim(test::tim16(520, 0, 1, 1, {0x7fff}))};
     parts.objects = test::object_section(
-        {{.u = 64, .page = -3, .v = 200, .width = 32, .height = 48, .anchor_x = -100, .anchor_y = 10000,
-          .anchor_z = 300, .palette = 16, .flags = 4}},
+        {{.u = 64,
+          .page = -3,
+          .v = 200,
+          .width = 32,
+          .height = 48,
+          .anchor_x = -100,
+          .anchor_y = 10000,
+          .anchor_z = 300,
+          .palette = 16,
+          .flags = 4}},
         {{.frames = {0, 2, -1, -1, -1, -1, -1, -1}, .animation = {0x1203, 4}, .x = 17, .y = -2, .flags = 0x80}});
     std::array<test::ExitParts, 10> exits{};
     for (std::int16_t k = 0; k < 10; ++k) {
-        exits[k] = {.x = static_cast<std::int16_t>(100 * k), .y = static_cast<std::int16_t>(-k),
-                    .z = static_cast<std::int16_t>(-100 * k), .heading = static_cast<std::int16_t>(400 * k),
-                    .fifth = static_cast<std::int16_t>(k + 50), .sixth = static_cast<std::int16_t>(k + 60)};
+        exits[k] = {.x = static_cast<std::int16_t>(100 * k),
+                    .y = static_cast<std::int16_t>(-k),
+                    .z = static_cast<std::int16_t>(-100 * k),
+                    .heading = static_cast<std::int16_t>(400 * k),
+                    .fifth = static_cast<std::int16_t>(k + 50),
+                    .sixth = static_cast<std::int16_t>(k + 60)};
     }
     parts.entities = test::entity_section(exits);
     parts.collision[0] = 0x80;
@@ -136,9 +146,16 @@ TEST(MapSections, ObjectsExitsAndCollisionOfAMapWithImages) {
     const auto objects = read_objects(map, 1, 1).value();
     ASSERT_TRUE(objects);
     ASSERT_EQ(objects->images.size(), 1u);
-    EXPECT_EQ(objects->images[0], (ObjectImage{.u = 64, .page = -3, .v = 200, .width = 32, .height = 48,
-                                               .anchor_x = -100, .anchor_y = kAlwaysAtBack, .anchor_z = 300,
-                                               .palette = 16, .flags = 4}));
+    EXPECT_EQ(objects->images[0], (ObjectImage{.u = 64,
+                                               .page = -3,
+                                               .v = 200,
+                                               .width = 32,
+                                               .height = 48,
+                                               .anchor_x = -100,
+                                               .anchor_y = kAlwaysAtBack,
+                                               .anchor_z = 300,
+                                               .palette = 16,
+                                               .flags = 4}));
     ASSERT_EQ(objects->placements.size(), 1u);
     const ObjectPlacement& placement = objects->placements[0];
     EXPECT_EQ(placement.frames, (std::array<std::int16_t, 8>{0, 2, -1, -1, -1, -1, -1, -1}));
@@ -415,7 +432,8 @@ struct FieldTablesTest : ::testing::Test {
         for (std::size_t i = 0; i < kExeTexts.size(); ++i) exe.put(kExeTexts[i], "E" + std::to_string(i));
         overlay.put(kOverlayHead, std::string("OHEAD"));
         for (std::size_t i = 0; i < kOverlayLabels.size(); ++i) overlay.put(kOverlayLabels[i], "L" + std::to_string(i));
-        for (std::size_t i = 0; i < kValuedTexts.size(); ++i) overlay.put(kValuedTexts[i].address, "V" + std::to_string(i));
+        for (std::size_t i = 0; i < kValuedTexts.size(); ++i)
+            overlay.put(kValuedTexts[i].address, "V" + std::to_string(i));
         for (std::size_t i = 0; i < kOverlayLines.size(); ++i) overlay.put(kOverlayLines[i], "N" + std::to_string(i));
         overlay.put(kOverlayTail, std::string("OTAIL"));
     }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
@@ -134,11 +133,10 @@ TEST(NpcReactions, TheTriggers) {
     };
     // The NPC stands at (0, 0); the box is 100..300 x -400..-200, strict.
     const Case cases[] = {
-        {200, -300, true, true},     {101, -399, true, true},    {100, -300, false, true},  {300, -300, false, true},
-        {-1800, 0, false, true},     {-3599, 0, false, true},    {-3600, 0, false, false},
-        {5000, 5000, false, true},   // far to +x/+z: the sum of differences is negative
-        {-5000, -5000, false, false},
-        {-3000, 3000, false, true},
+        {200, -300, true, true},      {101, -399, true, true},    {100, -300, false, true},
+        {300, -300, false, true},     {-1800, 0, false, true},    {-3599, 0, false, true},
+        {-3600, 0, false, false},     {5000, 5000, false, true},  // far to +x/+z: the sum of differences is negative
+        {-5000, -5000, false, false}, {-3000, 3000, false, true},
     };
     const Mover m = npc_model(0, 0);
     for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 #include "formats/script/npc.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "support/error_text.hpp"
@@ -33,7 +32,8 @@ Bytes map_with(const std::vector<test::NpcParts>& npcs, std::optional<std::int16
 }
 
 TEST(NpcTable, RecordsAndTheirWaypoints) {
-    const Bytes map = map_with({npc(3, {{1, 2, 3}, {-4, -5, -6}}), npc(12, {}), npc(0, std::vector<std::array<std::int16_t, 3>>(64))});
+    const Bytes map = map_with(
+        {npc(3, {{1, 2, 3}, {-4, -5, -6}}), npc(12, {}), npc(0, std::vector<std::array<std::int16_t, 3>>(64))});
     const auto records = load_table(map, 1, 0, 0x80).value();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].kind(), 3);
@@ -69,11 +69,24 @@ TEST(NpcTable, TheFlagAndTheChecks) {
         {"whole", cut(entities + 122 + 84 + 6), "ok"},
         {"nine NPCs", map_with({}, 9), "MAP NPC count 9 is outside 0..8"},
         {"negative count", map_with({}, -1), "MAP NPC count -1 is outside 0..8"},
-        {"eight promised, none there", [] { Bytes m = map_with({}, 8); m.resize(m.size() - 10000); return m; }(),
+        {"eight promised, none there",
+         [] {
+             Bytes m = map_with({}, 8);
+             m.resize(m.size() - 10000);
+             return m;
+         }(),
          "MAP NPC table is truncated"},
-        {"65 waypoints", map_with({[] { auto n = npc(0, {}); n.waypoint_count = 65; return n; }()}),
+        {"65 waypoints", map_with({[] {
+             auto n = npc(0, {});
+             n.waypoint_count = 65;
+             return n;
+         }()}),
          "MAP NPC waypoint count 65"},
-        {"negative waypoints", map_with({[] { auto n = npc(0, {}); n.waypoint_count = -2; return n; }()}),
+        {"negative waypoints", map_with({[] {
+             auto n = npc(0, {});
+             n.waypoint_count = -2;
+             return n;
+         }()}),
          "MAP NPC waypoint count -2"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(load_table(c.map, 1, 0, 0x80)), c.error) << c.name;

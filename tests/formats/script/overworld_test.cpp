@@ -1,7 +1,6 @@
 #include "formats/script/overworld.hpp"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "formats/script/collision.hpp"
@@ -34,7 +33,7 @@ TEST(Headings, OfAVector) {
         std::uint16_t heading;
     };
     const Case cases[] = {
-        {0, 0, 2048},   {100, 0, 2048}, {-100, 0, 0},     {0, 100, 3071},   {0, -100, 1025},
+        {0, 0, 2048},     {100, 0, 2048},    {-100, 0, 0},      {0, 100, 3071},    {0, -100, 1025},
         {100, 100, 2559}, {-100, -100, 511}, {-100, 100, 3585}, {100, -100, 1537},
     };
     for (const Case& c : cases) EXPECT_EQ(heading_to(c.dz, c.dx), c.heading) << c.dz << "," << c.dx;
@@ -205,7 +204,7 @@ TEST(TamerStep, HeadingFromTheHeldDirectionsAndTheView) {
         {0, kPadLeft | kPadRight, 1024},  // Left wins
         {255, kPadUp, 2048},              // the view rounds down below 256
         {256, kPadUp, 2560},
-        {3800, kPadUp, 1536},             // 3584 + 2048 - 4096
+        {3800, kPadUp, 1536},  // 3584 + 2048 - 4096
     };
     const Cells g = empty_grid();
     const StepWorld world{g, {}};
@@ -228,8 +227,8 @@ TEST(TamerStep, StartsTheWantedAnimation) {
         std::uint16_t pad;
         std::uint8_t animation;
     };
-    for (const Case c : {Case{0, 0}, Case{kPadUp, 3}, Case{kPadUp | 0x0008, 2}, Case{kPadLeft | 0x0010, 2},
-                         Case{0x0008, 0}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{kPadUp, 3}, Case{kPadUp | 0x0008, 2}, Case{kPadLeft | 0x0010, 2}, Case{0x0008, 0}}) {
         Mover m(section, {model::BonePose{}}, {});
         const auto out = step_entity({40, 0}, m, c.pad, world);
         ASSERT_TRUE(out) << out.error().message;
@@ -246,9 +245,9 @@ TEST(TamerStep, ClassifiesTheCellUnderTheRoot) {
         std::uint8_t kind, tile, exit;
     };
     const Case cases[] = {
-        {0, kTilePlain, 0, 0},     {128, kTilePlain, 255, 0}, {255, kTilePlain, 255, 0}, {-1, kTilePlain, 255, 0},
-        {110, kTileExit, 110, 0},  {119, kTileExit, 119, 9},  {120, kTileScript, 120, 0}, {51, kTileScript, 51, 0},
-        {109, kTileScript, 109, 0}, {50, kTileMarked, 50, 0}, {121, kTileMarked, 121, 0}, {200, kTileMarked, 200, 0},
+        {0, kTilePlain, 0, 0},      {128, kTilePlain, 255, 0}, {255, kTilePlain, 255, 0},  {-1, kTilePlain, 255, 0},
+        {110, kTileExit, 110, 0},   {119, kTileExit, 119, 9},  {120, kTileScript, 120, 0}, {51, kTileScript, 51, 0},
+        {109, kTileScript, 109, 0}, {50, kTileMarked, 50, 0},  {121, kTileMarked, 121, 0}, {200, kTileMarked, 200, 0},
     };
     for (const Case& c : cases) {
         Cells g = empty_grid();

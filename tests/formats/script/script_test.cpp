@@ -159,11 +159,10 @@ TEST(OpcodeTable, FixedOpcodesDecodeToTheirLengthAndNoFurther) {
         script.pop_back();
         ins = decode(script, 3);
         ASSERT_FALSE(ins);
-        const bool names_word = op == JUMP_AND_LINK || op == JUMP_TO_FILE_AND_LINK || op == JUMP_TO ||
-                                op == JUMP_TO_FILE;
-        EXPECT_EQ(ins.error().message,
-                  names_word ? fmt::format("script ends inside a value at 0x{:x}", 3 + length - 2)
-                             : fmt::format("{} at 0x3 runs past the script", opcode_name(code)));
+        const bool names_word =
+            op == JUMP_AND_LINK || op == JUMP_TO_FILE_AND_LINK || op == JUMP_TO || op == JUMP_TO_FILE;
+        EXPECT_EQ(ins.error().message, names_word ? fmt::format("script ends inside a value at 0x{:x}", 3 + length - 2)
+                                                  : fmt::format("{} at 0x3 runs past the script", opcode_name(code)));
     }
 }
 
@@ -179,12 +178,13 @@ TEST(Sections, ListsAndFailures) {
     const Case cases[] = {
         {"only the end mark", {0, 0, 0xff, 0xff}, ScriptSections{}, ""},
         {"two sections", {0, 0, 1, 0, 10, 0, 7, 1, 11, 0, 0xff, 0xff, 0, 0}, ScriptSections{{1, 10}, {263, 11}}, ""},
-        {"ends where the next id would be", {0, 0, 1, 0, 6, 0, 0}, std::nullopt,
-         "script ends inside a value at 0x6"},
+        {"ends where the next id would be", {0, 0, 1, 0, 6, 0, 0}, std::nullopt, "script ends inside a value at 0x6"},
         {"list ends exactly at the end", {0, 0, 1, 0, 5, 0}, std::nullopt, "script ends inside a value at 0x6"},
         {"no room for the first id", {0, 0}, std::nullopt, "script ends inside a value at 0x2"},
         {"id without its offset", {0, 0, 1, 0, 9}, std::nullopt, "script ends inside a value at 0x4"},
-        {"offset at the end", {0, 0, 2, 0, 8, 0, 0xff, 0xff}, std::nullopt,
+        {"offset at the end",
+         {0, 0, 2, 0, 8, 0, 0xff, 0xff},
+         std::nullopt,
          "section 2 offset 0x8 is outside the script"},
     };
     for (const auto& c : cases) {
@@ -201,7 +201,8 @@ TEST(Sections, ListsAndFailures) {
 }
 
 TEST(Sections, FindTakesTheFirstMatchAndNothingFromABrokenList) {
-    const Bytes script = ScriptBuilder().section(4).end_section().section(4).end_section().section(9).end_section().build();
+    const Bytes script =
+        ScriptBuilder().section(4).end_section().section(4).end_section().section(9).end_section().build();
     EXPECT_EQ(find_section(script, 4), 16);
     EXPECT_EQ(find_section(script, 9), 18);
     EXPECT_EQ(find_section(script, 5), std::nullopt);
@@ -321,8 +322,7 @@ TEST(Decode, Switch) {
         {"no targets", {24, 7, 0, 0}, 4, ""},
         {"count cut", {24, 7, 3}, std::nullopt, "script ends inside a value at 0x2"},
         {"third target cut", {24, 7, 3, 0, 1, 0, 2, 0, 3}, std::nullopt, "script ends inside a value at 0x8"},
-        {"count far beyond the script", {24, 7, 0xff, 0xff, 1, 0}, std::nullopt,
-         "script ends inside a value at 0x6"},
+        {"count far beyond the script", {24, 7, 0xff, 0xff, 1, 0}, std::nullopt, "script ends inside a value at 0x6"},
     });
 }
 
@@ -333,14 +333,15 @@ TEST(Decode, If) {
         {"trigger and pstat tests", {25, 0, 0x00, 0, 1, 0, 0x0a, 0, 3, 4, 25, 0}, 12, ""},
         {"jump if true", {25, 0, 0x10, 0, 8, 0, 25, 0}, 8, ""},
         {"jump target cut", {25, 0, 0x18, 0, 8}, std::nullopt, "script ends inside a value at 0x4"},
-        {"extended tests 0..7", {25, 0, 0x20, 0, 0, 0, 0, 0, 0x21, 0, 0, 0, 0, 0, 0x22, 0, 0, 0,
-                                 0x23, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0x25, 0, 0, 0, 0, 0, 0, 0,
-                                 0x26, 0, 0x27, 0, 25, 0}, 42, ""},
+        {"extended tests 0..7",
+         {25, 0,    0x20, 0, 0, 0, 0, 0,    0x21, 0, 0, 0, 0, 0, 0x22, 0,    0, 0,    0x23, 0,  0,
+          0,  0x24, 0,    0, 0, 0, 0, 0x25, 0,    0, 0, 0, 0, 0, 0,    0x26, 0, 0x27, 0,    25, 0},
+         42,
+         ""},
         {"two-byte kinds", {25, 0, 0x28, 0, 0x30, 0, 0x38, 0, 25, 0}, 10, ""},
         {"combine bits do not change sizes", {25, 0, 0x88, 0, 1, 2, 0x40, 0, 1, 0, 25, 0}, 12, ""},
         {"no terminator", {25, 0, 0x00, 0, 1, 0}, std::nullopt, "IF at 0x0 runs past the script"},
-        {"condition list over 4096 bytes", cat({25, 0}, Bytes(4100, 0x28)), std::nullopt,
-         "IF at 0x0 does not end"},
+        {"condition list over 4096 bytes", cat({25, 0}, Bytes(4100, 0x28)), std::nullopt, "IF at 0x0 does not end"},
     });
 }
 

@@ -1,9 +1,8 @@
 // The opcodes of control flow and game values, run on the recording host.
 
 #include <algorithm>
-#include <set>
-
 #include <gtest/gtest.h>
+#include <set>
 
 #include "base/bytes.hpp"
 #include "formats/script/script.hpp"
@@ -292,8 +291,8 @@ TEST(ValueOpcodes, StoreDateAndCreatureValues) {
     EXPECT_EQ(m.state.pstats[1], 59);
     EXPECT_EQ(m.state.pstats[50], 12);
     EXPECT_EQ(m.state.pstats[51], 0);
-    EXPECT_EQ(host.logs, std::vector<std::string>{
-                             fmt::format("STORE_ZENDRAK_VALUE at 0x{:x}: no Zendrak table", b.offset_of("\x01section 0") + 6)});
+    EXPECT_EQ(host.logs, std::vector<std::string>{fmt::format("STORE_ZENDRAK_VALUE at 0x{:x}: no Zendrak table",
+                                                              b.offset_of("\x01section 0") + 6)});
 }
 
 TEST(ValueOpcodes, BagMoneyMeritAndCards) {
@@ -352,8 +351,8 @@ TEST(ValueOpcodes, BagMoneyMeritAndCards) {
     auto m = run_code({SET_INVENTORY_SIZE, 2, GIVE_ITEM, 0, 7, 3, GIVE_ITEM, 0, 8, 1}, bag);
     EXPECT_FALSE(trigger(m.state, 0));
     EXPECT_EQ(m.state.game.inventory.count_of(7), 3);
-    m = run_code({SET_INVENTORY_SIZE, 2, GIVE_ITEM, 0, 7, 3, GIVE_ITEM, 0, 8, 1, GIVE_ITEM, 0, 9, 1, REMOVE_ITEM, 0, 7, 2},
-                 bag);
+    m = run_code(
+        {SET_INVENTORY_SIZE, 2, GIVE_ITEM, 0, 7, 3, GIVE_ITEM, 0, 8, 1, GIVE_ITEM, 0, 9, 1, REMOVE_ITEM, 0, 7, 2}, bag);
     EXPECT_TRUE(trigger(m.state, 0));
     EXPECT_EQ(m.state.game.inventory.count_of(9), 0);
     EXPECT_EQ(m.state.game.inventory.count_of(7), 1);
@@ -370,9 +369,10 @@ TEST(PartnerOpcodes, StatsMovesAndConditions) {
     s.game.partner.hp = 990;
     s.game.partner.happiness = -80;
     s.game.partner.condition = 0x1ff;
-    const auto m = run_code({ADD_STAT, 0, 50, 0, ADD_STAT, 6, 50, 0, REDUCE_STAT, 9, 30, 0, SET_STAT, 10, 44, 0,
-                             LEARN_MOVE, 48, LEARN_MOVE, 57, LEARN_MOVE, 64, REMOVE_CONDITION, 0x0f},
-                            s);
+    const auto m = run_code(
+        {ADD_STAT, 0, 50,         0,  ADD_STAT,   6,  50,         0,  REDUCE_STAT,      9,   30, 0, SET_STAT, 10,
+         44,       0, LEARN_MOVE, 48, LEARN_MOVE, 57, LEARN_MOVE, 64, REMOVE_CONDITION, 0x0f},
+        s);
     const auto& p = m.state.game.partner;
     EXPECT_EQ(p.offense, 999);
     EXPECT_EQ(p.hp, 1000);
@@ -389,12 +389,9 @@ TEST(PartnerOpcodes, DealDamage) {
         std::int16_t max_hp, hp, after;
         std::int32_t printed;
     } cases[] = {
-        {"100 % leaves 1 HP", 100, 1000, 1000, 1, 999},
-        {"half of max HP", 50, 1000, 800, 300, 500},
-        {"more than is left", 90, 1000, 300, 1, 299},
-        {"0 %", 0, 1000, 300, 300, 0},
-        {"no HP stays at 0", 100, 1000, 0, 0, 0},
-        {"1 HP stays at 1", 100, 1000, 1, 1, 0},
+        {"100 % leaves 1 HP", 100, 1000, 1000, 1, 999}, {"half of max HP", 50, 1000, 800, 300, 500},
+        {"more than is left", 90, 1000, 300, 1, 299},   {"0 %", 0, 1000, 300, 300, 0},
+        {"no HP stays at 0", 100, 1000, 0, 0, 0},       {"1 HP stays at 1", 100, 1000, 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,13 +447,14 @@ TEST(DateOpcodes, CompareDate) {
         std::array<std::uint8_t, 4> operand;
         bool result;
     } cases[] = {
-        {0, {1, 2, 3, 4}, true},   {1, {1, 2, 3, 4}, false}, {2, {1, 2, 3, 4}, true},  {4, {1, 2, 3, 4}, false},
-        {4, {1, 2, 3, 3}, true},   {5, {1, 2, 4, 0}, true},  {3, {0, 29, 23, 59}, false},
-        {4, {0, 200, 0, 0}, false},  // an operand day of 200 counts in full
-        {6, {1, 2, 3, 4}, false},  {7, {0, 0, 0, 0}, false},
+        {0, {1, 2, 3, 4}, true},     {1, {1, 2, 3, 4}, false},   {2, {1, 2, 3, 4}, true},
+        {4, {1, 2, 3, 4}, false},    {4, {1, 2, 3, 3}, true},    {5, {1, 2, 4, 0}, true},
+        {3, {0, 29, 23, 59}, false}, {4, {0, 200, 0, 0}, false},  // an operand day of 200 counts in full
+        {6, {1, 2, 3, 4}, false},    {7, {0, 0, 0, 0}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(fmt::format("code {} operand {} {} {} {}", c.code, c.operand[0], c.operand[1], c.operand[2], c.operand[3]));
+        SCOPED_TRACE(
+            fmt::format("code {} operand {} {} {} {}", c.code, c.operand[0], c.operand[1], c.operand[2], c.operand[3]));
         State s;
         s.pstats[80] = 1;
         s.pstats[81] = 2;
@@ -509,8 +507,8 @@ TEST(CallRoutine, NumberValueAndKeeperSections) {
         std::uint8_t id;
         std::optional<std::uint8_t> type;
         std::int16_t section;
-    } cases[] = {{255, std::nullopt, 1230}, {12, 153, 1221}, {12, 128, 1229}, {12, 170, 1227},
-                 {12, 99, 1220},           {12, std::nullopt, 1220}};
+    } cases[] = {{255, std::nullopt, 1230}, {12, 153, 1221}, {12, 128, 1229},
+                 {12, 170, 1227},           {12, 99, 1220},  {12, std::nullopt, 1220}};
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("id {} type {}", c.id, c.type.value_or(0)));
         ScriptBuilder k;
@@ -564,8 +562,13 @@ TEST(CallRoutine, HostRoutinesEventsAndYields) {
         {"55 stops an animation", 55, {}, {}, {"stop_actor_animation 9"}, true, WaitState::Running},
         {"handled by the host", 45, {45}, {}, {"call_routine 45"}, false, WaitState::Running},
         {"a scene event", 29, {}, {29}, {"call_routine 29", "start_scene_event 29"}, true, WaitState::HostRoutine},
-        {"nobody", 200, {}, {}, {"call_routine 200", "start_scene_event 200",
-                                 "log: CALL_ROUTINE 0xc8 at script 1 0x8 not modelled"}, false, WaitState::Running},
+        {"nobody",
+         200,
+         {},
+         {},
+         {"call_routine 200", "start_scene_event 200", "log: CALL_ROUTINE 0xc8 at script 1 0x8 not modelled"},
+         false,
+         WaitState::Running},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,6 @@
 #include "formats/script/vm.hpp"
 
 #include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "formats/script/script.hpp"
@@ -15,10 +14,10 @@ using test::Bytes;
 using test::RecordingHost;
 using test::ScriptBuilder;
 
-constexpr std::uint8_t kNop = 17;       // UNUSED: does nothing
-constexpr std::uint8_t kLogged = 46;    // UNUSED of length 2: logs that it is not modelled
-constexpr std::uint8_t kStop = 5;       // named "STOP"
-constexpr std::uint8_t kControl = 38;   // SET_TEXTBOX_SIZE: takes script control
+constexpr std::uint8_t kNop = 17;      // UNUSED: does nothing
+constexpr std::uint8_t kLogged = 46;   // UNUSED of length 2: logs that it is not modelled
+constexpr std::uint8_t kStop = 5;      // named "STOP"
+constexpr std::uint8_t kControl = 38;  // SET_TEXTBOX_SIZE: takes script control
 
 // A host whose DG table holds an empty script 0 and the given scripts 1..n.
 RecordingHost host_with(Bytes maphead, std::vector<Bytes> dg) {
@@ -72,7 +71,8 @@ TEST(FrameLoop, DelayResumesOnTheRightFrame) {
     } cases[] = {{0, 2}, {1, 2}, {2, 3}, {3, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
-        auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).delay(c.frames).raw({kLogged, 0}).end_section().build()});
+        auto host = host_with(empty_maphead(),
+                              {ScriptBuilder().section(1).delay(c.frames).raw({kLogged, 0}).end_section().build()});
         auto m = started(host, 1, 1);
         int resumed = 0;
         for (int frame = 1; frame <= 6 && resumed == 0; ++frame) {
@@ -210,7 +210,8 @@ TEST(FrameLoop, SelectionJumpsToTheChosenTarget) {
 }
 
 TEST(FrameLoop, SelectionFailsWhenItsScriptIsGone) {
-    auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).set_selection({"a"}).label("a").end_section().build()});
+    auto host =
+        host_with(empty_maphead(), {ScriptBuilder().section(1).set_selection({"a"}).label("a").end_section().build()});
     auto m = started(host, 1, 1);
     ASSERT_TRUE(run_frame(host, m));
     host.dg.resize(1);
@@ -248,7 +249,13 @@ TEST(FrameLoop, StepErrorsEndTheFrame) {
 
 TEST(LinkStack, CallsReturnAcrossScripts) {
     ScriptBuilder one;
-    one.section(1).label("start").jump_and_link("sub").raw({kLogged, 1}).jump_to_file_and_link(2, 5).raw({kLogged, 3}).end_section();
+    one.section(1)
+        .label("start")
+        .jump_and_link("sub")
+        .raw({kLogged, 1})
+        .jump_to_file_and_link(2, 5)
+        .raw({kLogged, 3})
+        .end_section();
     one.label("sub").raw({kLogged, 0}).jump_return();
     ScriptBuilder two;
     two.section(5).raw({kLogged, 2}).jump_return();
@@ -337,7 +344,8 @@ TEST(LinkStack, EndSectionPopsUntilAnEntryDecides) {
 
 TEST(LinkStack, SetScriptRunsItsHandlerWhenTheSectionEnds) {
     const Bytes handler_script = ScriptBuilder().section(254).raw({kLogged, 9}).end_section().build();
-    auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).set_script(2, 40).end_section().build(), handler_script});
+    auto host = host_with(empty_maphead(),
+                          {ScriptBuilder().section(1).set_script(2, 40).end_section().build(), handler_script});
     auto m = started(host, 1, 1);
     ASSERT_TRUE(run_frame(host, m));
     EXPECT_EQ(m.end_script, 2);
@@ -396,7 +404,9 @@ TEST(Thread, ScriptControlAndStop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto host = host_with(empty_maphead(), {ScriptBuilder().section(0x0207).raw({kControl, 0, 0, 0, kControl, 0, 0, 0, kStop}).build()});
+        auto host =
+            host_with(empty_maphead(),
+                      {ScriptBuilder().section(0x0207).raw({kControl, 0, 0, 0, kControl, 0, 0, 0, kStop}).build()});
         ScriptMachine m;
         m.state.pstats[0] = 1;
         set_trigger(m.state, 44, c.trigger44);
@@ -423,7 +433,8 @@ TEST(Thread, ScriptControlAndStop) {
 }
 
 TEST(Thread, ScriptControlStopsTheClockUntilTheThreadEnds) {
-    auto host = host_with(empty_maphead(), {ScriptBuilder().section(1).raw({kControl, 0, 0, 0}).delay(1).end_section().build()});
+    auto host = host_with(empty_maphead(),
+                          {ScriptBuilder().section(1).raw({kControl, 0, 0, 0}).delay(1).end_section().build()});
     auto m = started(host, 1, 1);
     m.keeper_section_set = 1;
     ASSERT_TRUE(run_frame(host, m));

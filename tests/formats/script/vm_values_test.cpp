@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <string_view>
-
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include "formats/script/vm.hpp"
 #include "support/psx_rng.hpp"
@@ -18,8 +17,8 @@ State with_caps() {
     s.game.exe_word_table[0] = 999;  // offense
     s.game.exe_word_table[9] = 100;  // happiness
     s.game.exe_word_table[11] = 5000;
-    s.game.exe_word_table[21] = 10;  // tamer level
-    s.game.exe_word_table[22] = 300; // lives: past a byte
+    s.game.exe_word_table[21] = 10;   // tamer level
+    s.game.exe_word_table[22] = 300;  // lives: past a byte
     return s;
 }
 
@@ -403,19 +402,54 @@ TEST(Medals, OrderOfTheChecks) {
     } cases[] = {
         {"nothing", [](State&) {}, {false, 4}},
         {"medal 0", [&](State& s) { set_range(s, 15, 20); }, {true, 0}},
-        {"medal 0 given hides medal 1", [&](State& s) { set_range(s, 15, 25); set_trigger(s, 364, true); }, {false, 0}},
+        {"medal 0 given hides medal 1",
+         [&](State& s) {
+             set_range(s, 15, 25);
+             set_trigger(s, 364, true);
+         },
+         {false, 0}},
         {"medal 1 first", [&](State& s) { set_range(s, 21, 36); }, {true, 1}},
-        {"one trigger short of medal 1", [&](State& s) { set_range(s, 21, 24); set_range(s, 26, 32); }, {true, 2}},
+        {"one trigger short of medal 1",
+         [&](State& s) {
+             set_range(s, 21, 24);
+             set_range(s, 26, 32);
+         },
+         {true, 2}},
         {"medal 3", [&](State& s) { set_range(s, 33, 36); }, {true, 3}},
-        {"medal 3 given", [&](State& s) { set_range(s, 33, 36); set_trigger(s, 367, true); }, {false, 3}},
+        {"medal 3 given",
+         [&](State& s) {
+             set_range(s, 33, 36);
+             set_trigger(s, 367, true);
+         },
+         {false, 3}},
         {"100 tournament wins", [](State& s) { s.game.tournament_wins = 100; }, {true, 4}},
         {"99 tournament wins", [](State& s) { s.game.tournament_wins = 99; }, {false, 4}},
-        {"medal 4 given", [](State& s) { s.game.tournament_wins = 100; set_trigger(s, 368, true); }, {false, 4}},
-        {"all cards, trigger 50", [&](State& s) { all_cards(s); set_trigger(s, 50, true); }, {true, 5}},
+        {"medal 4 given",
+         [](State& s) {
+             s.game.tournament_wins = 100;
+             set_trigger(s, 368, true);
+         },
+         {false, 4}},
+        {"all cards, trigger 50",
+         [&](State& s) {
+             all_cards(s);
+             set_trigger(s, 50, true);
+         },
+         {true, 5}},
         {"all cards, medal 5 given",
-         [&](State& s) { all_cards(s); set_trigger(s, 50, true); set_trigger(s, 376, true); }, {false, 5}},
+         [&](State& s) {
+             all_cards(s);
+             set_trigger(s, 50, true);
+             set_trigger(s, 376, true);
+         },
+         {false, 5}},
         {"all cards, no trigger 50", [&](State& s) { all_cards(s); }, {false, 5}},
-        {"one card missing", [&](State& s) { all_cards(s); set_card_count(s, 65, 0); set_trigger(s, 50, true); },
+        {"one card missing",
+         [&](State& s) {
+             all_cards(s);
+             set_card_count(s, 65, 0);
+             set_trigger(s, 50, true);
+         },
          {false, 4}},
     };
     for (const auto& c : cases) {
@@ -430,9 +464,9 @@ TEST(Counts, ScaledCountAndLearnedMoves) {
     struct Case {
         std::uint8_t level;
         std::int32_t count, expected;
-    } cases[] = {{0, 5, 1}, {10, 5, 0}, {0, 10, 2}, {1, 3, 1}, {2, 3, 0}, {3, 7, 1}, {12, 50, 0}, {5, 58, 6}, {0, 0, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(scaled_count(c.level, c.count), c.expected) << int{c.level} << " " << c.count;
+    } cases[] = {{0, 5, 1}, {10, 5, 0},  {0, 10, 2}, {1, 3, 1}, {2, 3, 0},
+                 {3, 7, 1}, {12, 50, 0}, {5, 58, 6}, {0, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(scaled_count(c.level, c.count), c.expected) << int{c.level} << " " << c.count;
 
     State s;
     learn_move(s, 0);
@@ -488,10 +522,26 @@ TEST(DiscardChooser, Keys) {
         {"cross on a kept item", {keep, toss}, false, {{kPadCross}}, {11}, true, 0x33, false, 0, 0},
         {"throw away", {toss, keep}, true, {{kPadCross}, {kPadCross}}, {3, 3}, false, 11, false, 0, 0},
         {"answer no", {toss}, true, {{kPadCross}, {kPadRight}, {kPadCross}}, {3, 2, 4}, true, 0x33, true, 0, 0},
-        {"no, then yes", {toss}, true, {{kPadCross}, {kPadRight}, {kPadLeft}, {kPadCross}}, {3, 2, 2, 3}, false, 11,
-         false, 0, 0},
-        {"triangle leaves the question", {toss}, true, {{kPadCross}, {kPadTriangle}, {kPadDown}}, {3, 4, 11}, true,
-         0x33, true, 0, 0},
+        {"no, then yes",
+         {toss},
+         true,
+         {{kPadCross}, {kPadRight}, {kPadLeft}, {kPadCross}},
+         {3, 2, 2, 3},
+         false,
+         11,
+         false,
+         0,
+         0},
+        {"triangle leaves the question",
+         {toss},
+         true,
+         {{kPadCross}, {kPadTriangle}, {kPadDown}},
+         {3, 4, 11},
+         true,
+         0x33,
+         true,
+         0,
+         0},
         {"triangle cancels", {keep}, true, {{kPadTriangle}}, {4}, false, 255, false, 0, 0},
         {"triangle without the cancel flag", {keep}, false, {{kPadTriangle}}, {4}, true, 0x33, false, 0, 0},
         {"up at the top", {keep, keep}, false, {{kPadUp}}, {11}, true, 0x33, false, 0, 0},
@@ -501,18 +551,61 @@ TEST(DiscardChooser, Keys) {
          false,
          {{kPadDown}, {kPadDown}, {kPadDown}, {kPadDown}, {kPadDown}, {kPadDown}, {kPadDown}, {kPadDown}},
          {2, 2, 2, 2, 2, 2, 2, 11},
-         true, 0x33, false, 2, 5},
-        {"R1 down jumps to the last page", std::vector<DiscardEntry>(9, keep), false, {{kPadDown, kPadR1}}, {2}, true,
-         0x33, false, 3, 5},
-        {"R1 down on a short list", std::vector<DiscardEntry>(4, keep), false, {{kPadDown, kPadR1}}, {2}, true, 0x33,
-         false, 0, 3},
-        {"R1 up jumps to the top", std::vector<DiscardEntry>(9, keep), false, {{kPadDown, kPadR1}, {kPadUp, kPadR1}},
-         {2, 2}, true, 0x33, false, 0, 0},
-        {"up scrolls from the first row", std::vector<DiscardEntry>(9, keep), false,
+         true,
+         0x33,
+         false,
+         2,
+         5},
+        {"R1 down jumps to the last page",
+         std::vector<DiscardEntry>(9, keep),
+         false,
+         {{kPadDown, kPadR1}},
+         {2},
+         true,
+         0x33,
+         false,
+         3,
+         5},
+        {"R1 down on a short list",
+         std::vector<DiscardEntry>(4, keep),
+         false,
+         {{kPadDown, kPadR1}},
+         {2},
+         true,
+         0x33,
+         false,
+         0,
+         3},
+        {"R1 up jumps to the top",
+         std::vector<DiscardEntry>(9, keep),
+         false,
+         {{kPadDown, kPadR1}, {kPadUp, kPadR1}},
+         {2, 2},
+         true,
+         0x33,
+         false,
+         0,
+         0},
+        {"up scrolls from the first row",
+         std::vector<DiscardEntry>(9, keep),
+         false,
          {{kPadDown, kPadR1}, {kPadUp}, {kPadUp}, {kPadUp}, {kPadUp}, {kPadUp}, {kPadUp}},
-         {2, 2, 2, 2, 2, 2, 2}, true, 0x33, false, 2, 0},
-        {"the cursor row decides", {keep, toss}, false, {{kPadDown}, {kPadCross}, {kPadCross}}, {2, 3, 3}, false, 11,
-         false, 0, 1},
+         {2, 2, 2, 2, 2, 2, 2},
+         true,
+         0x33,
+         false,
+         2,
+         0},
+        {"the cursor row decides",
+         {keep, toss},
+         false,
+         {{kPadDown}, {kPadCross}, {kPadCross}},
+         {2, 3, 3},
+         false,
+         11,
+         false,
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,10 +6,9 @@
 // lives). What each life came to is written out as text and compared with
 // care_lifespan_expected.txt beside this file.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 #include "formats/state/partner.hpp"
@@ -62,8 +61,7 @@ void put_to_bed(save::State& st, const needs::NeedsTables& tables) {
 
 std::string clock_text(const game_state::Clock& c) {
     std::ostringstream o;
-    o << "day " << c.day << ' ' << (c.hour < 10 ? "0" : "") << c.hour << ':' << (c.minute < 10 ? "0" : "")
-      << c.minute;
+    o << "day " << c.day << ' ' << (c.hour < 10 ? "0" : "") << c.hour << ':' << (c.minute < 10 ? "0" : "") << c.minute;
     return o.str();
 }
 
@@ -88,35 +86,35 @@ std::string live(bool cared) {
         bool dead = false;
         for (const CareEvent& e : care_tick(st, tables, kField)) {
             switch (e.code) {
-            case CareEvent::Evolves:
-                mistakes += p.care_mistakes;
-                evolve_to(st, tables, techniques, e.argument, true);
-                out << "  frame " << frame << " (" << clock_text(g.clock) << "): evolves into kind " << int{p.kind}
-                    << "; HP " << p.max_hp << ", MP " << p.max_mp << ", offense " << p.offense << ", defense "
-                    << p.defense << ", speed " << p.speed << ", brains " << p.brains << ", lifetime " << p.lifetime
-                    << '\n';
-                break;
-            case CareEvent::MustPoop:
-                poop::drop_pile(g, tables, 1, 10, 10, 0);
-                poop::after_ground_poop(g, tables);
-                ++ground_piles;
-                break;
-            case CareEvent::FellSick: ++sick; break;
-            case CareEvent::MissedSleep: ++missed; break;
-            case CareEvent::Died:
-                if (e.argument == kDiedOfSickness) {
-                    ++lives_lost;
-                    out << "  frame " << frame << " (" << clock_text(g.clock) << "): loses a life to sickness, "
-                        << int{p.lives} << " left\n";
-                }
-                if (e.argument == kDiedOfOldAge || p.lives == 0) {
-                    out << "  frame " << frame << " (" << clock_text(g.clock) << "): dies of "
-                        << (e.argument == kDiedOfOldAge ? "old age" : "sickness") << " as kind " << int{p.kind}
-                        << " at age " << p.age << '\n';
-                    dead = true;
-                }
-                break;
-            default: break;
+                case CareEvent::Evolves:
+                    mistakes += p.care_mistakes;
+                    evolve_to(st, tables, techniques, e.argument, true);
+                    out << "  frame " << frame << " (" << clock_text(g.clock) << "): evolves into kind " << int{p.kind}
+                        << "; HP " << p.max_hp << ", MP " << p.max_mp << ", offense " << p.offense << ", defense "
+                        << p.defense << ", speed " << p.speed << ", brains " << p.brains << ", lifetime " << p.lifetime
+                        << '\n';
+                    break;
+                case CareEvent::MustPoop:
+                    poop::drop_pile(g, tables, 1, 10, 10, 0);
+                    poop::after_ground_poop(g, tables);
+                    ++ground_piles;
+                    break;
+                case CareEvent::FellSick: ++sick; break;
+                case CareEvent::MissedSleep: ++missed; break;
+                case CareEvent::Died:
+                    if (e.argument == kDiedOfSickness) {
+                        ++lives_lost;
+                        out << "  frame " << frame << " (" << clock_text(g.clock) << "): loses a life to sickness, "
+                            << int{p.lives} << " left\n";
+                    }
+                    if (e.argument == kDiedOfOldAge || p.lives == 0) {
+                        out << "  frame " << frame << " (" << clock_text(g.clock) << "): dies of "
+                            << (e.argument == kDiedOfOldAge ? "old age" : "sickness") << " as kind " << int{p.kind}
+                            << " at age " << p.age << '\n';
+                        dead = true;
+                    }
+                    break;
+                default: break;
             }
             if (dead) break;
         }

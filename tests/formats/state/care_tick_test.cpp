@@ -203,7 +203,7 @@ TEST(CareTick, HungerCountsDownAndRunsOutAfterNinetyMinutes) {
     // At 11:32 the stored hour 12 is not past: the next listed one, 18.
     EXPECT_EQ(p.next_hunger_hour, 18);
     EXPECT_EQ(p.food_level, 388);
-    EXPECT_EQ(p.energy, 7);       // one hour's burn
+    EXPECT_EQ(p.energy, 7);  // one hour's burn
 
     // Enough energy sets the fed trigger; none at all costs weight.
     p.energy = 40;
@@ -317,8 +317,8 @@ TEST(CareTick, AnUnhappyPartnerWithers) {
     game_state::Partner& p = st.game.partner;
     p.condition = kUnhappy;
     p.happiness = -100;
-    p.defense = 49;   // 49 / 50 is 0
-    p.speed = 1;      // never below 1
+    p.defense = 49;  // 49 / 50 is 0
+    p.speed = 1;     // never below 1
     set_time(st, 8, 0);
     EXPECT_TRUE(run(st, tables, kNoEvolution, 300).empty());
     EXPECT_EQ(p.offense, 98);
@@ -361,8 +361,13 @@ TEST(CareTick, DeathsOfOldAgeAndSickness) {
         {"sickness", 50, 11, kNoEvolution, {}, {{CareEvent::Died, kDiedOfSickness}}, 2},
         {"sickness without deaths", 50, 11, kNoEvolution & ~kDeathsEnabled, {}, {}, 3},
         {"sickness protected this hour", 50, 11, kNoEvolution, 11, {}, 3},
-        {"a protection of another hour counts for nothing", 50, 11, kNoEvolution, 10,
-         {{CareEvent::Died, kDiedOfSickness}}, 2},
+        {"a protection of another hour counts for nothing",
+         50,
+         11,
+         kNoEvolution,
+         10,
+         {{CareEvent::Died, kDiedOfSickness}},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,14 +394,14 @@ TEST(CareTick, LifetimeShortensWhenUnhappyEveryFourHours) {
         int frame;
         std::int16_t lifetime;
     } cases[] = {
-        {79, 4800, 299}, {30, 4800, 298}, {-100, 4800, 296}, {80, 4800, 300}, {-100, 4801, 300},
-        {120, 4800, 300},  // clamped to 100 first, but measured before the clamp
+        {79, 4800, 299}, {30, 4800, 298},   {-100, 4800, 296},
+        {80, 4800, 300}, {-100, 4801, 300}, {120, 4800, 300},  // clamped to 100 first, but measured before the clamp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.happiness);
         save::State st = adult();
         st.game.partner.happiness = c.happiness;
-        st.game.partner.discipline = 100;  // no unhappy draw
+        st.game.partner.discipline = 100;    // no unhappy draw
         st.game.partner.condition = kTired;  // no mood draw at all
         st.game.partner.tiredness = 60;
         st.game.clock.frame = static_cast<std::uint16_t>(c.frame);

@@ -57,7 +57,8 @@ GameState week_start() {
     s.tamer_level = 3;
     s.rng = 20260101;
     s.inventory.size = 30;
-    for (const auto& [item, count] : {std::pair<std::uint8_t, std::uint8_t>{50, 20}, {68, 1}, {14, 1}, {45, 1}, {0, 1}}) {
+    for (const auto& [item, count] :
+         {std::pair<std::uint8_t, std::uint8_t>{50, 20}, {68, 1}, {14, 1}, {45, 1}, {0, 1}}) {
         EXPECT_TRUE(s.inventory.add_item(item, count));
     }
     return s;

@@ -42,10 +42,10 @@ TEST(ChooseBestCandidate, YoungestClassChangesAfterSixHours) {
         EvolutionChoice want;
         std::int16_t hours_after;
     } cases[] = {
-        {1, 6, true, {true, 2}, 0},   {15, 9, true, {true, 16}, 0}, {43, 6, true, {true, 44}, 0},
-        {1, 5, true, {}, 5},          {60, 6, true, {}, 0},  // other kinds still start their timer anew
-        {1, 6, false, {}, 6},         {8, 999, true, {}, 999},  // stage 5 never changes here
-        {70, 999, true, {}, 999},     // beyond the stage list
+        {1, 6, true, {true, 2}, 0}, {15, 9, true, {true, 16}, 0}, {43, 6, true, {true, 44}, 0},
+        {1, 5, true, {}, 5},        {60, 6, true, {}, 0},     // other kinds still start their timer anew
+        {1, 6, false, {}, 6},       {8, 999, true, {}, 999},  // stage 5 never changes here
+        {70, 999, true, {}, 999},                             // beyond the stage list
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.kind} << " at " << c.hours);
@@ -71,10 +71,28 @@ TEST(ScoreCandidate, OnePointForEachTest) {
         {"care mistakes above the maximum", {.max_hp = 99, .care_mistakes = -1, .weight = 30, .flags = 0x10}, 5, 0},
         {"weight 5 away", {.max_hp = 99, .care_mistakes = 1, .weight = 20}, 5, 1},
         {"weight 6 away", {.max_hp = 99, .care_mistakes = 1, .weight = 9}, 5, 0},
-        {"every stat at its minimum", {.max_hp = 15, .max_mp = 20, .offense = 15, .defense = 16, .speed = 13,
-                                       .brains = 15, .care_mistakes = 1, .weight = 30}, 5, 1},
-        {"one stat short", {.max_hp = 15, .max_mp = 20, .offense = 15, .defense = 16, .speed = 14,
-                            .brains = 15, .care_mistakes = 1, .weight = 30}, 5, 0},
+        {"every stat at its minimum",
+         {.max_hp = 15,
+          .max_mp = 20,
+          .offense = 15,
+          .defense = 16,
+          .speed = 13,
+          .brains = 15,
+          .care_mistakes = 1,
+          .weight = 30},
+         5,
+         1},
+        {"one stat short",
+         {.max_hp = 15,
+          .max_mp = 20,
+          .offense = 15,
+          .defense = 16,
+          .speed = 14,
+          .brains = 15,
+          .care_mistakes = 1,
+          .weight = 30},
+         5,
+         0},
         {"happiness", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .happiness = 40}, 5, 1},
         {"discipline", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .discipline = 60}, 5, 1},
         {"the source kind", {.source_kind = 2, .max_hp = 99, .care_mistakes = 1, .weight = 30}, 5, 1},
@@ -84,8 +102,10 @@ TEST(ScoreCandidate, OnePointForEachTest) {
         {"battles above the maximum", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .battles = 2, .flags = 1}, 5, 0},
         {"learned techniques", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .techniques = 3}, 5, 1},
         {"too few techniques", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .techniques = 4}, 5, 0},
-        {"two bonus tests give one point", {.max_hp = 99, .care_mistakes = 1, .weight = 30, .discipline = 0,
-                                            .happiness = 0}, 5, 1},
+        {"two bonus tests give one point",
+         {.max_hp = 99, .care_mistakes = 1, .weight = 30, .discipline = 0, .happiness = 0},
+         5,
+         1},
         {"all four", {.care_mistakes = 0, .weight = 15, .happiness = 0}, 5, 4},
         // Candidate 3 is stage 3: its stat words mark the partner's best stat.
         {"marker on the best stat (max MP / 10)", {.max_mp = 1, .care_mistakes = 1, .weight = 30}, 3, 1},
@@ -114,7 +134,7 @@ TEST(ScoreCandidate, TiesFavourKindsNotRaisedYetAndReportTheLimitsHighByte) {
         std::uint8_t best;
         std::int32_t score;
     } cases[] = {
-        {false, false, 3, 4}, {true, true, 3, 4}, {false, true, 3, 5}, {true, false, 3, 0},
+        {false, false, 3, 4},           {true, true, 3, 4}, {false, true, 3, 5}, {true, false, 3, 0},
         {true, false, kNoCandidate, 4},  // no best: no tie rule
     };
     for (const Case& c : cases) {
@@ -152,10 +172,22 @@ TEST(ClosestCandidate, HighestAverageOverTheRequiredStats) {
     auto& req = tables.evolution.requirements;
     // Both candidates score 3 (care mistakes, weight, happiness); their stat
     // words choose which of the partner's stats are averaged.
-    req[5] = requirement({.max_hp = -1, .max_mp = -1, .offense = 0, .defense = -1, .speed = -1, .brains = -1,
-                          .weight = 15, .happiness = 0});
-    req[7] = requirement({.max_hp = 0, .max_mp = -1, .offense = -1, .defense = -1, .speed = -1, .brains = -1,
-                          .weight = 15, .happiness = 0});
+    req[5] = requirement({.max_hp = -1,
+                          .max_mp = -1,
+                          .offense = 0,
+                          .defense = -1,
+                          .speed = -1,
+                          .brains = -1,
+                          .weight = 15,
+                          .happiness = 0});
+    req[7] = requirement({.max_hp = 0,
+                          .max_mp = -1,
+                          .offense = -1,
+                          .defense = -1,
+                          .speed = -1,
+                          .brains = -1,
+                          .weight = 15,
+                          .happiness = 0});
     const std::array<std::uint8_t, kCandidates> both = {5, 7, 255, 255, 255, 255};
     struct Case {
         std::int16_t offense, max_hp;
@@ -227,9 +259,7 @@ TEST(ChooseBestCandidate, HighCareTallyTurnsIntoTheVirusKind) {
     } cases[] = {
         {2, 16, true, {true, partner::kVirusKind}},   // whatever the class would choose
         {5, 20, false, {true, partner::kVirusKind}},  // also when the check is not allowed
-        {8, 16, true, {true, partner::kVirusKind}},
-        {2, 15, false, {}},
-        {partner::kVirusKind, 30, true, {}},
+        {8, 16, true, {true, partner::kVirusKind}},  {2, 15, false, {}}, {partner::kVirusKind, 30, true, {}},
     };
     for (const Case& c : cases) {
         save::State st = partner_of(c.kind, 24);

@@ -28,12 +28,11 @@ TEST(PsxRand, PercentDrawBounds) {
         std::uint32_t next_state;
         std::uint8_t percent;
     } cases[] = {
-        {0x7fff0000u, 99},  // value 32767
-        {0xffff1234u, 99},  // the top bit is not part of the value
-        {0x00000000u, 0},
-        {0x40000000u, 50},  // value 16384
-        {0x0147ffffu, 0},   // value 327: 32700 >> 15 = 0
-        {0x01480000u, 1},   // value 328
+        {0x7fff0000u, 99},                     // value 32767
+        {0xffff1234u, 99},                     // the top bit is not part of the value
+        {0x00000000u, 0},  {0x40000000u, 50},  // value 16384
+        {0x0147ffffu, 0},                      // value 327: 32700 >> 15 = 0
+        {0x01480000u, 1},                      // value 328
     };
     for (const auto& c : cases) {
         std::uint32_t x = predecessor(c.next_state);
@@ -213,12 +212,9 @@ TEST(Clock, PlayTimeHourRollAndCap) {
         std::uint16_t frames, minutes, hours;
         std::uint16_t frames_after, minutes_after, hours_after;
     } cases[] = {
-        {4799, 59, 0, 0, 0, 1},
-        {4799, 59, 998, 0, 59, 999},
-        {1199, 59, 999, 0, 59, 999},  // stays 999:59
-        {10, 59, 999, 11, 59, 999},
-        {1199, 75, 3, 0, 0, 4},      // a hand-written 75 rolls at the next boundary
-        {65535, 54, 2, 0, 55, 2},    // the wrap is a boundary
+        {4799, 59, 0, 0, 0, 1},     {4799, 59, 998, 0, 59, 999}, {1199, 59, 999, 0, 59, 999},  // stays 999:59
+        {10, 59, 999, 11, 59, 999}, {1199, 75, 3, 0, 0, 4},  // a hand-written 75 rolls at the next boundary
+        {65535, 54, 2, 0, 55, 2},                            // the wrap is a boundary
         {100, 3, 0, 101, 3, 0},
     };
     for (const auto& c : cases) {
@@ -239,13 +235,12 @@ TEST(GameState, ChanceAdjustBounded) {
         std::int8_t delta;
         std::uint8_t level, after;
     } cases[] = {
-        {0, 1, 5, 5},      // never
-        {100, 1, 5, 6},    // always
-        {100, -1, 0, 0},   // not below 0
-        {100, 1, 10, 10},  // not above 10
-        {100, -1, 1, 0},
-        {100, 3, 200, 0},  // 203 read as a signed byte is negative
-        {1, -1, 5, 4},     // the first draw from rng 0 is 0, below 1
+        {0, 1, 5, 5},                        // never
+        {100, 1, 5, 6},                      // always
+        {100, -1, 0, 0},                     // not below 0
+        {100, 1, 10, 10},                    // not above 10
+        {100, -1, 1, 0},  {100, 3, 200, 0},  // 203 read as a signed byte is negative
+        {1, -1, 5, 4},                       // the first draw from rng 0 is 0, below 1
     };
     for (const auto& c : cases) {
         GameState s;
@@ -288,9 +283,11 @@ TEST(GameState, FirstFoodInBag) {
 
 TEST(GameStateTables, LoadsTheThreeTables) {
     test::ExeBuilder builder;
-    for (std::uint32_t i = 0; i < 23; ++i) builder.put_i16(0x80133a3c + 2 * i, static_cast<std::int16_t>(i * 1000 - 5000));
+    for (std::uint32_t i = 0; i < 23; ++i)
+        builder.put_i16(0x80133a3c + 2 * i, static_cast<std::int16_t>(i * 1000 - 5000));
     for (std::uint32_t k = 0; k < 66; ++k) {
-        for (std::uint32_t b = 0; b < 28; ++b) builder.put_u8(0x80129a2c + 28 * k + b, static_cast<std::uint8_t>(k + b));
+        for (std::uint32_t b = 0; b < 28; ++b)
+            builder.put_u8(0x80129a2c + 28 * k + b, static_cast<std::uint8_t>(k + b));
     }
     for (std::uint32_t i = 0; i < 78; ++i) builder.put_u8(0x8013459c + i, static_cast<std::uint8_t>(200 + i));
     const auto file = builder.build();

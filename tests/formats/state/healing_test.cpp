@@ -1,9 +1,8 @@
 #include "formats/state/healing.hpp"
 
 #include <cmath>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kq::healing {
 namespace {
@@ -20,8 +19,8 @@ TEST(Sin512, MirrorsTheQuarterTable) {
     struct Case {
         std::int32_t angle, want;
     } cases[] = {
-        {0, 0}, {128, 4096}, {64, t[64]}, {200, t[56]}, {256, 0}, {300, -t[44]},
-        {384, -4096}, {511, -t[1]}, {512, 0}, {640, 4096}, {-128, -4096},
+        {0, 0},       {128, 4096},  {64, t[64]}, {200, t[56]}, {256, 0},      {300, -t[44]},
+        {384, -4096}, {511, -t[1]}, {512, 0},    {640, 4096},  {-128, -4096},
     };
     for (const Case& c : cases) EXPECT_EQ(sin512(t, c.angle), c.want) << c.angle;
     const std::vector<std::int16_t> short_table(64, 7);
@@ -108,11 +107,10 @@ TEST(HealingSparkle, HeightRuleOfANegativeOrigin) {
         int frames;
         std::int16_t slot_y;
     } cases[] = {
-        {200, 1, 190},     // 200 - 10 % 201
-        {200, 19, 10},     // 200 - 190
-        {-200, 1, -190},   // remainder -10 of -201 is not positive: -200 + 10
-        {-200, 19, -10},
-        {0, 5, 0},
+        {200, 1, 190},    // 200 - 10 % 201
+        {200, 19, 10},    // 200 - 190
+        {-200, 1, -190},  // remainder -10 of -201 is not positive: -200 + 10
+        {-200, 19, -10}, {0, 5, 0},
     };
     for (const Case& c : cases) {
         SparkleEffect e = sparkle(-50, c.height);

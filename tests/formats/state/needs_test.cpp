@@ -18,7 +18,8 @@ test::ExeBuilder care_exe(std::uint32_t text_address = test::ExeBuilder::kDefaul
     auto fill = [&](std::uint32_t address, std::uint32_t n, std::uint8_t salt) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t a = address + i;
-            if (a >= text_address && a - text_address < text_size) exe.put_u8(a, static_cast<std::uint8_t>(i * 7 + salt));
+            if (a >= text_address && a - text_address < text_size)
+                exe.put_u8(a, static_cast<std::uint8_t>(i * 7 + salt));
         }
     };
     fill(kKindTableAddress, kKindTableBytes, 1);
@@ -75,7 +76,8 @@ TEST(NeedsTables, SplitsEveryTableIntoItsRecords) {
     EXPECT_EQ(r.starting_weight, 15);
     EXPECT_EQ(r.words, (std::array<std::uint16_t, 3>{0x1234, 0x5678, 0x9abc}));
     // The last record is whole too: its byte 27 is the table's last byte.
-    EXPECT_EQ(tables->kinds.records[65].words[2], static_cast<std::uint16_t>(((1846 * 7 + 1) & 0xff) | (((1847 * 7 + 1) & 0xff) << 8)));
+    EXPECT_EQ(tables->kinds.records[65].words[2],
+              static_cast<std::uint16_t>(((1846 * 7 + 1) & 0xff) | (((1847 * 7 + 1) & 0xff) << 8)));
 
     EXPECT_EQ(tables->sleep_schedules[7], (SleepSchedule{21, 30, 7, 15, 14, 10}));
     EXPECT_EQ(tables->sleep_schedules[0].sleepy_hour, 2);  // byte 0 of the filler
@@ -120,9 +122,9 @@ TEST(NeedsTables, OtherCareTablesKeepTheirLayout) {
     ASSERT_EQ(healing->second.size(), 18u);
     ASSERT_EQ(healing->third.size(), 6u);
     EXPECT_EQ(healing->first[0], (healing::HealingEntry{8, 15, 22}));
-    EXPECT_EQ(healing->second[17], (healing::HealingEntry{static_cast<std::uint8_t>(51 * 7 + 9),
-                                                          static_cast<std::uint8_t>(52 * 7 + 9),
-                                                          static_cast<std::uint8_t>(53 * 7 + 9)}));
+    EXPECT_EQ(healing->second[17],
+              (healing::HealingEntry{static_cast<std::uint8_t>(51 * 7 + 9), static_cast<std::uint8_t>(52 * 7 + 9),
+                                     static_cast<std::uint8_t>(53 * 7 + 9)}));
     EXPECT_EQ(healing->third[5], (healing::HealingEntry{0xA, 0xB, 0xC}));
 }
 

@@ -99,10 +99,10 @@ TEST(KindCommands, StartingMovesAndLearnedSet) {
         std::array<std::uint8_t, 4> moves;
         std::array<std::uint32_t, 2> learned;
     } cases[] = {
-        {3, {46, 0xFF, 0xFF, 49}, {4, 0}},            // finisher 62 is technique 3
-        {17, {48, 0xFF, 0xFF, 48}, {0, 1u << 11}},    // the last of 112 and 58 counts
-        {20, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0}},       // 57 and 113 lie outside 58..112
-        {66, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0}},       // no technique record
+        {3, {46, 0xFF, 0xFF, 49}, {4, 0}},          // finisher 62 is technique 3
+        {17, {48, 0xFF, 0xFF, 48}, {0, 1u << 11}},  // the last of 112 and 58 counts
+        {20, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0}},     // 57 and 113 lie outside 58..112
+        {66, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0}},     // no technique record
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.kind});
@@ -159,8 +159,7 @@ TEST(RebirthStats, NewbornOfTheEgg) {
         EXPECT_EQ(rebirth_stats(st, tables, c.egg, c.keep), c.kind);
         const game_state::Partner& p = st.game.partner;
         EXPECT_EQ(p.kind, c.kind);
-        EXPECT_EQ((std::array<std::int16_t, 6>{p.max_hp, p.max_mp, p.offense, p.defense, p.speed, p.brains}),
-                  c.stats);
+        EXPECT_EQ((std::array<std::int16_t, 6>{p.max_hp, p.max_mp, p.offense, p.defense, p.speed, p.brains}), c.stats);
         EXPECT_EQ(p.hp, p.max_hp);
         EXPECT_EQ(p.mp, p.max_mp);
         EXPECT_EQ(p.moves, (std::array<std::uint8_t, 4>{46, 0xFF, 0xFF, 0xFF}));
@@ -257,8 +256,8 @@ TEST(EvolveTo, ResetsCareFieldsAndTakesTheNewKindsMoves) {
     EXPECT_EQ(p.starvation_timer, -1);
     EXPECT_EQ(p.pooping_timer, -1);
     EXPECT_EQ(p.sleepy_hour, 21);
-    EXPECT_EQ(p.evo_timer, 0);      // stage 3 -> 4
-    EXPECT_EQ(p.lifetime, 100);     // only the highest stage lives longer
+    EXPECT_EQ(p.evo_timer, 0);   // stage 3 -> 4
+    EXPECT_EQ(p.lifetime, 100);  // only the highest stage lives longer
     EXPECT_FALSE(st.game.immortal_hour.has_value());
     // Range 40..48: 40, 44 and 48 qualify; 48 is the cheapest, and 44 comes with it.
     EXPECT_TRUE(learned(p, 48));

@@ -56,18 +56,16 @@ TEST(NextHungerHour, ByStageAndHourList) {
         std::int16_t stored, hour, minute;
         std::int16_t next, food_level;
     } cases[] = {
-        {1, 0, 23, 10, 0, 50},     // stage 1: next even hour, across midnight
-        {1, 0, 6, 0, 8, 120},
-        {2, 0, 23, 10, 0, 50},     // stage 2: next multiple of three
-        {2, 0, 7, 30, 9, 90},
-        {7, 0, 5, 0, 7, 120},      // the one listed hour, today
-        {7, 7, 9, 0, 7, 1320},     // ... and tomorrow once it has passed
-        {7, 7, 7, 0, 7, 0},        // at the hour itself: no time left, not a day
-        {4, 8, 10, 0, 12, 120},    // stored hour passed: first hour after now
-        {4, 12, 10, 0, 18, 480},   // stored hour ahead: first hour after it
-        {4, 18, 10, 0, 12, 120},   // none after the stored one: first after now
-        {4, 18, 19, 30, 8, 750},   // none at all: the first hour tomorrow
-        {9, 0, 10, 0, 255, 14700},  // kind beyond the table: no hunger hours
+        {1, 0, 23, 10, 0, 50},                             // stage 1: next even hour, across midnight
+        {1, 0, 6, 0, 8, 120},      {2, 0, 23, 10, 0, 50},  // stage 2: next multiple of three
+        {2, 0, 7, 30, 9, 90},      {7, 0, 5, 0, 7, 120},   // the one listed hour, today
+        {7, 7, 9, 0, 7, 1320},                             // ... and tomorrow once it has passed
+        {7, 7, 7, 0, 7, 0},                                // at the hour itself: no time left, not a day
+        {4, 8, 10, 0, 12, 120},                            // stored hour passed: first hour after now
+        {4, 12, 10, 0, 18, 480},                           // stored hour ahead: first hour after it
+        {4, 18, 10, 0, 12, 120},                           // none after the stored one: first after now
+        {4, 18, 19, 30, 8, 750},                           // none at all: the first hour tomorrow
+        {9, 0, 10, 0, 255, 14700},                         // kind beyond the table: no hunger hours
     };
     needs::NeedsTables tables = care_tables();
     tables.stages[7] = 3;
@@ -129,9 +127,9 @@ TEST(UseItem, MedicinesCureByTheirChance) {
         std::uint32_t want_condition;
         std::uint8_t healed;
     } cases[] = {
-        {13, kSick, 6553, 0, 1},             // tenth draw 1: cured
-        {13, kSick, 6554, kSick, 0},          // tenth draw 2: not
-        {14, kSick, 32767, 0, 1},             // always
+        {13, kSick, 6553, 0, 1},                  // tenth draw 1: cured
+        {13, kSick, 6554, kSick, 0},              // tenth draw 2: not
+        {14, kSick, 32767, 0, 1},                 // always
         {13, kSick | kInjured, 32767, kSick, 0},  // the injury heals, that alone is not "healed"
         {14, kInjured, 0, 0, 0},
     };
@@ -224,8 +222,7 @@ TEST(UseItem, EvolutionItemsNeedTheStageBelowTheTarget) {
         {200, 72, 0, 72},  // partner beyond the table counts as stage 0
         {2, 73, 0, 73},    // beyond the item list
         {3, 125, 1, 64},   // fixed targets, no stage test
-        {3, 126, 1, 63},
-        {3, 127, 1, 65},
+        {3, 126, 1, 63},  {3, 127, 1, 65},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " item " << int(c.item));
@@ -255,7 +252,8 @@ TEST(FoodEntry, CoversTheFoodCodesOnly) {
     EXPECT_EQ((std::array{e.energy, e.weight, e.lifetime, e.hp, e.mp, e.sick_chance}),
               (std::array<std::int16_t, 6>{35, 4, 3, 9999, 9999, 20}));
     const FoodEntry boost = *food_entry(47);
-    EXPECT_EQ((std::array{boost.boost_flag, boost.boost_value, boost.boost_minutes}), (std::array<std::int16_t, 3>{63, 15, 6}));
+    EXPECT_EQ((std::array{boost.boost_flag, boost.boost_value, boost.boost_minutes}),
+              (std::array<std::int16_t, 3>{63, 15, 6}));
 }
 
 TEST(FeedFood, AppliesTheRowWithItsCaps) {
@@ -283,11 +281,11 @@ TEST(FeedFood, AppliesTheRowWithItsCaps) {
         std::int16_t weight, happiness, discipline, energy, tiredness;
         std::int16_t want_weight, want_happiness, want_discipline, want_energy, want_tiredness;
     } cases[] = {
-        {51, 98, 0, 0, 95, 0, 99, 0, 0, 100, 0},        // weight and energy caps
-        {54, 2, 0, 0, 0, 0, 1, 0, 0, 33, 0},            // weight floor
+        {51, 98, 0, 0, 95, 0, 99, 0, 0, 100, 0},         // weight and energy caps
+        {54, 2, 0, 0, 0, 0, 1, 0, 0, 33, 0},             // weight floor
         {48, 20, 99, -150, 0, 0, 23, 100, -150, 30, 0},  // happiness cap, no floor on discipline
         {45, 20, 0, 99, 0, 3, 22, 0, 100, 19, 3},
-        {43, 20, 0, 0, 0, 30, 21, 0, 0, 9, 0},          // tiredness not below 0
+        {43, 20, 0, 0, 0, 30, 21, 0, 0, 9, 0},  // tiredness not below 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.item));
@@ -342,12 +340,12 @@ TEST(FeedFood, SicknessByTheRowsChance) {
         bool sick;
         std::uint32_t want_condition;
     } cases[] = {
-        {68, 0, 32767, true, kSick},             // 100 %
-        {68, kSick, 0, false, kSick},            // already sick: not reported
-        {68, kInjured, 0, true, kSick},          // sickness replaces the injury
-        {67, 0, 6553, true, kSick},              // percent 19 < 20
-        {67, 0, 6554, false, 0},                 // percent 20
-        {38, 0, 0, false, 0},                    // no chance at all
+        {68, 0, 32767, true, kSick},     // 100 %
+        {68, kSick, 0, false, kSick},    // already sick: not reported
+        {68, kInjured, 0, true, kSick},  // sickness replaces the injury
+        {67, 0, 6553, true, kSick},      // percent 19 < 20
+        {67, 0, 6554, false, 0},         // percent 20
+        {38, 0, 0, false, 0},            // no chance at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.item) << " " << c.value);
@@ -441,10 +439,10 @@ TEST(ItemReaction, RefusalsByItemDisciplineAndFavourite) {
         std::uint8_t item;
         bool refuses;
     } cases[] = {
-        {3276u << 17, 0, 38, true},         // the one-in-five draw, favourite, not hungry
+        {3276u << 17, 0, 38, true},  // the one-in-five draw, favourite, not hungry
         {3277u << 17, 0, 38, false},
-        {0, kHungry, 38, false},            // hungry partners eat their favourite
-        {0, 0, 39, false},                  // not the favourite
+        {0, kHungry, 38, false},  // hungry partners eat their favourite
+        {0, 0, 39, false},        // not the favourite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.first_word);
@@ -466,13 +464,13 @@ TEST(DistanceBand, BandsOfTwoAndAHalfAndThreeAndAHalfRadii) {
         std::uint16_t radius;
         std::uint8_t band;
     } cases[] = {
-        {{10, 0}, {0, 0}, 3, 1},    // exactly 10: far is 100, not beyond
+        {{10, 0}, {0, 0}, 3, 1},  // exactly 10: far is 100, not beyond
         {{11, 0}, {0, 0}, 3, 0},
-        {{0, 7}, {0, 0}, 3, 1},     // exactly 7: near is 49, not below
+        {{0, 7}, {0, 0}, 3, 1},  // exactly 7: near is 49, not below
         {{0, -6}, {0, 0}, 3, 2},
-        {{6, 8}, {0, 0}, 3, 1},     // 6, 8: 100
-        {{-5, 5}, {1, -1}, 3, 1},   // 6 and 6: 72
-        {{0, 0}, {0, 0}, 0, 1},     // radius 0: neither below 0 nor beyond 0
+        {{6, 8}, {0, 0}, 3, 1},                         // 6, 8: 100
+        {{-5, 5}, {1, -1}, 3, 1},                       // 6 and 6: 72
+        {{0, 0}, {0, 0}, 0, 1},                         // radius 0: neither below 0 nor beyond 0
         {{2000000000, 0}, {-2000000000, 0}, 60000, 0},  // far apart without wrapping
     };
     for (const Case& c : cases) {
@@ -533,10 +531,10 @@ TEST(BattleOutcome, ResultBytesByOutcomeAndHour) {
         std::uint32_t flags;
         std::uint32_t want;
     } cases[] = {
-        {BattleOutcome::Won, 5, 50, 0, 0x000201},     // ends at 6:10: byte 1 = 2, byte 0 = 1
-        {BattleOutcome::Won, 16, 0, 0, 0x000001},     // 16:20: byte 0 = 1
-        {BattleOutcome::Draw, 20, 30, 0, 0x000101},   // 20:50
-        {BattleOutcome::Won, 20, 50, 0, 0x000000},    // 21:10: both 0
+        {BattleOutcome::Won, 5, 50, 0, 0x000201},    // ends at 6:10: byte 1 = 2, byte 0 = 1
+        {BattleOutcome::Won, 16, 0, 0, 0x000001},    // 16:20: byte 0 = 1
+        {BattleOutcome::Draw, 20, 30, 0, 0x000101},  // 20:50
+        {BattleOutcome::Won, 20, 50, 0, 0x000000},   // 21:10: both 0
         {BattleOutcome::Won, 10, 0, 0, 0x000000},
         {BattleOutcome::Won, 5, 50, 0x40, 0x004400},  // flag: the condition's low byte instead
         {BattleOutcome::Lost, 5, 50, 0, 0x014400},
@@ -601,8 +599,9 @@ TEST(AdvanceBattleTime, HourlyCountersHungerAndPoop) {
     EXPECT_EQ(advance_battle_time(s, tables), s.partner.condition);
     const game_state::Partner& p = s.partner;
     EXPECT_EQ(p.lifetime, 0);
-    EXPECT_EQ((std::array{p.sickness_counter, p.missed_sleep_hours, p.sickness_tries, p.sickness_timer, p.injury_timer}),
-              (std::array<std::int16_t, 5>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(
+        (std::array{p.sickness_counter, p.missed_sleep_hours, p.sickness_tries, p.sickness_timer, p.injury_timer}),
+        (std::array<std::int16_t, 5>{1, 1, 1, 1, 1}));
     EXPECT_EQ(p.starvation_timer, 0);
     EXPECT_EQ(p.care_mistakes, 1);  // starved with energy below the threshold
     EXPECT_EQ(p.pooping_timer, 100);

@@ -1,12 +1,10 @@
 #include "formats/state/save_file.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +37,7 @@ class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("kq-save-file-" + std::to_string(::getpid()) + "-" + info->name());
+        root_ = fs::temp_directory_path() / ("kq-save-file-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -93,8 +90,9 @@ public:
     }
     Status write_synced(const fs::path& path, std::span<const std::uint8_t> bytes) override {
         if (fails("write", path)) {
-            if (torn) std::ofstream(path, std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
+            if (torn)
+                std::ofstream(path, std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
             return io_error("{}", reason);
         }
         return os_.write_synced(path, bytes);
@@ -158,12 +156,8 @@ TEST_F(SaveFileTest, EveryFailingStepLeavesAWholeSave) {
         const char* step;
         bool new_in_place;
     } cases[] = {
-        {"mkdir saves", false},
-        {"write slot1.json.tmp", false},
-        {"read slot1.json", false},
-        {"write slot1.json.bak", false},
-        {"rename slot1.json.tmp", false},
-        {"sync saves", true},
+        {"mkdir saves", false},          {"write slot1.json.tmp", false},  {"read slot1.json", false},
+        {"write slot1.json.bak", false}, {"rename slot1.json.tmp", false}, {"sync saves", true},
     };
 
     // The table names every step of a save over an earlier one.

@@ -1,17 +1,14 @@
 #include "formats/state/save.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-
-#include <unistd.h>
-
+#include <functional>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
 
 #include "support/save_builder.hpp"
 #include "support/temp_dir.hpp"
@@ -76,9 +73,10 @@ TEST(SaveJson, LayoutOfTheStartAndOfSpecialValues) {
     Save s;
     s.tamer_name = {65, 66};
     const std::string text = test::save_text(s);
-    EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"tamer_name\": [\n    65,\n    66\n  ],\n"
-                                 "  \"partner_name\": [],\n  \"tamer\": [\n    [\n      0,\n      0,\n      0\n"
-                                 "    ],\n    0\n  ],\n"))
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"version\": 1,\n  \"tamer_name\": [\n    65,\n    66\n  ],\n"
+                         "  \"partner_name\": [],\n  \"tamer\": [\n    [\n      0,\n      0,\n      0\n"
+                         "    ],\n    0\n  ],\n"))
         << text.substr(0, 200);
     EXPECT_TRUE(text.ends_with("  \"tamer_path\": null,\n  \"main_state\": 0\n}")) << text.substr(text.size() - 100);
     EXPECT_NE(text.find("\"immortal_hour\": null,"), std::string::npos);
@@ -162,8 +160,9 @@ TEST(SaveJson, VersionIsCheckedFirst) {
         {"[2]", "save version 2 (this build reads 1)"},
         {"[]", "save: invalid length 0, expected struct Head with 1 element at line 1 column 2"},
         {"7", "save: invalid type: integer `7`, expected struct Head at line 1 column 1"},
-        {"", "save: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"
-             " at line 1 column 1"},
+        {"",
+         "save: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"
+         " at line 1 column 1"},
         {"not json", "save: syntax error while parsing value - invalid literal; last read: 'no' at line 1 column 2"},
         {"{\"version\": 2} x",
          "save: syntax error while parsing value - invalid literal; last read: '2} x'; expected end of input at line 1"
@@ -246,16 +245,23 @@ TEST(SaveJson, ReaderMessages) {
          "invalid type: map, expected a sequence", "\"cards\": {", 0, false},
         {"missing clock key", edited([](Json& j) { j["state"]["game"]["clock"].erase("minute"); }),
          "missing field `minute`", "\"clock\"", 0, true},
-        {"missing game", edited([](Json& j) { j["state"].erase("game"); }),
-         "missing field `game`", "\"state\"", 0, true},
-        {"clock array too short",
-         edited([](Json& j) { j["state"]["game"]["clock"] = Json::array({0, 1, 2, 3, 4, 5, true, 7, 8}); }),
+        {"missing game", edited([](Json& j) { j["state"].erase("game"); }), "missing field `game`", "\"state\"", 0,
+         true},
+        {"clock array too short", edited([](Json& j) {
+             j["state"]["game"]["clock"] = Json::array({0, 1, 2, 3, 4, 5, true, 7, 8});
+         }),
          "invalid length 9, expected struct Clock with 10 elements", "\"clock\"", 0, true},
-        {"trail array too long", edited([](Json& j) { j["state"]["game"]["trail"] = Json::array({1, 2, 3, 4, 5}); }),
+        {"trail array too long", edited([](Json& j) {
+             j["state"]["game"]["trail"] = Json::array({1, 2, 3, 4, 5});
+         }),
          "invalid length 5, expected struct Trail with 4 elements", "\"trail\"", 0, true},
-        {"place too short", edited([](Json& j) { j["tamer"] = Json::array({Json::array({1, 2, 3})}); }),
+        {"place too short", edited([](Json& j) {
+             j["tamer"] = Json::array({Json::array({1, 2, 3})});
+         }),
          "invalid length 1, expected a tuple of size 2", "\"tamer\"", 0, true},
-        {"cell of 3", edited([](Json& j) { j["tamer_path"]["start"] = Json::array({1, 2, 3}); }),
+        {"cell of 3", edited([](Json& j) {
+             j["tamer_path"]["start"] = Json::array({1, 2, 3});
+         }),
          "invalid length 3, expected an array of length 2", "\"start\"", 0, true},
         {"tamer path as number", edited([](Json& j) { j["tamer_path"] = 0; }),
          "invalid type: integer `0`, expected struct TamerPath", "\"tamer_path\": 0", 0, false},
@@ -269,7 +275,8 @@ TEST(SaveJson, ReaderMessages) {
 
     auto short_save = read_text("[1, [], []]");
     ASSERT_FALSE(short_save);
-    EXPECT_EQ(short_save.error().message, "save: invalid length 3, expected struct Save with 8 elements at line 1 column 11");
+    EXPECT_EQ(short_save.error().message,
+              "save: invalid length 3, expected struct Save with 8 elements at line 1 column 11");
 }
 
 TEST(SaveJson, MissingKeysWithDefaults) {
@@ -400,14 +407,10 @@ TEST(SavePaths, NumberedJsonPath) {
         unsigned n;
         const char* path;
     } cases[] = {
-        {"saves/slot1.json", 0, "saves/slot1.json"},
-        {"saves/slot1.json", 1, "saves/slot2.json"},
-        {"saves/slot1.json", 14, "saves/slot15.json"},
-        {"game.json", 1, "game2.json"},
-        {"/a/b/slot12.json", 2, "/a/b/slot3.json"},
-        {"saves/slot1", 1, "saves/slot2.json"},
-        {"saves/slot1.dat", 3, "saves/slot4.json"},
-        {"saves/777.json", 1, "saves/2.json"},
+        {"saves/slot1.json", 0, "saves/slot1.json"},   {"saves/slot1.json", 1, "saves/slot2.json"},
+        {"saves/slot1.json", 14, "saves/slot15.json"}, {"game.json", 1, "game2.json"},
+        {"/a/b/slot12.json", 2, "/a/b/slot3.json"},    {"saves/slot1", 1, "saves/slot2.json"},
+        {"saves/slot1.dat", 3, "saves/slot4.json"},    {"saves/777.json", 1, "saves/2.json"},
     };
     for (const auto& c : cases) EXPECT_EQ(numbered_json_path(c.base, c.n), fs::path(c.path)) << c.base << " " << c.n;
 }

@@ -15,12 +15,12 @@ TEST(FadeColour, StepsEachChannelTowardItsTarget) {
         int n;
         std::uint16_t want;
     } cases[] = {
-        {rgb(31, 0, 17), rgb(0, 31, 3), 1, rgb(0, 31, 3)},                // the last step reaches the target
-        {rgb(31, 0, 17, true), rgb(0, 31, 3), 1, rgb(0, 31, 3, true)},    // bit 15 of the colour stays
-        {rgb(31, 0, 17), rgb(0, 31, 3, true), 1, rgb(0, 31, 3)},          // the target's is ignored
-        {rgb(31, 0, 17), rgb(0, 31, 3), 2, rgb(16, 15, 10)},              // 31 - 15, 0 + 15, 17 - 7
-        {rgb(10, 10, 10), rgb(12, 8, 10), 3, rgb(10, 10, 10)},            // steps below one truncate to 0
-        {rgb(10, 10, 10), rgb(12, 8, 10), 0, rgb(12, 8, 10)},             // 0 steps to go: the target
+        {rgb(31, 0, 17), rgb(0, 31, 3), 1, rgb(0, 31, 3)},              // the last step reaches the target
+        {rgb(31, 0, 17, true), rgb(0, 31, 3), 1, rgb(0, 31, 3, true)},  // bit 15 of the colour stays
+        {rgb(31, 0, 17), rgb(0, 31, 3, true), 1, rgb(0, 31, 3)},        // the target's is ignored
+        {rgb(31, 0, 17), rgb(0, 31, 3), 2, rgb(16, 15, 10)},            // 31 - 15, 0 + 15, 17 - 7
+        {rgb(10, 10, 10), rgb(12, 8, 10), 3, rgb(10, 10, 10)},          // steps below one truncate to 0
+        {rgb(10, 10, 10), rgb(12, 8, 10), 0, rgb(12, 8, 10)},           // 0 steps to go: the target
     };
     for (const Case& c : cases) {
         const std::uint16_t colour[] = {c.colour};

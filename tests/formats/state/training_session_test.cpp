@@ -3,9 +3,8 @@
 // training clock with and without the slot machine, the equipment's motion,
 // sparks and bursts.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "formats/state/training.hpp"
 #include "support/psx_rng.hpp"
@@ -74,9 +73,9 @@ TEST(GymSetup, PointsAndEquipmentOfTheSixGyms) {
         GroundXZ a, b;
         PropRange props;
     } want[] = {
-        {{1420, -1744}, {0, 0}, {83, 16}},       {{-982, -2580}, {-303, -2586}, {100, 8}},
-        {{45, -388}, {0, 0}, {0, 0}},            {{-827, -1634}, {-619, -1538}, {71, 13}},
-        {{684, 2152}, {656, 750}, {164, 8}},     {{-1249, 1011}, {-1452, 1563}, {0, 0}},
+        {{1420, -1744}, {0, 0}, {83, 16}},   {{-982, -2580}, {-303, -2586}, {100, 8}},
+        {{45, -388}, {0, 0}, {0, 0}},        {{-827, -1634}, {-619, -1538}, {71, 13}},
+        {{684, 2152}, {656, 750}, {164, 8}}, {{-1249, 1011}, {-1452, 1563}, {0, 0}},
     };
     for (std::uint8_t g = 0; g < kGymCount; ++g) {
         const TrainingSession s = gym_setup(static_cast<TrainingKind>(g), 7);
@@ -103,11 +102,23 @@ TEST(GymSetup, SpecialPlacesAndTheMapValue) {
     } cases[] = {
         {0, 99, 3, {}, {0, -150}, {0, 0}, {0, 2}, {{{15, 17}, {}}}},
         {0, 107, 1, {}, {360, 737}, {0, 0}, {10, 2}, {}},
-        {1, 107, 1, {{-1600, -200, 0}, {-1600, -200, 100}, {-1600, -200, -100}}, {-1414, -89}, {0, 0}, {12, 3},
+        {1,
+         107,
+         1,
+         {{-1600, -200, 0}, {-1600, -200, 100}, {-1600, -200, -100}},
+         {-1414, -89},
+         {0, 0},
+         {12, 3},
          {{{12, 3}, {15, 1}}}},
         {2, 108, 1, {}, {882, 965}, {247, 550}, {}, {{{56, 3}, {}}}},
         {3, 99, 3, {{1598, -300, -959}}, {1598, -959}, {0, 0}, {14, 1}, {{{14, 1}, {33, 1}}}},
-        {3, 108, 1, {{-966, -300, 1016}, {-950, -300, 1000}, {-930, -300, 980}}, {-966, 1016}, {0, 0}, {},
+        {3,
+         108,
+         1,
+         {{-966, -300, 1016}, {-950, -300, 1000}, {-930, -300, 980}},
+         {-966, 1016},
+         {0, 0},
+         {},
          {{{4, 3}, {7, 49}}}},
         {4, 165, 8, {}, {1784, 466}, {997, 118}, {}, {}},
     };
@@ -124,7 +135,8 @@ TEST(GymSetup, SpecialPlacesAndTheMapValue) {
         EXPECT_EQ(s.prop_ranges, c.ranges) << where;
     }
     for (const auto& [gym, map] : {std::pair{0, 108}, {5, 99}, {4, 112}, {1, 99}, {6, 107}}) {
-        const TrainingSession none = gym_setup_for_kind(static_cast<std::uint8_t>(gym), 3, static_cast<std::uint16_t>(map), v);
+        const TrainingSession none =
+            gym_setup_for_kind(static_cast<std::uint8_t>(gym), 3, static_cast<std::uint16_t>(map), v);
         EXPECT_EQ(none.session_kind, kNoSession) << gym << " at " << map;
         Session r(none);
         r.frame();
@@ -146,9 +158,8 @@ TEST(GymSetup, MapSpotsAndTrainingAnimations) {
     const struct {
         std::uint8_t kind;
         TrainingAnimation want;
-    } cases[] = {{0, {0, 0}},    {1, {46, 10}},  {3, {51, 12}},  {4, {46, 20}},  {5, {53, 20}},
-                 {9, {53, 13}},  {12, {49, 10}}, {13, {46, 8}},  {14, {46, 10}}, {66, {46, 10}},
-                 {67, {46, 10}}, {255, {46, 10}}};
+    } cases[] = {{0, {0, 0}},    {1, {46, 10}}, {3, {51, 12}},  {4, {46, 20}},  {5, {53, 20}},  {9, {53, 13}},
+                 {12, {49, 10}}, {13, {46, 8}}, {14, {46, 10}}, {66, {46, 10}}, {67, {46, 10}}, {255, {46, 10}}};
     for (const auto& c : cases) EXPECT_EQ(training_animation(c.kind), c.want) << int{c.kind};
 }
 
@@ -160,9 +171,9 @@ TEST(TrainingSessionRun, EveryGymAndPlaceHandsOverItsResultAndEnds) {
         sessions.push_back(gym_setup_for_kind(static_cast<std::uint8_t>(g), 3, static_cast<std::uint16_t>(map), 120));
     }
     for (const TrainingSession& s : sessions) {
-        const std::string what = std::to_string(s.gym) + (s.session_kind == kSpecialPlaceSession
-                                                              ? " at " + std::to_string(s.map)
-                                                              : std::string(" gym"));
+        const std::string what =
+            std::to_string(s.gym) +
+            (s.session_kind == kSpecialPlaceSession ? " at " + std::to_string(s.map) : std::string(" gym"));
         Session r(s);
         r.host.walk_frames = 3;
         ASSERT_TRUE(r.to_end()) << what;
@@ -196,9 +207,9 @@ TEST(TrainingSessionRun, TheHpGymFrameByFrame) {
     r.host.calls.clear();
     r.frame();
     r.frame();
-    EXPECT_EQ(r.host.calls, (std::vector<std::string>{"walk_to 1 1420 -1744", "walk_to 1 1420 -1744",
-                                                      "play_animation 1 27", "set_heading 1 2560",
-                                                      "queue_sound 0x0008"}));
+    EXPECT_EQ(r.host.calls,
+              (std::vector<std::string>{"walk_to 1 1420 -1744", "walk_to 1 1420 -1744", "play_animation 1 27",
+                                        "set_heading 1 2560", "queue_sound 0x0008"}));
     EXPECT_EQ(r.session.stage, 2);
     // The shake: +2 and -2 on odd and even frames, a sound every 10 frames.
     std::vector<std::int16_t> shake;
@@ -221,12 +232,13 @@ TEST(TrainingSessionRun, TheHpGymFrameByFrame) {
     EXPECT_EQ(r.session.stage, 3) << "the result display holds the session";
     r.host.results_shown = true;
     ASSERT_TRUE(r.to_end());
-    EXPECT_TRUE(std::all_of(r.scene.sparks.begin(), r.scene.sparks.end(), [](const SparkRecord& s) { return s[0] == 0; }));
+    EXPECT_TRUE(
+        std::all_of(r.scene.sparks.begin(), r.scene.sparks.end(), [](const SparkRecord& s) { return s[0] == 0; }));
 }
 
 TEST(TrainingSessionRun, HoldingTheEndBitEndsOnTheNextFrame) {
-    for (const TrainingKind gym : {TrainingKind::Hp, TrainingKind::Speed, TrainingKind::Defense, TrainingKind::Mp,
-                                   TrainingKind::Brains}) {
+    for (const TrainingKind gym :
+         {TrainingKind::Hp, TrainingKind::Speed, TrainingKind::Defense, TrainingKind::Mp, TrainingKind::Brains}) {
         Session r(gym_setup(gym, 3));
         ASSERT_TRUE(r.run([&] { return r.session.frames == 30; }));
         const int held_at = r.frames;
@@ -246,8 +258,8 @@ TEST(TrainingSessionRun, ASlotSessionEndsOnlyWithThePayout) {
     const struct {
         TrainingKind gym;
         bool armed;
-    } cases[] = {{TrainingKind::Hp, false}, {TrainingKind::Offense, true}, {TrainingKind::Speed, true},
-                 {TrainingKind::Defense, true}, {TrainingKind::Mp, false}, {TrainingKind::Brains, false}};
+    } cases[] = {{TrainingKind::Hp, false},     {TrainingKind::Offense, true}, {TrainingKind::Speed, true},
+                 {TrainingKind::Defense, true}, {TrainingKind::Mp, false},     {TrainingKind::Brains, false}};
     for (const auto& c : cases) {
         TrainingSession s = gym_setup(c.gym, 3);
         s.slot = true;
@@ -293,9 +305,9 @@ TEST(Bursts, TheFirstFreeOfFourAndTheFifthDropped) {
     Session r(gym_setup(TrainingKind::Offense, 3));
     for (std::size_t i = 0; i < 3; ++i) r.scene.pool[i].state = kBurstLive;
     ASSERT_TRUE(r.to_stage(3));
-    EXPECT_EQ(r.host.calls_starting("burst"),
-              (std::vector<std::string>{"burst -303 0 -2586", "burst -303 0 -2586 dropped",
-                                        "burst -303 0 -2586 dropped"}));
+    EXPECT_EQ(
+        r.host.calls_starting("burst"),
+        (std::vector<std::string>{"burst -303 0 -2586", "burst -303 0 -2586 dropped", "burst -303 0 -2586 dropped"}));
     EXPECT_EQ(r.host.sounds.back(), 0x0508);
 }
 
@@ -322,7 +334,7 @@ TEST(TrainingSessionRun, OffenseCycleByKindAndTheSwing) {
         swing.push_back(r.host.equipment);
     }
     const std::vector<std::array<std::int16_t, 2>> want = {{-4, 2}, {-8, 4}, {-12, 6}, {-8, 4},
-                                                          {-4, 2},  {0, 0},  {-4, 1},  {0, 0}};
+                                                           {-4, 2}, {0, 0},  {-4, 1},  {0, 0}};
     EXPECT_EQ(swing, want);
     ASSERT_TRUE(r.to_stage(2));
     EXPECT_EQ(r.session.frames, 40) << "forty swing frames, then the kind's animation again";
@@ -358,8 +370,7 @@ TEST(TrainingSessionRun, SpeedPartnerPutBackAndMpEquipment) {
 
     Session mp(gym_setup(TrainingKind::Mp, 3));
     ASSERT_TRUE(mp.to_stage(3));
-    EXPECT_EQ(mp.host.calls_starting("walk_to"),
-              (std::vector<std::string>{"walk_to 1 656 750", "walk_to 1 684 2152"}));
+    EXPECT_EQ(mp.host.calls_starting("walk_to"), (std::vector<std::string>{"walk_to 1 656 750", "walk_to 1 684 2152"}));
     EXPECT_EQ(mp.host.equipment, (std::array<std::int16_t, 2>{0, 120})) << "the partner's screen y - 20";
     ASSERT_TRUE(mp.run([&] { return mp.result_frame.has_value(); }));
     EXPECT_EQ(mp.host.calls_starting("show_props"), (std::vector<std::string>{"show_props 164 8 off"}));

@@ -1,9 +1,10 @@
 // The slot machine of a bonus try: its set-up, the box, the reels' motion and
 // stops, what each mode lets come up, the scoring and the end.
 
+#include "formats/state/training_slots.hpp"
+
 #include <gtest/gtest.h>
 
-#include "formats/state/training_slots.hpp"
 #include "support/psx_rng.hpp"
 
 namespace kq::training_slots {
@@ -45,16 +46,16 @@ TEST(SlotBox, OpensInFourStepsAndClosesBack) {
     std::vector<std::optional<Rect>> frames;
     for (int i = 0; i < 6; ++i) frames.push_back(step_box_animation(box));
     const std::vector<std::optional<Rect>> opening = {
-        Rect{20, 10, 52, 36}, Rect{40, 20, 88, 56}, Rect{60, 30, 124, 76}, Rect{80, 40, 160, 96},
-        Rect{80, 40, 160, 96}, std::nullopt,
+        Rect{20, 10, 52, 36},  Rect{40, 20, 88, 56},  Rect{60, 30, 124, 76},
+        Rect{80, 40, 160, 96}, Rect{80, 40, 160, 96}, std::nullopt,
     };
     EXPECT_EQ(frames, opening);
     box.closing = true;
     frames.clear();
     for (int i = 0; i < 6; ++i) frames.push_back(step_box_animation(box));
     const std::vector<std::optional<Rect>> closing = {
-        Rect{80, 40, 160, 96}, Rect{60, 30, 124, 76}, Rect{40, 20, 88, 56}, Rect{20, 10, 52, 36},
-        Rect{0, 0, 16, 16},    std::nullopt,
+        Rect{80, 40, 160, 96}, Rect{60, 30, 124, 76}, Rect{40, 20, 88, 56},
+        Rect{20, 10, 52, 36},  Rect{0, 0, 16, 16},    std::nullopt,
     };
     EXPECT_EQ(frames, closing);
     WindowBox still{kBoxStill, {}, {}, false, 0};

@@ -2,11 +2,11 @@
 // the gains of gym and special-place sessions, Brains rises and the moves
 // they teach, the two messages and the hour after a session.
 
-#include <gtest/gtest.h>
+#include "formats/state/training.hpp"
 
+#include <gtest/gtest.h>
 #include <tuple>
 
-#include "formats/state/training.hpp"
 #include "formats/text/text.hpp"
 #include "support/care_builder.hpp"
 #include "support/exe_builder.hpp"
@@ -147,8 +147,7 @@ TEST(GainFactor, LevelAffinityBoostsAndTheTrainingItem) {
         {"plain leaves out the boosts", both, 0, 1, 10},
         {"types above 5 take no boost", with(both, [](TrainingStats& s) { s.boost_b = true; }), 6, 0, 10},
         {"the training item", with(l3, [](TrainingStats& s) { s.has_item_33 = true; }), 0, 0, 11},
-        {"the training item with both boosts", with(both, [](TrainingStats& s) { s.has_item_33 = true; }), 0, 0,
-         15},
+        {"the training item with both boosts", with(both, [](TrainingStats& s) { s.has_item_33 = true; }), 0, 0, 15},
     };
     for (const auto& c : cases) EXPECT_EQ(gain_factor(c.stats, c.type, c.plain), c.want) << c.what;
 }
@@ -175,11 +174,13 @@ TEST(SessionGains, SlotsBoostsTirednessAndCaps) {
         {"Hp gym at pay 100", TrainingKind::Hp, stats_at(3), 100, {800, 0, 20, 0, 0, 0}},
         {"Hp gym at level 5", TrainingKind::Hp, stats_at(5), 10, {96, 0, 2, 0, 0, 0}},
         {"a boosted Hp gain is cut to 999", TrainingKind::Hp, boosted(0x10, 200), 100, {999, 0, 20, 0, 0, 0}},
-        {"an Offense session's Speed gain stays above 999", TrainingKind::Offense, boosted(0x04, 1000), 100,
+        {"an Offense session's Speed gain stays above 999",
+         TrainingKind::Offense,
+         boosted(0x04, 1000),
+         100,
          {0, 0, 80, 0, 2000, 0}},
         {"Speed gym at pay 5", TrainingKind::Speed, stats_at(3), 5, {5, 0, 0, 0, 4, 0}},
-        {"Defense gym: Brains is not capped", TrainingKind::Defense, boosted(0x08, 2000), 100,
-         {0, 0, 0, 80, 0, 4000}},
+        {"Defense gym: Brains is not capped", TrainingKind::Defense, boosted(0x08, 2000), 100, {0, 0, 0, 80, 0, 4000}},
         {"Mp gym", TrainingKind::Mp, stats_at(3), 10, {0, 80, 0, 2, 0, 0}},
         {"Brains gym: Brains is capped", TrainingKind::Brains, boosted(0x08, 2000), 100, {0, 10 * 10, 0, 0, 0, 999}},
         {"tiredness 100 gives 1 whatever the pay", TrainingKind::Hp, worn, 100, {1, 0, 1, 0, 0, 0}},
@@ -217,15 +218,29 @@ TEST(BonusGains, PlacesKindsAndCosts) {
         {"kind 1 worn out: the secondary stays 0", 0, 1, worn, 100, {{1, 0, 0, 0, 0, 0}, 10, 2, 1}},
         {"Mp place, kind 8, capped", 4, 8, l3, 100, {{0, 999, 0, 0, 0, 0}, 7, 1, 4}},
         {"Offense place, kind 1", 1, 1, l3, 20, {{0, 0, 24, 0, 0, 0}, 9, 2, 1}},
-        {"Speed place with the boost", 2, 1, with(l3, [](TrainingStats& s) {
-             s.train_boost_flag = 0x04;
-             s.train_boost_value = 150;
-         }), 10, {{0, 0, 0, 0, 180, 0}, 8, 2, 1}},
-        {"Speed place with the training item", 2, 1, with(l3, [](TrainingStats& s) { s.has_item_33 = true; }), 10,
+        {"Speed place with the boost",
+         2,
+         1,
+         with(l3,
+              [](TrainingStats& s) {
+                  s.train_boost_flag = 0x04;
+                  s.train_boost_value = 150;
+              }),
+         10,
+         {{0, 0, 0, 0, 180, 0}, 8, 2, 1}},
+        {"Speed place with the training item",
+         2,
+         1,
+         with(l3, [](TrainingStats& s) { s.has_item_33 = true; }),
+         10,
          {{0, 0, 0, 0, 13, 0}, 8, 2, 1}},
         {"Defense place, kind 3, attribute 2", 3, 3, stats_at(3, 2), 10, {{0, 0, 0, 10, 1, 0}, 9, 2, 2}},
         {"a combination without a row gives nothing", 1, 8, l3, 100, {}},
-        {"a boost is no boost of the gain factor", 0, 1, with(l3, [](TrainingStats& s) { s.boost_a = true; }), 10,
+        {"a boost is no boost of the gain factor",
+         0,
+         1,
+         with(l3, [](TrainingStats& s) { s.boost_a = true; }),
+         10,
          {{120, 0, 0, 0, 0, 0}, 10, 2, 1}},
     };
     for (const auto& c : cases) {
@@ -248,10 +263,10 @@ TEST(ClassifyRise, MilestonesMoveChancesAndNothing) {
         std::int16_t gain;
         std::uint8_t want;
     } cases[] = {
-        {99, 1, kMilestone},    {95, 10, kMilestone},   {199, 50, kMilestone},  {450, 60, kMilestone},
-        {149, 1, kMoveChance},  {140, 11, kMoveChance}, {799, 1, kMoveChance},  {899, 5, kMoveChance},
-        {960, 39, kMoveChance}, {940, 10, kMoveChance}, {990, 9, kMoveChance},  {960, 38, kNothing},
-        {150, 5, kNothing},     {950, 5, kNothing},     {0, 0, kNothing},       {100, 0, kNothing},
+        {99, 1, kMilestone},    {95, 10, kMilestone},   {199, 50, kMilestone}, {450, 60, kMilestone},
+        {149, 1, kMoveChance},  {140, 11, kMoveChance}, {799, 1, kMoveChance}, {899, 5, kMoveChance},
+        {960, 39, kMoveChance}, {940, 10, kMoveChance}, {990, 9, kMoveChance}, {960, 38, kNothing},
+        {150, 5, kNothing},     {950, 5, kNothing},     {0, 0, kNothing},      {100, 0, kNothing},
         {600, 40, kNothing},    {999, 0, kMoveChance},
     };
     for (const auto& c : cases) {
@@ -334,8 +349,8 @@ TEST(MilestoneRewards, HeadlineExtraLineAndClosing) {
         std::size_t headline;
         bool extra;
     } cases[] = {
-        {95, 10, 0, false}, {199, 1, 1, false}, {290, 15, 2, true}, {380, 30, 2, false},
-        {480, 40, 4, false}, {150, 400, 4, true},
+        {95, 10, 0, false},  {199, 1, 1, false},  {290, 15, 2, true},
+        {380, 30, 2, false}, {480, 40, 4, false}, {150, 400, 4, true},
     };
     for (const auto& c : cases) {
         const auto layer = milestone_rewards(f, texts, c.before, c.gain);
@@ -374,7 +389,10 @@ TEST(LayoutResultText, NameLineAndThreePieces) {
         }};
         for (std::size_t i = 0; i < 3; ++i) {
             const dialogue::TextBoxEntry& p = out.pieces[i];
-            const std::array<std::int64_t, 7> got = {p.rect.x, p.rect.y, p.rect.width, p.rect.height,
+            const std::array<std::int64_t, 7> got = {p.rect.x,
+                                                     p.rect.y,
+                                                     p.rect.width,
+                                                     p.rect.height,
                                                      static_cast<std::int64_t>(p.source.x),
                                                      static_cast<std::int64_t>(p.source.y),
                                                      static_cast<std::int64_t>(p.tint_index)};
@@ -413,8 +431,7 @@ struct Hour {
         st.game.rng = 1234;
     }
     game_state::Partner& p() { return st.game.partner; }
-    void run(std::int16_t frame, std::int16_t hour, bool special = false,
-             TrainingGains gains = {{}, 10, 1, 1}) {
+    void run(std::int16_t frame, std::int16_t hour, bool special = false, TrainingGains gains = {{}, 10, 1, 1}) {
         after_session(st, tables, frame, hour, gains, special);
     }
 };

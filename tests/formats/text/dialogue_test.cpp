@@ -2,7 +2,6 @@
 #include "formats/text/dialogue.hpp"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <utility>
 
@@ -63,8 +62,8 @@ TEST(Canvas, ConversionBytes) {
         {{0.5f, 0.25f, 0, 0}, {128, 0, 0, 128}},           // 127.5 rounds away from zero
         {{0.5f, 0.75f, 0.5f, 0.1f}, {255, 255, 51, 128}},  // colour above alpha is clamped
         {{0, 1, 0.5f, 0}, {255, 128, 0, 255}},
-        {{1.5f, 0.3f, 0.3f, 0.3f}, {0, 0, 0, 0}},          // no alpha: no colour
-        {{-0.5f, 0.2f, 0, 0}, {34, 0, 0, 255}},            // alpha above 1 is clamped
+        {{1.5f, 0.3f, 0.3f, 0.3f}, {0, 0, 0, 0}},  // no alpha: no colour
+        {{-0.5f, 0.2f, 0, 0}, {34, 0, 0, 255}},    // alpha above 1 is clamped
     };
     for (const Case& c : cases) {
         Canvas canvas(1, 1);
@@ -101,7 +100,7 @@ TEST(Line, PixelsSet) {
         {{1, 4}, {1, 1}, {{1, 4}, {1, 3}, {1, 2}, {1, 1}}},
         {{0, 0}, {2, 2}, {{0, 0}, {1, 1}, {2, 2}}},
         {{-2, 1}, {2, 1}, {{0, 1}, {1, 1}, {2, 1}}},  // clipped at the left edge
-        {{6, 6}, {9, 9}, {{6, 6}, {7, 7}}},            // and at the bottom right
+        {{6, 6}, {9, 9}, {{6, 6}, {7, 7}}},           // and at the bottom right
         {{-1, -1}, {-1, -1}, {}},
     };
     for (const Case& c : cases) {
@@ -118,8 +117,8 @@ TEST(Fill, RectanglesAndClipping) {
         std::size_t pixels;
     };
     const Case cases[] = {
-        {{1, 1, 3, 2}, 6},   {{0, 0, 0, 5}, 0},   {{0, 0, 5, -1}, 0},  {{-2, -2, 4, 4}, 4},
-        {{6, 7, 10, 10}, 2}, {{8, 0, 2, 2}, 0},   {{-5, 3, 100, 1}, 8}, {{0, 0, 8, 8}, 64},
+        {{1, 1, 3, 2}, 6},   {{0, 0, 0, 5}, 0}, {{0, 0, 5, -1}, 0},   {{-2, -2, 4, 4}, 4},
+        {{6, 7, 10, 10}, 2}, {{8, 0, 2, 2}, 0}, {{-5, 3, 100, 1}, 8}, {{0, 0, 8, 8}, 64},
     };
     for (const Case& c : cases) {
         Canvas canvas(8, 8);
@@ -178,9 +177,9 @@ TEST(Window, FrameColoursFillAndCorners) {
         std::uint32_t colour;
     };
     const Probe probes[] = {
-        {3, 3, D},  {3, 9, D},   {16, 5, D},  {4, 0, D},  {16, 0, D}, {4, 1, L}, {10, 2, D},  {10, 9, D},
-        {10, 10, L}, {10, 11, D}, {0, 4, D},  {1, 6, M},  {2, 6, L},  {19, 4, D}, {18, 9, M}, {17, 5, L},
-        {4, 3, F},  {15, 8, F},  {10, 5, F},
+        {3, 3, D},  {3, 9, D},   {16, 5, D},  {4, 0, D},  {16, 0, D}, {4, 1, L}, {10, 2, D},
+        {10, 9, D}, {10, 10, L}, {10, 11, D}, {0, 4, D},  {1, 6, M},  {2, 6, L}, {19, 4, D},
+        {18, 9, M}, {17, 5, L},  {4, 3, F},   {15, 8, F}, {10, 5, F},
     };
     for (const Probe& p : probes) EXPECT_EQ(rgba_at(canvas, p.x, p.y), opaque_rgb(p.colour)) << p.x << "," << p.y;
     // Outside the frame's shape the corners stay empty without corner pieces.
@@ -199,7 +198,8 @@ TEST(Window, FrameColoursFillAndCorners) {
         for (std::size_t k = 0; k < 16; ++k) {
             const int x = b.x + static_cast<int>(k & 3);
             const int y = b.y + static_cast<int>(k >> 2);
-            const Rgba want = k == 5 ? rgba_at(canvas, x, y) : opaque_rgb(dialogue::texel_colour(corners[b.block * 16 + k]));
+            const Rgba want =
+                k == 5 ? rgba_at(canvas, x, y) : opaque_rgb(dialogue::texel_colour(corners[b.block * 16 + k]));
             EXPECT_EQ(rgba_at(with, x, y), want) << b.block << " " << k;
         }
     }
@@ -213,7 +213,8 @@ TEST(Window, NarrowAndFlatWindowsHaveNoInterior) {
         dialogue::draw_window(canvas, r, test_corners(), F, false);
         for (std::uint32_t y = 0; y < 16; ++y) {
             for (std::uint32_t x = 0; x < 16; ++x) {
-                EXPECT_NE(rgba_at(canvas, x, y), opaque_rgb(F)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+                EXPECT_NE(rgba_at(canvas, x, y), opaque_rgb(F))
+                    << r.x << "," << r.y << " " << r.width << "x" << r.height;
             }
         }
         EXPECT_FALSE(touched(canvas).empty());
@@ -310,7 +311,7 @@ TEST(VramSprite, ScaledFromPage31) {
 
 TEST(TextLayerBlit, PaletteTintAndShadow) {
     font::Font f = test::synthetic_font();
-    f.clut[0] = 0;                    // black
+    f.clut[0] = 0;                       // black
     f.clut[2] = 4 | 16 << 5 | 31 << 10;  // divided: 32, 131, 255
     f.tints[3] = {0x40, 0xff, 0x80};
     font::TextLayer layer;
@@ -361,12 +362,9 @@ TEST(TextLayerBlit, EdgesOfLayerAndCanvas) {
         std::size_t pixels;
     };
     const Case cases[] = {
-        {{0, 0, 4, 4}, {254, 254}, 4},      // layer positions past 255 are skipped
-        {{0, 0, 4, 4}, {256, 0}, 0},
-        {{-2, -2, 4, 4}, {0, 0}, 4},         // canvas clipping
-        {{6, 6, 4, 4}, {0, 0}, 4},
-        {{0, 0, 0, 4}, {0, 0}, 0},
-        {{0, 0, 4, -4}, {0, 0}, 0},
+        {{0, 0, 4, 4}, {254, 254}, 4},                               // layer positions past 255 are skipped
+        {{0, 0, 4, 4}, {256, 0}, 0},   {{-2, -2, 4, 4}, {0, 0}, 4},  // canvas clipping
+        {{6, 6, 4, 4}, {0, 0}, 4},     {{0, 0, 0, 4}, {0, 0}, 0},   {{0, 0, 4, -4}, {0, 0}, 0},
     };
     for (const Case& c : cases) {
         Canvas canvas(8, 8);
@@ -384,7 +382,7 @@ TEST(LabelLayer, SecondTextFollowsInWholeCells) {
     const Case cases[] = {
         {{0x82, 0x60, 0x82, 0x61, 0x82, 0x62}, 24},
         {{0x82, 0x60, 0x82, 0x61, 0x82, 0x62, 0, 0x82, 0x63}, 24},  // cut at its zero
-        {{0x82, 0x60, 0x82}, 8},                                     // 3 bytes: 12 rounds down to 8
+        {{0x82, 0x60, 0x82}, 8},                                    // 3 bytes: 12 rounds down to 8
         {{}, 0},
     };
     const Bytes second = {0x82, 0x4f};

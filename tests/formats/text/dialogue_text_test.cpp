@@ -97,7 +97,10 @@ TEST(DecodeScriptText, InsertionsAndControls) {
         {"points without leading zeros", {16, 0}, sj("789"), 0},
         {"the zero codes", {19, 1, 20, 2, 21, 3}, sj("000"), 0},
         {"tamer and partner names", {5, 0, 6, 0}, cat({sj("Tamer"), sj("Bolt")}), 9},
-        {"names by kind", {7, 4, 8, 4, 9, 4, 17, 6, 18, 6}, cat({sj("Bolt"), sj("Claw"), sj("Fish"), sj("Song"), sj("Cup")}), 19},
+        {"names by kind",
+         {7, 4, 8, 4, 9, 4, 17, 6, 18, 6},
+         cat({sj("Bolt"), sj("Claw"), sj("Fish"), sj("Song"), sj("Cup")}),
+         19},
         {"a missing name", {7, 5}, {0x81, 0x48}, 1},
         {"control pairs are copied", {1, 5, 2, 7, 12, 0, 14, 0}, {1, 5, 2, 7, 12, 0, 14, 0}, 0},
         {"control 3 takes four bytes", {3, 9, 13, 0, 0x82, 0x60}, {3, 9, 13, 0, 0x82, 0x60}, 1},
@@ -130,9 +133,9 @@ TEST(DecodeScriptText, SpeakerHeaderLine) {
         Bytes name;
     };
     const Case cases[] = {
-        {252, 10, sj("Bolt")}, {253, 6, sj("Tamer")}, {7, 7, sj("Fang")}, {9, 7, sj("Bolt")},
-        {8, 7, {0x81, 0x48}},  {200, 5, sj("Elder")}, {201, 5, sj("Shop")}, {206, 5, {0x81, 0x48}},
-        {254, 5, {0x81, 0x48}},
+        {252, 10, sj("Bolt")}, {253, 6, sj("Tamer")},  {7, 7, sj("Fang")},
+        {9, 7, sj("Bolt")},    {8, 7, {0x81, 0x48}},   {200, 5, sj("Elder")},
+        {201, 5, sj("Shop")},  {206, 5, {0x81, 0x48}}, {254, 5, {0x81, 0x48}},
     };
     const Bytes script = {0x82, 0x60, 13, 1, 0x82, 0x61, 13, 0, 0, 0};
     for (const Case& c : cases) {
@@ -170,14 +173,14 @@ TEST(DrawTextLine, TabsAndSpaces) {
         std::uint8_t tab;
         std::size_t pen_after;
     } cases[] = {
-        {{}, 12, 0},                              // pen 0: nothing
-        {cat({digit}), 12, 104},                  // pen 8: 96 wide
-        {cat({wide}), 12, 108},                   // pen 12: 104 - 8 * 1 wide
-        {cat({digit, wide, digit}), 12, 108},     // pen 28: 104 - 8 * 3 wide
-        {cat({wide, wide, wide, wide, wide, wide, wide, wide, wide}), 12, 108},  // pen 108: 4 into a column
-        {{}, 14, 0},                              // pen 0: nothing
-        {cat({wide}), 14, 132},                   // pen 12
-        {cat({digit}), 14, 8},                    // pen 8: floor(8 / 12) = 0
+        {{}, 12, 0},                                                                   // pen 0: nothing
+        {cat({digit}), 12, 104},                                                       // pen 8: 96 wide
+        {cat({wide}), 12, 108},                                                        // pen 12: 104 - 8 * 1 wide
+        {cat({digit, wide, digit}), 12, 108},                                          // pen 28: 104 - 8 * 3 wide
+        {cat({wide, wide, wide, wide, wide, wide, wide, wide, wide}), 12, 108},        // pen 108: 4 into a column
+        {{}, 14, 0},                                                                   // pen 0: nothing
+        {cat({wide}), 14, 132},                                                        // pen 12
+        {cat({digit}), 14, 8},                                                         // pen 8: floor(8 / 12) = 0
         {cat({wide, wide, wide, wide, wide, wide, wide, wide, wide, wide}), 14, 132},  // pen 120
     };
     for (const auto& c : cases) {
@@ -230,7 +233,7 @@ TEST(TypedText, StepsOneItemOrALine) {
     dialogue::step_typed_text(t, f, layer, false);
     EXPECT_EQ(t.position, 4u);
     EXPECT_EQ(t.pen_x, 8u);
-    EXPECT_EQ(layer.at(0, 0), 3);  // the capital's frame, in colour 3
+    EXPECT_EQ(layer.at(0, 0), 3);                  // the capital's frame, in colour 3
     dialogue::step_typed_text(t, f, layer, true);  // the rest of the line and its break
     EXPECT_EQ(t.position, 7u);
     EXPECT_EQ(t.pen_x, 0u);

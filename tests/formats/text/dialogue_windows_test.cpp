@@ -1,7 +1,6 @@
 // Message windows, text boxes, the frame rectangle and the result box, with
 // golden images drawn from a synthetic font and VRAM.
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "formats/text/dialogue.hpp"
@@ -37,19 +36,33 @@ vram::Vram synthetic_vram() {
     vram::Vram v = vram::new_vram();
     test::put_clut(v, 31494, {0, 0x0421, 0x6b5a, 0x5294, 0x7fff});
     test::put_texel_rows4(v, 5, 120, 144,
-                          {"..11" "11..", ".122" "221.", "1233" "3321", "1233" "3321",
-                           "1233" "3321", "1233" "3321", ".122" "221.", "..11" "11.."});
+                          {"..11"
+                           "11..",
+                           ".122"
+                           "221.",
+                           "1233"
+                           "3321",
+                           "1233"
+                           "3321",
+                           "1233"
+                           "3321",
+                           "1233"
+                           "3321",
+                           ".122"
+                           "221.",
+                           "..11"
+                           "11.."});
     test::put_clut(v, 32006, {0, 0x7fff, 0x03ff, 0x0010});
-    const std::vector<const char*> more = {
-        "................", "..111111111111..", "..122222222221..", "...1222222221...", "....12222221....",
-        ".....122221.....", "......1221......", ".......11.......", "................", "..333333333333..",
-        "................", "................"};
+    const std::vector<const char*> more = {"................", "..111111111111..", "..122222222221..",
+                                           "...1222222221...", "....12222221....", ".....122221.....",
+                                           "......1221......", ".......11.......", "................",
+                                           "..333333333333..", "................", "................"};
     for (const std::uint32_t u : {76u, 92u, 108u}) test::put_texel_rows4(v, 5, u, 183, more);
     test::put_clut(v, 31440, {0, 0x03e0, 0x0200});
-    test::put_texel_rows4(v, 30, 96, 180,
-                          {".....11.....", "....1111....", "...111111...", "..11111111..", ".1111111111.",
-                           "....1221....", "....1221....", "....1221....", "....1221....", "....1221....",
-                           "....1111....", "............"});
+    test::put_texel_rows4(
+        v, 30, 96, 180,
+        {".....11.....", "....1111....", "...111111...", "..11111111..", ".1111111111.", "....1221....", "....1221....",
+         "....1221....", "....1221....", "....1221....", "....1111....", "............"});
     return v;
 }
 
@@ -137,7 +150,7 @@ TEST(MessageBox, ShowsAtMost21Lines) {
     const Bytes two = dialogue::render_message_box(f, std::nullopt, from_lines);
     from_lines.line_count = 9;
     const Bytes three = dialogue::render_message_box(f, std::nullopt, from_lines);
-    EXPECT_EQ(pixel(two, 260, 5, 4 + 13), opaque_rgb(0xffffff));   // B's frame corner
+    EXPECT_EQ(pixel(two, 260, 5, 4 + 13), opaque_rgb(0xffffff));  // B's frame corner
     EXPECT_NE(pixel(two, 260, 5, 4 + 26), opaque_rgb(0xffffff));
     EXPECT_EQ(pixel(three, 260, 5, 4 + 26), opaque_rgb(0xffffff));  // C
 }
@@ -213,7 +226,8 @@ TEST(FrameRect, GreyOutline) {
     std::size_t lit = 0;
     for (std::uint32_t y = 0; y < 240; ++y) {
         for (std::uint32_t x = 0; x < 320; ++x) {
-            const bool edge = (x >= 10 && x <= 30 && (y == 20 || y == 25)) || (y >= 20 && y <= 25 && (x == 10 || x == 30));
+            const bool edge =
+                (x >= 10 && x <= 30 && (y == 20 || y == 25)) || (y >= 20 && y <= 25 && (x == 10 || x == 30));
             EXPECT_EQ(pixel(rgba, 320, x, y), edge ? grey : kClear);
             lit += edge;
         }
@@ -255,7 +269,7 @@ TEST(DrawNumber, RightAlignedWithoutLeadingZeros) {
         {0, 4, {-1, -1, -1, 0}},
         {-5, 3, {-1, -1, 0}},
         {1205, 4, {1, 2, 0, 5}},
-        {123, 2, {2, 3}},        // the last `digits` digits
+        {123, 2, {2, 3}},  // the last `digits` digits
         {100, 2, {-1, 0}},
         {99999, 5, {9, 9, 9, 9, 9}},
         {42, 12, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2}},
@@ -283,7 +297,8 @@ font::TextLayer result_layer(const font::Font& f) {
     font::draw_string(f, layer, sj("Gold"), 0, 84, 1);
     font::draw_string(f, layer, sj("Well done."), 0, 96, 3);
     font::draw_string(f, layer, sj("Rest now."), 0, 108, 1);
-    for (std::uint16_t d = 0; d < 10; ++d) font::draw_glyph(f, layer, static_cast<std::uint16_t>(0x824f + d), 8 * d, 240, 1);
+    for (std::uint16_t d = 0; d < 10; ++d)
+        font::draw_glyph(f, layer, static_cast<std::uint16_t>(0x824f + d), 8 * d, 240, 1);
     font::draw_string(f, layer, sj("pt"), 156, 240, 4);
     return layer;
 }
@@ -326,8 +341,8 @@ TEST(ResultBox, GoldenGauges) {
     r.highlight = {false, true, false, true, false, true};
     r.three_digit_gains = true;
     r.counting_row = 2;
-    EXPECT_TRUE(test::matches_golden("result_gauges", picture(320, 240, dialogue::render_result_box(
-                                                                           r, f, kWindowColours, std::nullopt, &v, 0))));
+    EXPECT_TRUE(test::matches_golden(
+        "result_gauges", picture(320, 240, dialogue::render_result_box(r, f, kWindowColours, std::nullopt, &v, 0))));
 }
 
 // The length of the gauge of stat row i (1..6), counted in its colour.
@@ -335,7 +350,8 @@ std::int32_t gauge_length(const Bytes& rgba, const dialogue::ResultBox& r, std::
     const std::int32_t x = r.windows[0].rect.x;
     const std::int32_t y = r.windows[0].rect.y + 13 * i + 5;
     std::int32_t n = 0;
-    for (std::int32_t c = 0; c < 60; ++c) n += pixel(rgba, 320, static_cast<std::uint32_t>(x + 66 + c), static_cast<std::uint32_t>(y)) == colour;
+    for (std::int32_t c = 0; c < 60; ++c)
+        n += pixel(rgba, 320, static_cast<std::uint32_t>(x + 66 + c), static_cast<std::uint32_t>(y)) == colour;
     return n;
 }
 
@@ -420,11 +436,13 @@ TEST(ResultBox, GainsShownWhenNonZeroOrCounting) {
     const auto row_y = [&](std::uint32_t i) { return y + 9 + 13 * (i - 1); };
     // Row 1: gain 5 in the second cell of two, tint 5 of the font, and the arrow before it.
     const std::uint32_t tint5 = font::tint_colour(f, 5);
-    const Rgba five = opaque_rgb(dialogue::colour_word(dialogue::tint_channel(dialogue::expand5_divide(7), tint5 & 0xff), 0, 0));
+    const Rgba five =
+        opaque_rgb(dialogue::colour_word(dialogue::tint_channel(dialogue::expand5_divide(7), tint5 & 0xff), 0, 0));
     EXPECT_EQ(pixel(rgba, 320, x + 150, row_y(1)), five);
     EXPECT_EQ(pixel(rgba, 320, x + 130 + 5, row_y(1)), opaque_rgb(dialogue::texel_colour(0x03e0)));
     // Row 3 is being counted: a 0 is drawn, without an arrow.
-    const Rgba zero = opaque_rgb(dialogue::colour_word(dialogue::tint_channel(dialogue::expand5_divide(2), tint5 & 0xff), 0, 0));
+    const Rgba zero =
+        opaque_rgb(dialogue::colour_word(dialogue::tint_channel(dialogue::expand5_divide(2), tint5 & 0xff), 0, 0));
     EXPECT_EQ(pixel(rgba, 320, x + 150, row_y(3)), zero);
     EXPECT_NE(pixel(rgba, 320, x + 130 + 5, row_y(3)), opaque_rgb(dialogue::texel_colour(0x03e0)));
     // Row 2 shows nothing.

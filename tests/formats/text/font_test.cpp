@@ -88,7 +88,8 @@ TEST(ExeStrings, AddressRulesAndMessages) {
          "string 0x800fffff is outside the executable"},
         {"past the text", font::exe_string(file, *header, 0x80100100), "string 0x80100100 is outside the executable"},
         {"no zero before the end", font::exe_string(file, *header, 0x801000fc), "unterminated string"},
-        {"bytes past the end", font::exe_bytes(file, *header, 0x801000f0, 17), "0x801000f0+17 runs past the executable"},
+        {"bytes past the end", font::exe_bytes(file, *header, 0x801000f0, 17),
+         "0x801000f0+17 runs past the executable"},
         {"bytes below", font::exe_bytes(file, *header, 0x80000000, 1), "0x80000000 is outside the executable"},
     };
     for (const Case& c : cases) {
@@ -116,10 +117,10 @@ TEST(GlyphAdvance, ByCode) {
         std::size_t advance;
     };
     const Case cases[] = {
-        {0x8140, 8},  {0x8141, 12}, {0x8143, 8},  {0x8144, 8},  {0x8145, 12}, {0x8146, 8},  {0x8147, 12},
-        {0x8148, 8},  {0x8149, 8},  {0x815E, 8},  {0x8166, 8},  {0x8169, 8},  {0x816A, 8},  {0x817B, 12},
-        {0x817C, 8},  {0x817D, 12}, {0x824E, 12}, {0x824F, 8},  {0x8258, 8},  {0x8259, 12}, {0x8260, 8},
-        {0x829A, 8},  {0x829B, 12}, {0x8340, 12}, {0x8341, 8},  {0x8394, 8},  {0x8395, 12}, {0x0041, 12},
+        {0x8140, 8}, {0x8141, 12}, {0x8143, 8},  {0x8144, 8}, {0x8145, 12}, {0x8146, 8},  {0x8147, 12},
+        {0x8148, 8}, {0x8149, 8},  {0x815E, 8},  {0x8166, 8}, {0x8169, 8},  {0x816A, 8},  {0x817B, 12},
+        {0x817C, 8}, {0x817D, 12}, {0x824E, 12}, {0x824F, 8}, {0x8258, 8},  {0x8259, 12}, {0x8260, 8},
+        {0x829A, 8}, {0x829B, 12}, {0x8340, 12}, {0x8341, 8}, {0x8394, 8},  {0x8395, 12}, {0x0041, 12},
     };
     for (const Case& c : cases) EXPECT_EQ(font::glyph_advance(c.code), c.advance) << std::hex << c.code;
 }

@@ -25,7 +25,8 @@ TEST(ArenaTables, Failures) {
     } cases[] = {
         {"no header", test::Bytes(4096, 0), "not a PS-X EXE"},
         {"text ends before the table", ExeBuilder(0x80100000, 0x3b8d4).build(), "0x8013b8d4 is outside the executable"},
-        {"file ends inside the table", ExeBuilder(0x80100000, 0x3b8d6).build(), "0x8013b8d4+8 runs past the executable"},
+        {"file ends inside the table", ExeBuilder(0x80100000, 0x3b8d6).build(),
+         "0x8013b8d4+8 runs past the executable"},
     };
     for (const Case& c : cases) {
         const auto t = load_tables(c.file);

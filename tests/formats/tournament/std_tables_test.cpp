@@ -30,7 +30,8 @@ AddressImage std_image() {
     o.put_u16(kChampionCameraYAddress + 14, 0xfffe);
     o.put_u8(kBlock88Address + 87, 0x88);
     for (std::uint32_t i = 0; i < 54; ++i) o.put_i16(kCamerasAddress + 2 * i, static_cast<std::int16_t>(-i));
-    for (std::uint32_t i = 0; i < 15; ++i) o.put_i16(kCamerasAddress + 108 + 2 * i, static_cast<std::int16_t>(1000 + i));
+    for (std::uint32_t i = 0; i < 15; ++i)
+        o.put_i16(kCamerasAddress + 108 + 2 * i, static_cast<std::int16_t>(1000 + i));
 
     using namespace bracket;
     for (std::uint32_t i = 0; i < 8; ++i) o.put_u16(kLaneWordsAddress + 2 * i, static_cast<std::uint16_t>(20 + i));
@@ -119,10 +120,8 @@ TEST(BracketCupFiles, TextsAreCutAtZeroOrThirtyTwoAndInvalidBytesReplaced) {
         std::string stored;
         std::string path;
     } cases[] = {
-        {std::string("A\\B\0C", 5), "A/B"},
-        {std::string(40, 'x'), std::string(32, 'x')},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},
-        {"bad\xff\\x", "bad\xef\xbf\xbd/x"},
+        {std::string("A\\B\0C", 5), "A/B"}, {std::string(40, 'x'), std::string(32, 'x')},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},     {"bad\xff\\x", "bad\xef\xbf\xbd/x"},
         {"cut\xc3", "cut\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "game/main/config.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "game/main/startup_discs.hpp"
@@ -68,8 +67,9 @@ TEST(LocalConfig, FailuresTellTheUserToCopyTheExample) {
     const fs::path bad = dir.write("bad.toml", std::string_view("disc_image = \"unterminated\n"));
     const std::string message = LocalConfig::load(bad).error().message;
     EXPECT_TRUE(message.starts_with(bad.string() + ": ")) << message;
-    EXPECT_TRUE(message.ends_with(" at line 1, column 27. Copy kq.local.example.toml to kq.local.toml and set "
-                                  "disc_image"))
+    EXPECT_TRUE(
+        message.ends_with(" at line 1, column 27. Copy kq.local.example.toml to kq.local.toml and set "
+                          "disc_image"))
         << message;
     EXPECT_GT(message.size(), config_failure(bad, " at line 1, column 27").size());
 

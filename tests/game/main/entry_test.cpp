@@ -1,8 +1,7 @@
 #include "game/main/entry.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 
 #include "formats/psx/exe.hpp"
 #include "game/main/config.hpp"
@@ -73,12 +72,14 @@ TEST_F(EntryFixture, UnattendedRunsShowNoBox) {
          "kq-game: use only one of --map, --map-id, --model, --scene and --title\n"},
         {{"--screenshot", "a.png", "--hidden", "--show"}, "kq-game: use either --hidden or --show, not both\n"},
         // The first-run choice is skipped; the missing configuration is fatal.
-        {{"--smoke", "10"}, "kq-game: " + (dir / "kq.local.toml").string() +
-                                ": No such file or directory. Copy kq.local.example.toml to kq.local.toml and "
-                                "set disc_image\n"},
-        {{"--smoke", "5", "--show"}, "kq-game: " + (dir / "kq.local.toml").string() +
-                                         ": No such file or directory. Copy kq.local.example.toml to kq.local.toml "
-                                         "and set disc_image\n"},
+        {{"--smoke", "10"},
+         "kq-game: " + (dir / "kq.local.toml").string() +
+             ": No such file or directory. Copy kq.local.example.toml to kq.local.toml and "
+             "set disc_image\n"},
+        {{"--smoke", "5", "--show"},
+         "kq-game: " + (dir / "kq.local.toml").string() +
+             ": No such file or directory. Copy kq.local.example.toml to kq.local.toml "
+             "and set disc_image\n"},
         // A failing app of an unattended run ends the same way.
         {{"--smoke", "5", "--show", "--config", config.string()}, "kq-game: the app failed\n"},
     };

@@ -1,15 +1,14 @@
 #include "game/main/game_data.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "disc/index.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/script/bubble.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/overlay_files.hpp"
-#include "formats/script/bubble.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/font_builder.hpp"
@@ -53,7 +52,8 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     // The executable's tables: the planted values, each from its own address.
     EXPECT_EQ(data.creature_types.size(), 180u);
     EXPECT_EQ(data.partner_type, test::kTestDiscCreatureType);
-    EXPECT_TRUE(std::ranges::any_of(data.map_table.entries, [](const auto& e) { return e.map_id == test::kTestDiscMapId; }));
+    EXPECT_TRUE(
+        std::ranges::any_of(data.map_table.entries, [](const auto& e) { return e.map_id == test::kTestDiscMapId; }));
     EXPECT_EQ(data.font.codes, test::synthetic_font().codes);
     EXPECT_EQ(data.start_tables.cup_schedule[179], static_cast<std::uint8_t>(3 + 179));
     EXPECT_EQ(data.door_records[23].models[0], 7);
@@ -121,9 +121,11 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_FALSE(data.fa_all->empty());
     // Partner type 1: voice block 1 in slot 3, battle section 1 (mark 101) in
     // slot 4; then SS, SL and SB; the load's stores are no changes.
-    const std::pair<std::uint8_t, std::uint8_t> banks[] = {
-        {3, 1}, {4, 101}, {0, test::kTestDiscFixedBankMarks[0]}, {1, test::kTestDiscFixedBankMarks[1]},
-        {8, test::kTestDiscFixedBankMarks[2]}};
+    const std::pair<std::uint8_t, std::uint8_t> banks[] = {{3, 1},
+                                                           {4, 101},
+                                                           {0, test::kTestDiscFixedBankMarks[0]},
+                                                           {1, test::kTestDiscFixedBankMarks[1]},
+                                                           {8, test::kTestDiscFixedBankMarks[2]}};
     for (const auto& [slot, mark] : banks) {
         ASSERT_NE(data.sound.bank_list.find(slot), nullptr) << int(slot);
         EXPECT_EQ(data.sound.bank_list.find(slot)->master_volume, mark) << int(slot);
@@ -138,7 +140,8 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     vram::Vram base = vram::new_vram();
     for (const auto& image : test::kTestDiscEtctimImages) {
         for (std::uint32_t y = image.y; y < image.y + image.h; ++y) {
-            for (std::uint32_t x = image.x; x < image.x + image.w; ++x) base.pixels()[y * vram::kWidth + x] = image.colour;
+            for (std::uint32_t x = image.x; x < image.x + image.w; ++x)
+                base.pixels()[y * vram::kWidth + x] = image.colour;
         }
     }
     EXPECT_TRUE(data.vram == base);
@@ -150,10 +153,10 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.iwa_model.vram.pixel(etc_a.x, etc_a.y), etc_a.colour);
     EXPECT_EQ(data.icons_4x4, vram::read_icons_4x4(base).value());
 
-    const model::TmdModel* models[] = {&data.tama_model.model, &data.iwa_model.model, &data.box_models[0],
-                                       &data.box_models[1],    &data.gand_model,      &data.abox_model,
+    const model::TmdModel* models[] = {&data.tama_model.model, &data.iwa_model.model,  &data.box_models[0],
+                                       &data.box_models[1],    &data.gand_model,       &data.abox_model,
                                        &data.listed_models[0], &data.listed_models[1], &data.listed_models[2],
-                                       &data.unti_model,       &data.medal_model,     &data.taka_model};
+                                       &data.unti_model,       &data.medal_model,      &data.taka_model};
     for (std::size_t i = 0; i < test::kTestDiscModels.size(); ++i) {
         EXPECT_EQ(first_vertex_x(*models[i]), test::test_disc_model_base(i)) << test::kTestDiscModels[i];
     }
@@ -168,7 +171,8 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.life_image.width, life.w);
     EXPECT_EQ(data.life_image.height, life.h);
     const auto life_rgba = tim::color_to_rgba(life.colour);
-    EXPECT_EQ(Bytes(data.life_image.rgba.end() - 4, data.life_image.rgba.end()), Bytes(life_rgba.begin(), life_rgba.end()));
+    EXPECT_EQ(Bytes(data.life_image.rgba.end() - 4, data.life_image.rgba.end()),
+              Bytes(life_rgba.begin(), life_rgba.end()));
     EXPECT_EQ(data.map_script, test::test_disc_map_script());
     EXPECT_EQ(data.dg_scripts, test::test_disc_dg_scripts());
 
@@ -213,11 +217,14 @@ Bytes changed_exe(const std::function<void(test::ExeBuilder&)>& change) {
 TEST(GameData, TheFirstFailureEndsTheLoadWithItsMessageUnchanged) {
     const FailureCase cases[] = {
         {"the index", nullptr, nullptr, ""},
-        {"a missing ETCTIM_E.BIN comes after every sound file",
-         [](auto& d) { d.remove_file("/ETCDAT/ETCTIM_E.BIN"); }, nullptr, "disc file /ETCDAT/ETCTIM_E.BIN not found"},
+        {"a missing ETCTIM_E.BIN comes after every sound file", [](auto& d) { d.remove_file("/ETCDAT/ETCTIM_E.BIN"); },
+         nullptr, "disc file /ETCDAT/ETCTIM_E.BIN not found"},
         {"SB.VHB is read before ETCTIM_E.BIN",
-         [](auto& d) { d.remove_file("/ETCDAT/ETCTIM_E.BIN"); d.remove_file("/SOUND/VHB/SB.VHB"); }, nullptr,
-         "disc file /SOUND/VHB/SB.VHB not found"},
+         [](auto& d) {
+             d.remove_file("/ETCDAT/ETCTIM_E.BIN");
+             d.remove_file("/SOUND/VHB/SB.VHB");
+         },
+         nullptr, "disc file /SOUND/VHB/SB.VHB not found"},
         {"an executable table outside the executable comes before any sound file",
          [](auto& d) { d.remove_file("/SOUND/VHB/ESALL.VHB"); },
          [](auto& e) { e.put_u32(bubble::kFrameListsAddress + 4 * 5, 0x80000000); },

@@ -50,9 +50,9 @@ struct TimViewer : ::testing::Test {
     OpenedDisc open(const std::vector<std::string>& args) {
         test::DiscBuilder builder;
         test::install_boot_exe(builder, test::ExeBuilder().build());
-        builder.add_file("/PICS/TWO.TIM", test::concat({test::build_tim(test::tim4(0, 0, 4, 2, indices, 0, 480, clut)),
-                                                         test::build_tim(test::tim16(0, 0, 3, 2, colours)),
-                                                         Bytes(10, 0xee)}));
+        builder.add_file("/PICS/TWO.TIM",
+                         test::concat({test::build_tim(test::tim4(0, 0, 4, 2, indices, 0, 480, clut)),
+                                       test::build_tim(test::tim16(0, 0, 3, 2, colours)), Bytes(10, 0xee)}));
         return open_built_disc(dir, builder, args, options);
     }
     LaunchOptions options;
@@ -66,12 +66,24 @@ TEST_F(TimViewer, ShowsTheChosenBlockInTheChosenPalette) {
         std::uint32_t width, height;
         std::array<std::uint8_t, 4> first, last;
     } cases[] = {
-        {{"--tim", "/pics/two.tim", "--hidden"}, "/pics/two.tim block 0 / palette 0 (10 trailing bytes)", 4, 2,
-         colour(clut[0]), colour(clut[7])},
+        {{"--tim", "/pics/two.tim", "--hidden"},
+         "/pics/two.tim block 0 / palette 0 (10 trailing bytes)",
+         4,
+         2,
+         colour(clut[0]),
+         colour(clut[7])},
         {{"--tim", "/PICS/TWO.TIM", "--palette", "1", "--hidden"},
-         "/PICS/TWO.TIM block 0 / palette 1 (10 trailing bytes)", 4, 2, colour(clut[16]), colour(clut[23])},
+         "/PICS/TWO.TIM block 0 / palette 1 (10 trailing bytes)",
+         4,
+         2,
+         colour(clut[16]),
+         colour(clut[23])},
         {{"--tim", "/PICS/TWO.TIM", "--block", "1", "--smoke", "1"},
-         "/PICS/TWO.TIM block 1 / palette 0 (10 trailing bytes)", 3, 2, colour(colours[0]), colour(colours[5])},
+         "/PICS/TWO.TIM block 1 / palette 0 (10 trailing bytes)",
+         3,
+         2,
+         colour(colours[0]),
+         colour(colours[5])},
     };
     for (const auto& c : cases) {
         OpenedDisc disc = open(c.args);
@@ -148,11 +160,14 @@ TEST_F(MapViewer, ShowsTheBackgroundInTheChosenPalette) {
         std::string caption;
         std::uint16_t first, last_used;  // pixel (0, 0) and (127, 127)
     } cases[] = {
-        {{"--map", "/MAP/MAP1/GOOD.MAP", "--hidden"}, "/MAP/MAP1/GOOD.MAP static background / palette 0", 0,
-         254 % 200},
+        {{"--map", "/MAP/MAP1/GOOD.MAP", "--hidden"}, "/MAP/MAP1/GOOD.MAP static background / palette 0", 0, 254 % 200},
         {{"--map", "/MAP/MAP1/GOOD.MAP", "--palette", "1", "--hidden"},
-         "/MAP/MAP1/GOOD.MAP static background / palette 1", 0x100, 0x100 + 254 % 200},
-        {{"--map-id", "0", "--palette", "1", "--hidden"}, "/MAP/MAP1/GOOD.MAP static background / palette 1", 0x100,
+         "/MAP/MAP1/GOOD.MAP static background / palette 1",
+         0x100,
+         0x100 + 254 % 200},
+        {{"--map-id", "0", "--palette", "1", "--hidden"},
+         "/MAP/MAP1/GOOD.MAP static background / palette 1",
+         0x100,
          0x100 + 254 % 200},
     };
     for (const auto& c : cases) {
@@ -256,10 +271,11 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
 TEST_F(TestDiscRun, AScreenshotOfNothingDrawnGivesUp) {
     const Ran ran = run("--tim /KQTEST/CLEAR.TIM --screenshot " + quoted(dir / "clear.png"));
     EXPECT_EQ(ran.code, 1);
-    EXPECT_EQ(ran.out, "Zendrak World on the kq engine • /KQTEST/CLEAR.TIM block 0 / palette 0 (0 trailing bytes) • "
-                       "Esc: exit\n"
-                       "kq-game: no rendered screenshot after 600 frames\n"
-                       "kq-game: viewer exited with error 1\n");
+    EXPECT_EQ(ran.out,
+              "Zendrak World on the kq engine • /KQTEST/CLEAR.TIM block 0 / palette 0 (0 trailing bytes) • "
+              "Esc: exit\n"
+              "kq-game: no rendered screenshot after 600 frames\n"
+              "kq-game: viewer exited with error 1\n");
     EXPECT_FALSE(fs::exists(dir / "clear.png"));
 }
 
@@ -292,7 +308,7 @@ void expect_title_picture(const std::vector<std::uint8_t>& frame) {
     ASSERT_EQ(frame.size(), std::size_t{kWindowWidth} * kWindowHeight * 4);
     const test::RgbaPicture title = test::test_disc_title_picture();
     const std::pair<std::uint32_t, std::uint32_t> points[] = {
-        {0, 0},   {40, 30},  {79, 0},   {80, 0},    {79, 59},   {80, 60},  {200, 100},
+        {0, 0},     {40, 30},   {79, 0},    {80, 0},  {79, 59}, {80, 60},   {200, 100},
         {160, 120}, {239, 179}, {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200},
     };
     for (const auto& [tx, ty] : points) {
@@ -338,8 +354,8 @@ void expect_map_picture(const std::vector<std::uint8_t>& frame, std::uint32_t pa
     const test::RgbaPicture map = test::test_disc_map_picture(palette);
     const Pixel clear = {9, 10, 14, 255};
     const std::pair<std::uint32_t, std::uint32_t> points[] = {
-        {0, 0}, {63, 63}, {64, 0}, {0, 64}, {127, 127}, {128, 0}, {200, 64}, {255, 127},
-        {256, 0}, {319, 63}, {320, 64}, {383, 127},
+        {0, 0},    {63, 63},   {64, 0},  {0, 64},   {127, 127}, {128, 0},
+        {200, 64}, {255, 127}, {256, 0}, {319, 63}, {320, 64},  {383, 127},
     };
     for (const auto& [mx, my] : points) {
         Pixel want = pixel(map.rgba, map.width, mx, my);
@@ -352,8 +368,8 @@ void expect_map_picture(const std::vector<std::uint8_t>& frame, std::uint32_t pa
                                          << "): " << show(got) << " instead of " << show(want);
         }
     }
-    for (const auto& [wx, wy] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-             {0, 0}, {95, 300}, {864, 300}, {480, 231}, {480, 488}}) {
+    for (const auto& [wx, wy] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {95, 300}, {864, 300}, {480, 231}, {480, 488}}) {
         const Pixel got = pixel(frame, kWindowWidth, wx, wy);
         EXPECT_TRUE(near(got, clear)) << "window (" << wx << ", " << wy << "): " << show(got);
     }

@@ -1,8 +1,7 @@
 #include "game/main/options.hpp"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 
 #include "support/save_builder.hpp"
@@ -159,21 +158,24 @@ TEST(LaunchOptions, AcceptedCommandLines) {
         {{"--hidden"}, [](const LaunchOptions& o) { EXPECT_FALSE(o.visible); }},
         {{"--show"}, [](const LaunchOptions& o) { EXPECT_TRUE(o.visible); }},
         {{"--trigger", "0x16C", "--trigger", "5", "--trigger", "0x+1f", "--trigger", "800"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.triggers, (std::vector<std::uint16_t>{364, 5, 31, 800})); }},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.triggers, (std::vector<std::uint16_t>{364, 5, 31, 800}));
+         }},
         {{"--card", "3=20", "--card", "+4=9", "--card", "70=1"},
          [](const LaunchOptions& o) {
              EXPECT_EQ(o.cards, (std::vector<CountPreset>{{3, 9}, {4, 9}, {70, 1}}));
          }},
         {{"--item", "0x1F=3", "--item", "7=255"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.items, (std::vector<CountPreset>{{31, 3}, {7, 255}})); }},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.items, (std::vector<CountPreset>{{31, 3}, {7, 255}}));
+         }},
         {{"--pstat", "255=7", "--pstat", "+0=1"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.pstats, (std::vector<PstatPreset>{{255, 7}, {0, 1}})); }},
-        {{"--battle-result", "win"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Won); }},
-        {{"--battle-result", "won"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Won); }},
-        {{"--battle-result", "flee"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Fled); }},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.pstats, (std::vector<PstatPreset>{{255, 7}, {0, 1}}));
+         }},
+        {{"--battle-result", "win"}, [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Won); }},
+        {{"--battle-result", "won"}, [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Won); }},
+        {{"--battle-result", "flee"}, [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Fled); }},
         {{"--battle-result", "lose", "--battle-result", "fled"},
          [](const LaunchOptions& o) { EXPECT_EQ(o.battle_result, BattleResult::Fled); }},
         {{"--curling-result", "perfect"}, [](const LaunchOptions& o) { EXPECT_EQ(o.curling_result, 2); }},
@@ -188,10 +190,17 @@ TEST(LaunchOptions, AcceptedCommandLines) {
              EXPECT_EQ(o.lives, 3);
          }},
         {{"--partner-stats", "100,50,1,2,3,4"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.partner_stats, (PartnerStats{100, 50, 1, 2, 3, 4})); }},
-        {{"--call", "0x10:5"}, [](const LaunchOptions& o) { EXPECT_EQ(o.call, (ScriptCall{16, 5})); }},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.partner_stats, (PartnerStats{100, 50, 1, 2, 3, 4}));
+         }},
+        {{"--call", "0x10:5"},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.call, (ScriptCall{16, 5}));
+         }},
         {{"--moves", "1,2,3"},
-         [](const LaunchOptions& o) { EXPECT_EQ(o.moves, (std::vector<std::uint8_t>{1, 2, 3})); }},
+         [](const LaunchOptions& o) {
+             EXPECT_EQ(o.moves, (std::vector<std::uint8_t>{1, 2, 3}));
+         }},
         {{"--scene", "3", "--scene", "4", "--exit", "2", "--partner", "KOTO", "--npcs", "--tamer-at", "100,-50",
           "--partner-at", "1.5,2", "--walk", "up:60", "--mouse", "0:1"},
          [](const LaunchOptions& o) {

@@ -73,10 +73,8 @@ TEST(OverlayFiles, AFailedReadCarriesTheOverlaysName) {
 
 TEST(ListedTmd, ReadsAndParsesEachRowPassingFailuresOn) {
     const Bytes garbage(40, 0xee);
-    const test::BuiltDisc built = test::DiscBuilder()
-                                      .add_file("/ETCNA/DOSYA.TMD", small_tmd(11))
-                                      .add_file("/ETCNA/T_YAMA.TMD", garbage)
-                                      .build();
+    const test::BuiltDisc built =
+        test::DiscBuilder().add_file("/ETCNA/DOSYA.TMD", small_tmd(11)).add_file("/ETCNA/T_YAMA.TMD", garbage).build();
     auto image = built.open().value();
     const auto index = disc::build_index(image).value();
 

@@ -2,12 +2,11 @@
 // Runs a built program as a user would, from a folder of the test's own,
 // with no display: its standard output and its exit code.
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 
 namespace kq::main {
 
@@ -20,8 +19,10 @@ struct Ran {
 inline std::string quoted(const std::filesystem::path& p) {
     std::string out = "'";
     for (const char c : p.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -29,8 +30,8 @@ inline std::string quoted(const std::filesystem::path& p) {
 // Runs `program` with `args` (shell words, already quoted where needed) from
 // the folder `cwd`. Without a display the window cannot open on the dummy
 // video driver; `video_driver` "offscreen" renders without one.
-inline Ran run_program(const std::filesystem::path& program, const std::string& args,
-                       const std::filesystem::path& cwd, std::string_view video_driver = "dummy") {
+inline Ran run_program(const std::filesystem::path& program, const std::string& args, const std::filesystem::path& cwd,
+                       std::string_view video_driver = "dummy") {
 #ifdef KQ_PROGRAM_PRELOAD
     // Sanitizer builds: the program keeps Mesa's driver loaded to its end, so
     // that the leak suppressions can name what the driver leaves behind.
@@ -38,9 +39,9 @@ inline Ran run_program(const std::filesystem::path& program, const std::string& 
 #else
     const std::string preload;
 #endif
-    const std::string command = "cd " + quoted(cwd) + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" +
-                                std::string(video_driver) + " SDL_AUDIODRIVER=dummy " + preload + quoted(program) +
-                                " " + args + " 2>/dev/null";
+    const std::string command = "cd " + quoted(cwd) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" + std::string(video_driver) +
+                                " SDL_AUDIODRIVER=dummy " + preload + quoted(program) + " " + args + " 2>/dev/null";
     Ran ran;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return ran;

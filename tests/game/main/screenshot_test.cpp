@@ -1,7 +1,6 @@
 #include "game/main/screenshot.hpp"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "engine/app.hpp"
@@ -46,9 +45,13 @@ TEST(ScreenshotTrigger, WhenEachRunAsksForItsScreenshotOrEnds) {
         {std::nullopt, 1, {{1, A::ExitSuccess}}, ""},
         // A screenshot run captures at the 30th settled frame, or at the smoke
         // count, and gives up 601 frames after that when nothing was accepted.
-        {"a.png", std::nullopt, {{30, A::RequestScreenshot}, {631, A::ExitFailure}},
+        {"a.png",
+         std::nullopt,
+         {{30, A::RequestScreenshot}, {631, A::ExitFailure}},
          "kq-game: no rendered screenshot after 600 frames\n"},
-        {"a.png", 5, {{5, A::RequestScreenshot}, {606, A::ExitFailure}},
+        {"a.png",
+         5,
+         {{5, A::RequestScreenshot}, {606, A::ExitFailure}},
          "kq-game: no rendered screenshot after 600 frames\n"},
         // Neither: the run goes on until the window closes.
         {std::nullopt, std::nullopt, {}, ""},
@@ -141,7 +144,8 @@ struct TriggerApp {
             auto requests = world.resource_mut<engine::ScreenshotRequests>();
             if (!requests || requests->pending.empty()) return;
             const bool drawn = picture_from != 0 && app.frame_count() >= picture_from;
-            requests->image = engine::ScreenshotImage{2, 1, {0, 0, 0, 255, drawn ? std::uint8_t{90} : std::uint8_t{0}, 0, 0, 255}};
+            requests->image =
+                engine::ScreenshotImage{2, 1, {0, 0, 0, 255, drawn ? std::uint8_t{90} : std::uint8_t{0}, 0, 0, 255}};
             requests->captured = std::move(requests->pending);
             requests->pending.clear();
             engine::deliver_screenshots(world);
@@ -192,11 +196,10 @@ TEST(ImageView, ScaleFitsThePictureAndKeepsWholeFactorsWhenEnlarging) {
         std::uint32_t w, h;
         float scale;
     } cases[] = {
-        {320, 240, 2.0f},            // min(2.81, 2.71) rounded down
-        {256, 256, 2.0f},            // min(3.52, 2.54)
-        {64, 32, 14.0f},             // min(14.06, 20.3)
-        {900, 650, 1.0f},
-        {1800, 650, 0.5f},           // shrinking keeps the exact factor
+        {320, 240, 2.0f},                       // min(2.81, 2.71) rounded down
+        {256, 256, 2.0f},                       // min(3.52, 2.54)
+        {64, 32, 14.0f},                        // min(14.06, 20.3)
+        {900, 650, 1.0f},   {1800, 650, 0.5f},  // shrinking keeps the exact factor
         {1000, 1300, 0.5f},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(image_view_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;

@@ -1,8 +1,7 @@
 #include "game/record/record.hpp"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 
 #include "engine/screenshot.hpp"
 #include "engine/world.hpp"
@@ -115,7 +114,8 @@ TEST(RecordFiles, SoundPathAndCreationFailure) {
 // A stream of the given samples, then its end.
 class ListStream final : public SampleStream {
 public:
-    explicit ListStream(std::deque<float> samples, int* pulled = nullptr) : samples_(std::move(samples)), pulled_(pulled) {}
+    explicit ListStream(std::deque<float> samples, int* pulled = nullptr)
+        : samples_(std::move(samples)), pulled_(pulled) {}
     std::optional<float> next() override {
         if (pulled_) ++*pulled_;
         if (samples_.empty()) return std::nullopt;
@@ -140,9 +140,8 @@ private:
 
 TEST(SoundCapture, SamplesConvertByScalingClampingAndTruncating) {
     const std::pair<float, std::int16_t> cases[] = {
-        {0.0f, 0},          {0.5f, 16384},     {-0.5f, -16384},   {1.0f, 32767},
-        {-1.0f, -32768},    {2.5f, 32767},     {-3.0f, -32768},   {0.00004f, 1},
-        {-0.00004f, -1},    {0.99999f, 32767}, {std::nanf(""), 0},
+        {0.0f, 0},       {0.5f, 16384}, {-0.5f, -16384}, {1.0f, 32767},     {-1.0f, -32768},    {2.5f, 32767},
+        {-3.0f, -32768}, {0.00004f, 1}, {-0.00004f, -1}, {0.99999f, 32767}, {std::nanf(""), 0},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(to_i16(value), expected) << value;
 }
@@ -172,9 +171,9 @@ TEST(SoundCapture, EachStepAddsItsShareOfASecondOfMusicPlusEffects) {
     const auto sample = [&](std::size_t i) {
         return static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     };
-    EXPECT_EQ(sample(0), 12288);   // 0.25 + 0.125
-    EXPECT_EQ(sample(1), -4096);   // -0.25 + 0.125
-    EXPECT_EQ(sample(2), 4096);    // music ended: effects alone
+    EXPECT_EQ(sample(0), 12288);  // 0.25 + 0.125
+    EXPECT_EQ(sample(1), -4096);  // -0.25 + 0.125
+    EXPECT_EQ(sample(2), 4096);   // music ended: effects alone
     EXPECT_EQ(sample(2 * 2646 * 2 - 1), 4096);
 }
 
