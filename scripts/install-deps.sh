@@ -11,6 +11,7 @@ packages=(
   libgl1-mesa-dri libegl1 libegl-mesa0
   xvfb xauth xfonts-base zenity
   xorriso ffmpeg python3
+  clang-format
 )
 # libFuzzer for the fuzz targets, only when asked for: bash scripts/install-deps.sh --fuzz
 if [ "${1:-}" = "--fuzz" ]; then

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything and runs every test: once
-# in an optimised build with warnings as errors, once under AddressSanitizer and
+# Sets up a fresh Debian machine, checks the house format and floors, builds
+# everything and runs every test: once in an optimised build with warnings as
+# errors (the build type of scripts/run.sh), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+echo "== house checks"
+bash scripts/format.sh --check
+bash scripts/check-floors.sh
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

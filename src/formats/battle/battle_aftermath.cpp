@@ -1,6 +1,9 @@
 #include "formats/battle/battle_aftermath.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 
 namespace kq::battle {
 
@@ -48,33 +51,39 @@ std::uint32_t take_random_items(game_state::GameState& state, std::span<std::uin
 
 std::vector<std::uint8_t> command_list(const BattleTables& tables, std::int16_t stat,
                                        std::array<std::uint8_t, 3> slots) {
-    std::vector<std::uint8_t> out{11, 1};
+    // At most 11, 1, five commands, three slots and 3: built in place, then copied once.
+    std::array<std::uint8_t, 11> list{};
+    std::size_t n = 0;
+    const auto add = [&](std::initializer_list<std::uint8_t> codes) {
+        for (const std::uint8_t c : codes) list[n++] = c;
+    };
+    add({11, 1});
     bool slot_commands = false;
     if (stat > 499) {
-        out.insert(out.end(), {7, 6, 5});
+        add({7, 6, 5});
         slot_commands = true;
     } else {
         const std::size_t h = stat < -99 ? 0 : static_cast<std::size_t>(std::max(0, stat / 100));
         switch (tables.command_sets[h]) {
             case 3: break;
-            case 4: out.push_back(2); break;
-            case 5: out.insert(out.end(), {4, 2}); break;
-            case 7: out.insert(out.end(), {7, 5, 4, 2}); break;
-            case 8: out.insert(out.end(), {7, 6, 5, 4, 2}); break;
+            case 4: add({2}); break;
+            case 5: add({4, 2}); break;
+            case 7: add({7, 5, 4, 2}); break;
+            case 8: add({7, 6, 5, 4, 2}); break;
             case 9:
-                out.insert(out.end(), {7, 6, 5});
+                add({7, 6, 5});
                 slot_commands = true;
                 break;
-            default: out.insert(out.end(), {7, 6, 5}); break;
+            default: add({7, 6, 5}); break;
         }
     }
     if (slot_commands) {
         for (std::size_t s = 3; s-- > 0;) {
-            if (slots[s] != kEmptySlot) out.push_back(static_cast<std::uint8_t>(8 + s));
+            if (slots[s] != kEmptySlot) add({static_cast<std::uint8_t>(8 + s)});
         }
     }
-    out.push_back(3);
-    return out;
+    add({3});
+    return {list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 }  // namespace kq::battle

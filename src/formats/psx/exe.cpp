@@ -6,7 +6,6 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe_tables.hpp"
-#include "formats/text/font.hpp"
 
 namespace kq::exe {
 
@@ -114,6 +113,35 @@ Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t
     return bytes_at(loaded(exe), address, n);
 }
 
+Result<Bytes> read_string(const PsxExe& exe, std::uint32_t address) {
+    const std::uint32_t rel = address - exe.text_address;
+    if (address < exe.text_address || rel >= exe.text_size) {
+        return invalid_data("string 0x{:08x} is outside the executable", address);
+    }
+    const std::uint64_t offset = kHeaderSize + rel;
+    if (offset >= exe.bytes.size()) return invalid_data("unterminated string");
+    const auto begin = exe.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+    const auto end = std::find(begin, exe.bytes.end(), 0);
+    if (end == exe.bytes.end()) return invalid_data("unterminated string");
+    return Bytes(begin, end);
+}
+
+Result<std::vector<Bytes>> read_string_table(const PsxExe& exe, std::uint32_t address, std::uint32_t count) {
+    KQ_TRY(const auto table, exe_address_range(exe, address, 4ull * count));
+    std::vector<Bytes> out;
+    out.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t pointer = bytes::le32(table.data() + 4 * i);
+        if (pointer == 0) {
+            out.emplace_back();
+            continue;
+        }
+        KQ_TRY(auto s, read_string(exe, pointer));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 std::string sha1_hex(View bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -142,7 +170,7 @@ Result<StartTables> read_tables_801348bc(View bytes) {
     KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));
     StartTables tables;
     KQ_TRY(tables.cup_schedule, read_block<180>(exe, 0x801348bc));
-    KQ_TRY(tables.schedule_strings, font::exe_string_table(bytes, exe, 0x80134860, 23));
+    KQ_TRY(tables.schedule_strings, read_string_table(exe, 0x80134860, 23));
     KQ_TRY(tables.brain_to_command, read_block<5>(exe, 0x8013b88c));
     return tables;
 }

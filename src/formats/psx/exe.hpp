@@ -77,6 +77,14 @@ Result<std::int32_t> read_i32(const PsxExe& exe, std::uint32_t address);
 // A copy of n bytes at an address.
 Result<Bytes> read_bytes(const PsxExe& exe, std::uint32_t address, std::uint64_t n);
 
+// The bytes from `address` up to, not including, the first zero byte; the
+// start must lie in the text, the search runs to the end of the file. Fails
+// with "string 0x{address} is outside the executable" or "unterminated string".
+Result<Bytes> read_string(const PsxExe& exe, std::uint32_t address);
+// `count` strings through a table of 32-bit pointers at `address`; a zero
+// pointer gives an empty string.
+Result<std::vector<Bytes>> read_string_table(const PsxExe& exe, std::uint32_t address, std::uint32_t count);
+
 // A raw memory image without a header (an overlay file such as BTL_REL.BIN)
 // that the game loads at `load_address`; a view on bytes owned by the caller.
 struct Overlay {
