@@ -1,8 +1,66 @@
 #include "formats/menus/title.hpp"
 
+#include <algorithm>
+
 #include "base/bytes.hpp"
 
 namespace kq::title {
+
+FadeStep step_fade(FadeRamp& ramp, std::uint8_t idle_level) {
+    if (ramp.in_counter != 0) {
+        // A ramp with no steps has nothing to divide by: it jumps to black.
+        const auto step = static_cast<std::uint8_t>(ramp.in_steps == 0 ? 255 : 160 / ramp.in_steps);
+        const unsigned sum = unsigned{ramp.level} + step;
+        ramp.level = static_cast<std::uint8_t>(std::min(std::min(sum, 255u), unsigned{FadeRamp::kDark}));
+        // The phase stays on until its owner stops it, so the count stops at
+        // its top instead of wrapping to "off".
+        if (ramp.in_counter != 0xffff) ++ramp.in_counter;
+        return {true, ramp.level};
+    }
+    if (ramp.out_counter != 0) {
+        if (ramp.out_counter < ramp.out_steps) {
+            auto product = static_cast<std::int16_t>((160 / ramp.out_steps) * ramp.out_counter);
+            if (product <= 0) product = static_cast<std::int16_t>(ramp.out_counter);
+            const auto level = static_cast<std::int16_t>(160 - product);
+            ramp.level = level <= 0 ? 0 : static_cast<std::uint8_t>(level);
+            ++ramp.out_counter;
+            return {true, ramp.level};
+        }
+        ramp.out_counter = 0;
+    }
+    return {false, idle_level};
+}
+
+LandingTimer new_landing_timer(std::int32_t countdown) {
+    LandingTimer t;
+    t.countdown = countdown;
+    t.fade = FadeRamp::brightening();
+    return t;
+}
+
+std::uint8_t step_landing_timer(LandingTimer& t, std::uint16_t pads) {
+    constexpr std::uint16_t kStart = 0x800;
+    if (t.ending && t.fade.in_counter > 39) return t.start_pressed ? kLandingStart : kLandingTimeout;
+    if (!t.ending) {
+        const std::int32_t before = t.countdown;
+        t.countdown = before == INT32_MIN ? before : before - 1;
+        if (before <= 1) {
+            t.ending = true;
+            t.fade.darken();
+        } else if ((pads & kStart) != 0 && t.fade.in_counter == 0 && t.fade.out_counter == 0) {
+            t.start_pressed = true;
+            t.cues.push_back(3);
+            t.ending = true;
+            t.fade.darken();
+        }
+    }
+    t.blink_phase = static_cast<std::uint16_t>((t.blink_phase + (t.start_pressed ? 30 : 1)) % 60);
+    t.prompt_visible = t.blink_phase < 30;
+    const FadeStep r = step_fade(t.fade, static_cast<std::uint8_t>(t.blink_phase));
+    t.fade_active = r.active;
+    t.fade_level = r.level;
+    return kLandingRunning;
+}
 
 void place_page_sprites(std::span<const std::uint8_t> sprites, std::size_t first_index, std::uint8_t mode,
                         std::uint8_t submode, std::uint8_t selection, std::vector<TitleSpriteEntry>& out) {

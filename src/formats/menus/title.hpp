@@ -1,13 +1,101 @@
 #pragma once
-// The title screen's sprite pages: the placement of a page's sprites with
-// the current selection lit.
+// The title screen's pieces: the brightness ramp with which the title, the
+// menus and the field fade to black and back, the landing screen's countdown,
+// and the sprite pages with the current selection lit.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "formats/psx/vram.hpp"
+#include "formats/text/dialogue.hpp"
+
 namespace kq::title {
+
+// A darkness ramp: level 0 is no veil, 160 full darkness; whoever draws the
+// veil uses an opacity of min(level / 128, 1). At most one of the two phases
+// runs; a counter of 0 means its phase is off.
+struct FadeRamp {
+    std::uint16_t in_counter = 0;  // darkening: frames counted from 1
+    std::uint16_t in_steps = 0;
+    std::uint16_t out_counter = 0;  // brightening: frames counted from 1
+    std::uint16_t out_steps = 0;
+    std::uint8_t level = 0;
+
+    static constexpr std::uint16_t kSteps = 41;  // a 40-frame fade
+    static constexpr std::uint8_t kDark = 160;
+
+    // Starts the fade to black from the current level.
+    void darken() {
+        out_counter = 0;
+        in_counter = 1;
+        in_steps = kSteps;
+    }
+    // Starts the fade from black.
+    void brighten() {
+        in_counter = 0;
+        out_counter = 1;
+        out_steps = kSteps;
+    }
+    static FadeRamp darkening(std::uint8_t level = 0) {
+        FadeRamp r;
+        r.level = level;
+        r.darken();
+        return r;
+    }
+    static FadeRamp brightening(std::uint8_t level = 0) {
+        FadeRamp r;
+        r.level = level;
+        r.brighten();
+        return r;
+    }
+
+    bool operator==(const FadeRamp&) const = default;
+};
+
+struct FadeStep {
+    bool active = false;
+    std::uint8_t level = 0;
+
+    bool operator==(const FadeStep&) const = default;
+};
+
+// One frame of the ramp. The darkening adds 160 / steps a frame up to 160 and
+// stays active until its owner stops it; the brightening runs 160 - 3, 160 -
+// 6, ... for steps - 1 frames and then turns idle. An idle ramp gives
+// `idle_level` unchanged.
+FadeStep step_fade(FadeRamp& ramp, std::uint8_t idle_level);
+
+// The landing screen (waiting for Start): its countdown, blinking prompt and
+// ramp.
+struct LandingTimer {
+    std::vector<std::uint8_t> cues;  // 3 = confirm; drained by the owner
+    std::int32_t countdown = 0;      // frames before the opening movie
+    bool fade_active = false;
+    std::uint8_t fade_level = 0;
+    std::uint16_t blink_phase = 0;  // 0..59
+    FadeRamp fade;
+    bool start_pressed = false;
+    bool ending = false;  // the ramp to black has started
+    bool prompt_visible = false;
+
+    bool operator==(const LandingTimer&) const = default;
+};
+
+// A timer counting `countdown` frames, its ramp brightening.
+LandingTimer new_landing_timer(std::int32_t countdown);
+
+inline constexpr std::uint8_t kLandingRunning = 2;
+inline constexpr std::uint8_t kLandingStart = 0;
+inline constexpr std::uint8_t kLandingTimeout = 1;
+
+// One frame of the landing screen with the frame's pad word: 2 while it runs;
+// once the darkening that Start or the end of the countdown began has counted
+// 40 frames (the first being the frame of Start), 0 after Start, 1 after the
+// timeout. Start counts only while neither ramp phase runs.
+std::uint8_t step_landing_timer(LandingTimer& timer, std::uint16_t pads);
 
 // One sprite of a title page as the title renderer draws it.
 struct TitleSpriteEntry {
