@@ -11,6 +11,7 @@
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
 #include "support/seq_builder.hpp"
+#include "support/source_dir.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/vab_builder.hpp"
 
@@ -22,7 +23,7 @@ using test::SeqBuilder;
 using test::VabBuilder;
 
 namespace fs = std::filesystem;
-const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
+const fs::path kGoldenDir = test::source_dir(__FILE__) / "golden";
 
 template <typename T>
 std::string message_of(const Result<T>& r) {

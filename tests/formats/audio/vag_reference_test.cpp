@@ -17,6 +17,7 @@
 #include "formats/audio/vab.hpp"
 #include "formats/psx/exe.hpp"
 #include "support/ffmpeg_reference.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kq::vab {
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
+const fs::path kGoldenDir = test::source_dir(__FILE__) / "golden";
 
 struct Reference {
     std::string file;

@@ -11,6 +11,7 @@
 #include "formats/battle/battle_loop.hpp"
 #include "support/battle_builder.hpp"
 #include "support/recording_battle_host.hpp"
+#include "support/source_dir.hpp"
 
 namespace kq::battle_loop {
 namespace {
@@ -90,7 +91,7 @@ std::string run() {
 }
 
 TEST(BattleLoop, SixHundredFramesMatchTheGoldenText) {
-    const fs::path golden = fs::path(__FILE__).parent_path() / "battle_loop_golden.txt";
+    const fs::path golden = test::source_dir(__FILE__) / "battle_loop_golden.txt";
     const std::string actual = run();
     std::ifstream in(golden, std::ios::binary);
     std::stringstream expected;

@@ -14,6 +14,7 @@
 #include "formats/battle/battle_result.hpp"
 #include "support/battle_arena.hpp"
 #include "support/battle_builder.hpp"
+#include "support/source_dir.hpp"
 
 namespace kq::battle_hits {
 namespace {
@@ -133,7 +134,7 @@ TEST(BattleRun, WholeBattlesMatchTheGoldenText) {
     };
     std::string actual;
     for (const BattleSetup& s : setups) actual += run(s) + "\n";
-    const fs::path golden = fs::path(__FILE__).parent_path() / "battle_run_golden.txt";
+    const fs::path golden = test::source_dir(__FILE__) / "battle_run_golden.txt";
     std::ifstream in(golden, std::ios::binary);
     std::stringstream expected;
     expected << in.rdbuf();

@@ -14,6 +14,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/state/poop.hpp"
 #include "support/care_builder.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kq::partner {
@@ -159,7 +160,7 @@ TEST(CareLifespan, CaredForAndNeglectedPartners) {
     EXPECT_NE(neglected.find("dies of sickness"), std::string::npos);
     EXPECT_EQ(neglected.find("evolves into kind 3;"), std::string::npos);
 
-    const fs::path expected_path = fs::path(__FILE__).parent_path() / "care_lifespan_expected.txt";
+    const fs::path expected_path = test::source_dir(__FILE__) / "care_lifespan_expected.txt";
     const std::string expected = test::read_text(expected_path);
     if (actual != expected) {
         std::ofstream(fs::path(expected_path).replace_extension(".actual.txt"), std::ios::binary) << actual;

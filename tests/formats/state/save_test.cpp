@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/save_builder.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kq::save {
@@ -60,7 +61,7 @@ std::string edited(const std::function<void(Json&)>& edit) {
 // ---- Writing ----
 
 TEST(SaveJson, GoldenText) {
-    const fs::path golden = fs::path(__FILE__).parent_path() / "save_golden.json";
+    const fs::path golden = test::source_dir(__FILE__) / "save_golden.json";
     const std::string actual = test::save_text(test::populated_save());
     const std::string expected = test::read_text(golden);
     if (actual != expected) {
