@@ -5,6 +5,7 @@
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/script/scene_helpers.hpp"
 #include "formats/text/font.hpp"
 
 namespace kq::map {
@@ -273,7 +274,9 @@ Result<std::vector<std::uint16_t>> tfs_tile(const TfsTextures& tfs, std::uint32_
     KQ_TRY(const auto colours, tfs_palette_colours(tfs, palette));
     std::vector<std::uint16_t> image = tfs_cell_index(tfs);
     // As a signed index an empty pixel is -1, outside the palette: colour 0.
-    for (std::uint16_t& pixel : image) pixel = pixel < colours.size() ? colours[pixel] : 0;
+    const std::vector<std::uint32_t> mapped = scene_view::map_indices(
+        std::span<const std::int16_t>(reinterpret_cast<const std::int16_t*>(image.data()), image.size()), colours);
+    std::copy(mapped.begin(), mapped.end(), image.begin());
     return image;
 }
 

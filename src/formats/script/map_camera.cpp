@@ -29,6 +29,8 @@ std::int32_t saturate32(std::int64_t v) {
 
 }  // namespace
 
+std::int32_t round_to_i32(double v) { return static_cast<std::int32_t>(round_saturate(v)); }
+
 Result<ViewCamera> ViewCamera::look_at(const Vec3d& eye, const std::array<std::int32_t, 3>& reference, double focal) {
     const Vec3d d = minus(to_d(reference), eye);
     const double length = norm(d);

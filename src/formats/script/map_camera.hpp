@@ -50,6 +50,10 @@ struct ViewCamera {
 
 using MapCamera = ViewCamera;
 
+// The nearest integer, halves away from zero, saturated to the i32 range;
+// NaN gives 0. World points computed in doubles become positions this way.
+std::int32_t round_to_i32(double v);
+
 // The map's camera from its set-up block: eye and reference at twice the
 // stored points, focal length the projection distance, the background
 // 128 pixels a grid cell. "invalid projection distance {}" below 1.

@@ -11,8 +11,6 @@ namespace {
 constexpr std::array<std::uint8_t, 10> kModeTable = {0, 0, 0, 0, 0, 1, 1, 1, 1, 2};
 constexpr std::int16_t kSpinSpeed = 0x400;
 
-std::int32_t between(std::int32_t a, std::int32_t b, std::int32_t step) { return a + (b - a) * step / 4; }
-
 std::uint8_t symbol(std::size_t reel, std::int32_t index) {
     return kStrips[reel][static_cast<std::size_t>(((index % 13) + 13) % 13)];
 }
@@ -138,21 +136,6 @@ void score(SlotMachine& m, std::vector<std::uint8_t>& events) {
 
 }  // namespace
 
-std::optional<Rect> step_box_animation(WindowBox& box) {
-    if (box.state != kBoxAnimating) return std::nullopt;
-    if (box.closing) {
-        if (box.step == 0) return std::nullopt;
-        --box.step;
-    } else if (box.step < 5) {
-        ++box.step;
-    } else {
-        return std::nullopt;
-    }
-    const std::int32_t s = std::min<std::int32_t>(box.step, 4);
-    return Rect{between(box.from.x, box.to.x, s), between(box.from.y, box.to.y, s), between(box.from.w, box.to.w, s),
-                between(box.from.h, box.to.h, s)};
-}
-
 SlotMachine start(std::int16_t stat, ScreenPoint spot, std::uint32_t& rng) {
     SlotMachine m;
     const Rect small{spot.x - 8, spot.y - 6, 16, 16};
@@ -166,7 +149,7 @@ SlotMachine start(std::int16_t stat, ScreenPoint spot, std::uint32_t& rng) {
 
 void step(SlotMachine& m, bool pressed, std::uint32_t& rng, std::vector<std::uint8_t>& events) {
     if (m.box.closing || (m.box.state == kBoxAnimating && m.box.step <= 4)) {
-        m.drawn = step_box_animation(m.box);
+        m.drawn = scene_view::step_box_animation(m.box);
         return;
     }
     switch (m.phase) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "formats/text/box_animation.hpp"
+
 namespace kq::training_slots {
 
 inline constexpr std::size_t kReels = 3;
@@ -48,35 +50,12 @@ inline constexpr std::uint8_t kNoTarget1 = 255;
 inline constexpr std::uint8_t kNoTarget2 = 254;
 inline constexpr std::uint8_t kNoTarget3 = 253;
 
-struct Rect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t w = 0;
-    std::int32_t h = 0;
-
-    bool operator==(const Rect&) const = default;
-};
-
-// A window box that grows from one shape to another in four steps and
-// shrinks back when it closes.
-struct WindowBox {
-    std::uint32_t state = 2;  // 0 still, 1 animating, 2 none
-    Rect from;
-    Rect to;
-    bool closing = false;
-    std::uint8_t step = 0;
-
-    bool operator==(const WindowBox&) const = default;
-};
-inline constexpr std::uint32_t kBoxStill = 0;
-inline constexpr std::uint32_t kBoxAnimating = 1;
-inline constexpr std::uint32_t kBoxNone = 2;
-
-// One step of the box's animation: an opening box counts its step up to 5, a
-// closing one down to 0; the rectangle lies between the two shapes at
-// min(step, 4) / 4 (toward zero). None for a box that has nothing to draw
-// (not animating, or closed down to step 0).
-std::optional<Rect> step_box_animation(WindowBox& box);
+// The machine's window opens and closes with the shared box animation.
+using Rect = scene_view::BoxRect;
+using WindowBox = scene_view::WindowBox;
+using scene_view::kBoxAnimating;
+using scene_view::kBoxNone;
+using scene_view::kBoxStill;
 
 struct SlotMachine {
     WindowBox box;

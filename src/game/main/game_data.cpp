@@ -11,9 +11,9 @@
 #include "formats/effects/efe_engine.hpp"
 #include "formats/psx/tim.hpp"
 #include "formats/script/scene.hpp"
+#include "formats/text/text_lines.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/overlay_files.hpp"
-#include "game/scene_view/text_lines.hpp"
 
 namespace kq::main {
 

@@ -139,3 +139,20 @@ TEST(MapExits, PartnerStandsAlongTheHeadingsQuadrant) {
 
 }  // namespace
 }  // namespace kq::map
+
+namespace kq::map {
+namespace {
+
+TEST(RoundToI32, HalvesAwayFromZeroSaturatedAndNaNAsZero) {
+    const struct {
+        double v;
+        std::int32_t r;
+    } cases[] = {
+        {10.5, 11},        {0.4, 0},  {-3.5, -4}, {-0.5, -1}, {2.49, 2}, {1e12, 2147483647}, {-1e12, -2147483647 - 1},
+        {std::nan(""), 0}, {-0.0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(round_to_i32(c.v), c.r) << c.v;
+}
+
+}  // namespace
+}  // namespace kq::map

@@ -41,27 +41,6 @@ TEST(SlotStart, BoxAtTheSpotModeAndReelsFromFourDraws) {
     EXPECT_EQ(start(0, {}, rng).box.from, (Rect{152, 114, 16, 16})) << "no spot: the screen centre";
 }
 
-TEST(SlotBox, OpensInFourStepsAndClosesBack) {
-    WindowBox box{kBoxAnimating, {0, 0, 16, 16}, {80, 40, 160, 96}, false, 0};
-    std::vector<std::optional<Rect>> frames;
-    for (int i = 0; i < 6; ++i) frames.push_back(step_box_animation(box));
-    const std::vector<std::optional<Rect>> opening = {
-        Rect{20, 10, 52, 36},  Rect{40, 20, 88, 56},  Rect{60, 30, 124, 76},
-        Rect{80, 40, 160, 96}, Rect{80, 40, 160, 96}, std::nullopt,
-    };
-    EXPECT_EQ(frames, opening);
-    box.closing = true;
-    frames.clear();
-    for (int i = 0; i < 6; ++i) frames.push_back(step_box_animation(box));
-    const std::vector<std::optional<Rect>> closing = {
-        Rect{80, 40, 160, 96}, Rect{60, 30, 124, 76}, Rect{40, 20, 88, 56},
-        Rect{20, 10, 52, 36},  Rect{0, 0, 16, 16},    std::nullopt,
-    };
-    EXPECT_EQ(frames, closing);
-    WindowBox still{kBoxStill, {}, {}, false, 0};
-    EXPECT_FALSE(step_box_animation(still));
-}
-
 // A machine of `mode` with the reels at `index`, its box open.
 struct Machine {
     SlotMachine m;

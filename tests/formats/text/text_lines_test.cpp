@@ -1,4 +1,4 @@
-#include "game/scene_view/text_lines.hpp"
+#include "formats/text/text_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,24 @@ TEST(RenderTextLines, OneTextALineTwelvePixelsApart) {
     EXPECT_FALSE(band_has_ink(layer, 12));
     EXPECT_TRUE(band_has_ink(layer, 24));
     for (const std::uint8_t b : layer.bytes) EXPECT_TRUE(b == 0 || b == 1);
+}
+
+TEST(NewTextBox, TheFirstLineAtTheTopAndEverythingElseFresh) {
+    const font::Font f = test::synthetic_font();
+    const Bytes line = {0x82, 0x50, 0x82, 0x60};
+    const TextBoxState box = new_text_box(f, line, {40, 77});
+    font::TextLayer want;
+    const std::size_t advance = font::draw_glyph(f, want, 0x8250, 0, 0, 1);
+    font::draw_glyph(f, want, 0x8260, advance, 0, 1);
+    EXPECT_EQ(box.layer, want);
+    EXPECT_TRUE(box.text.empty());
+    EXPECT_EQ(box.position.x, 40);
+    EXPECT_EQ(box.position.y, 77);
+    EXPECT_EQ(box.box, (dialogue::PixelRect{10, 31, 300, 190}));
+    EXPECT_FALSE(box.page);
+    EXPECT_FALSE(box.choice);
+    EXPECT_EQ(box.frames, 0u);
+    EXPECT_EQ(box.typed, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "formats/script/scene_helpers.hpp"
+
+namespace kq::scene_view {
+
+std::uint8_t map_kind(std::uint16_t hour) {
+    if ((hour & 0xfffc) == 0x10) return 0;
+    if (static_cast<std::uint16_t>(hour - 6) < 14) return 2;
+    return 1;
+}
+
+std::uint32_t kind_limit(std::uint16_t hour, std::uint8_t flags, std::uint32_t palettes) {
+    if ((flags & kNoTimeOfDay) != 0) return 0;
+    constexpr std::array<std::uint32_t, 3> kPalette = {1, 2, 0};
+    const std::uint32_t t = kPalette[map_kind(hour)];
+    return t < palettes ? t : 0;
+}
+
+std::vector<std::uint32_t> map_indices(std::span<const std::int16_t> indices, std::span<const std::uint16_t> table) {
+    std::vector<std::uint32_t> out(indices.size(), 0);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::int16_t index = indices[i];
+        if (index >= 0 && static_cast<std::size_t>(index) < table.size())
+            out[i] = table[static_cast<std::size_t>(index)];
+    }
+    return out;
+}
+
+WidePlacement widen_placement(const PackedPlacement& p) {
+    const std::uint32_t heading = std::uint32_t{p.angle} << 16;
+    return WidePlacement{p.x, p.y, p.z, heading, heading, p.flag};
+}
+
+CueCode cue_code(std::uint16_t song, std::uint8_t kind, std::uint16_t value) {
+    const auto with_low = [song](std::uint8_t low) { return static_cast<std::uint16_t>((song & 0xff00) | low); };
+    switch (kind) {
+        case 0: return {song, static_cast<std::uint8_t>(static_cast<std::uint16_t>(value - 6) > 14 ? 1 : 0)};
+        case 2: return {with_low(0x06), 2};
+        case 3: return {with_low(0x0b), 2};
+        case 4: return {with_low(0x0f), 2};
+        case 5:
+        case 6: return {with_low(0x15), static_cast<std::uint8_t>(kind - 5)};
+        case 7:
+        case 8: return {with_low(0x1a), static_cast<std::uint8_t>(kind - 7)};
+        case 9:
+        case 10: return {with_low(0x1b), static_cast<std::uint8_t>(kind - 9)};
+        default: return {song, 0};
+    }
+}
+
+void reset_scene_substate(SceneSubstate& s) {
+    s = SceneSubstate{};
+    s.values.fill(kNoValue);
+    s.start_words = kSubstateStartWords;
+}
+
+}  // namespace kq::scene_view

@@ -1,0 +1,92 @@
+#pragma once
+// Small rules of the field scene that are pure functions: the time-of-day
+// class of an hour and the palette it picks, palette look-ups of index
+// images, widened placements, the music cue of a song, and the starting
+// values of the scene's sub-record.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kq::scene_view {
+
+// The time-of-day class of an hour (the phase of the map's palettes):
+// 0 for 16..19 (evening), 2 for 6..15 (day), 1 otherwise (night).
+std::uint8_t map_kind(std::uint16_t hour);
+
+// Map flag bit: the map has no time of day (it keeps palette 0).
+inline constexpr std::uint8_t kNoTimeOfDay = 0x40;
+
+// The palette of an hour's class on a map with `flags` and `palettes`
+// palettes: 0 with kNoTimeOfDay; else 1 in the evening, 2 at night, 0 by day,
+// and 0 when that palette is not below `palettes`.
+std::uint32_t kind_limit(std::uint16_t hour, std::uint8_t flags, std::uint32_t palettes);
+
+// Each index through the table (widened to 32 bits); a negative index or
+// one past the table gives 0.
+std::vector<std::uint32_t> map_indices(std::span<const std::int16_t> indices, std::span<const std::uint16_t> table);
+
+// A placement as the executable packs it, and widened.
+struct PackedPlacement {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t z = 0;
+    std::uint16_t angle = 0;
+    std::uint8_t flag = 0;
+
+    bool operator==(const PackedPlacement&) const = default;
+};
+struct WidePlacement {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t z = 0;
+    std::uint32_t heading = 0;  // the angle shifted left by 16
+    std::uint32_t heading_copy = 0;
+    std::uint8_t flag = 0;
+
+    bool operator==(const WidePlacement&) const = default;
+};
+WidePlacement widen_placement(const PackedPlacement& placement);
+
+// The music code of a cue: (song, kind, value) -> (code, flag).
+struct CueCode {
+    std::uint16_t code = 0;
+    std::uint8_t flag = 0;
+
+    bool operator==(const CueCode&) const = default;
+};
+// Kind 0: the song with flag 1 when value - 6 (16 bits) is above 14, else 0;
+// kinds 2, 3, 4: the song's high byte with low byte 0x06, 0x0b, 0x0f and flag
+// 2; kinds 5/6, 7/8, 9/10: low byte 0x15, 0x1a, 0x1b with flag 0/1; any
+// other kind: the song with flag 0.
+CueCode cue_code(std::uint16_t song, std::uint8_t kind, std::uint16_t value);
+
+// The scene's sub-record of small states that the later field systems share.
+// Only its starting values are fixed here; what each means belongs to the
+// system that uses it.
+inline constexpr std::int16_t kNoValue = 32767;
+struct SceneSubstate {
+    std::vector<std::uint32_t> first_list;
+    std::vector<std::uint32_t> second_list;
+    std::array<std::int16_t, 23> values{};  // kNoValue when none
+    std::int32_t identifier = -1;
+    std::int32_t slot = -1;
+    std::array<std::uint8_t, 400> table{};
+    std::array<std::uint8_t, 118> first_block{};
+    std::array<std::uint8_t, 601> second_block{};
+    std::uint8_t byte_slot = 255;
+    std::int32_t other_slot = -2;
+    std::uint8_t head_event_flag = 1;  // set by the field system on map-head events
+    std::array<std::uint32_t, 4> start_words{};
+
+    bool operator==(const SceneSubstate&) const = default;
+};
+inline constexpr std::array<std::uint32_t, 4> kSubstateStartWords = {0x0013cc25, 0x0909cccc, 0x00080000, 0x25800000};
+
+// Puts the sub-record in its starting state: lists empty, the 23 values
+// none, identifier and slot -1, the table and blocks zeroed, the byte slot
+// 255, the other slot -2, the head-event flag 1 and the four start words.
+void reset_scene_substate(SceneSubstate& substate);
+
+}  // namespace kq::scene_view

@@ -1,0 +1,87 @@
+// The scene's small pure rules: time-of-day classes and palettes, palette
+// look-ups, widened placements, music cue codes and the sub-record reset.
+
+#include "formats/script/scene_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kq::scene_view {
+namespace {
+
+TEST(MapKind, EveningNightAndDayHours) {
+    const struct {
+        std::uint16_t hour;
+        std::uint8_t kind;
+    } cases[] = {{16, 0}, {19, 0}, {6, 2}, {15, 2}, {20, 1}, {5, 1}, {0, 1}, {23, 1}, {0xffff, 1}};
+    for (const auto& c : cases) EXPECT_EQ(map_kind(c.hour), c.kind) << c.hour;
+}
+
+TEST(KindLimit, ThePaletteOfTheHourWhenTheMapHasIt) {
+    const struct {
+        std::uint16_t hour;
+        std::uint8_t flags;
+        std::uint32_t palettes;
+        std::uint32_t palette;
+    } cases[] = {
+        {17, 0x40, 3, 0}, {22, 0xc0, 3, 0},  // no time of day on the map
+        {6, 0, 3, 0},     {16, 0, 2, 1},     // day 0, evening 1
+        {21, 0, 3, 2},    {21, 0, 2, 0},     // night 2, but only with three palettes
+        {17, 0x80, 1, 0}, {17, 0x3f, 2, 1},  // other flag bits do not matter
+    };
+    for (const auto& c : cases) EXPECT_EQ(kind_limit(c.hour, c.flags, c.palettes), c.palette) << c.hour;
+}
+
+TEST(MapIndices, NegativeAndPastTheTableGiveZero) {
+    const std::vector<std::uint16_t> table = {0x8000, 0x7fff, 0x1234};
+    const std::vector<std::int16_t> indices = {2, -1, 0, 3, 1, -32768, 32767};
+    EXPECT_EQ(map_indices(indices, table), (std::vector<std::uint32_t>{0x1234, 0, 0x8000, 0, 0x7fff, 0, 0}));
+    EXPECT_TRUE(map_indices({}, table).empty());
+    EXPECT_EQ(map_indices(indices, {}), std::vector<std::uint32_t>(7, 0));
+}
+
+TEST(WidenPlacement, SignedCoordinatesAndTheAngleInTheHighHalf) {
+    EXPECT_EQ(widen_placement({-300, 5, 32767, 0xc00, 7}), (WidePlacement{-300, 5, 32767, 0x0c000000, 0x0c000000, 7}));
+    EXPECT_EQ(widen_placement({-32768, 0, 0, 0xffff, 0}).heading, 0xffff0000u);
+}
+
+TEST(CueCode, EveryKind) {
+    const struct {
+        std::uint16_t song;
+        std::uint8_t kind;
+        std::uint16_t value;
+        CueCode code;
+    } cases[] = {
+        {0x1234, 0, 6, {0x1234, 0}},  {0x1234, 0, 20, {0x1234, 0}},  // value - 6 within 0..14
+        {0x1234, 0, 21, {0x1234, 1}}, {0x1234, 0, 5, {0x1234, 1}},   // above 14, and below 6 wrapping
+        {0x1234, 2, 0, {0x1206, 2}},  {0x1234, 3, 0, {0x120b, 2}},   {0x1234, 4, 9, {0x120f, 2}},
+        {0xab00, 5, 0, {0xab15, 0}},  {0xab00, 6, 0, {0xab15, 1}},   {0xabff, 7, 0, {0xab1a, 0}},
+        {0xabff, 8, 0, {0xab1a, 1}},  {0x0001, 9, 0, {0x001b, 0}},   {0x0001, 10, 0, {0x001b, 1}},
+        {0x4321, 1, 30, {0x4321, 0}}, {0x4321, 11, 30, {0x4321, 0}}, {0x4321, 255, 0, {0x4321, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cue_code(c.song, c.kind, c.value), c.code) << int{c.kind} << " " << c.value;
+}
+
+TEST(SceneSubstate, ResetGivesTheStartingValues) {
+    SceneSubstate s;
+    s.first_list = {1, 2};
+    s.values.fill(3);
+    s.table[7] = 9;
+    s.second_block[600] = 1;
+    s.head_event_flag = 0;
+    s.other_slot = 5;
+    reset_scene_substate(s);
+    EXPECT_TRUE(s.first_list.empty());
+    EXPECT_TRUE(s.second_list.empty());
+    for (const std::int16_t v : s.values) EXPECT_EQ(v, 32767);
+    EXPECT_EQ(s.identifier, -1);
+    EXPECT_EQ(s.slot, -1);
+    EXPECT_EQ(s.table, (std::array<std::uint8_t, 400>{}));
+    EXPECT_EQ(s.second_block, (std::array<std::uint8_t, 601>{}));
+    EXPECT_EQ(s.byte_slot, 255);
+    EXPECT_EQ(s.other_slot, -2);
+    EXPECT_EQ(s.head_event_flag, 1);
+    EXPECT_EQ(s.start_words, (std::array<std::uint32_t, 4>{0x0013cc25, 0x0909cccc, 0x00080000, 0x25800000}));
+}
+
+}  // namespace
+}  // namespace kq::scene_view
