@@ -81,6 +81,10 @@ std::uint32_t shade_normal(const LightRig& rig, const std::array<float, 3>& norm
     return out;
 }
 
+LightRig fixed_map_rig() {
+    return light_rig(kFixedMapLights[0], kFixedMapLights[1], kFixedMapLights[2], kFixedMapAmbient);
+}
+
 LightSource scale_colour(const LightSource& light, std::uint32_t factor) {
     const auto scale = [](std::uint8_t channel, std::uint32_t f) {
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(channel) * (f & 0xFF) / 10);

@@ -53,6 +53,13 @@ LightRig light_rig(const LightSource& l0, const LightSource& l1, const LightSour
 // blue 16-23). Returns 0x00BBGGRR, each channel at most 255.
 std::uint32_t shade_normal(const LightRig& rig, const std::array<float, 3>& normal, std::uint32_t colour);
 
+// The fixed rig of the maps that ask for it (and of the model viewer): three
+// grey lights from above and the ambient level 2048.
+inline constexpr std::array<LightSource, 3> kFixedMapLights = {
+    LightSource{30, 100, 30, 64, 64, 64}, LightSource{-30, 100, 0, 40, 40, 40}, LightSource{0, 100, -30, 38, 38, 38}};
+inline constexpr std::int32_t kFixedMapAmbient = 2048;
+LightRig fixed_map_rig();
+
 // The light with each colour channel multiplied by its byte of `factor`
 // (red bits 0-7, green 8-15, blue 16-23) divided by 10: 10 keeps a channel,
 // 5 halves it. Each channel keeps its low 8 bits.

@@ -286,9 +286,11 @@ Status append_object(const TmdObject& object, std::size_t object_index, const Bo
         MeshTriangle base;
         // Every accepted packet but a lit textured one has a colour word,
         // right after the UV words.
-        if (!(corners.lit && textured)) {
-            base.colour = (primitive.words[textured ? corners.count : 0u] << 8) | (textured ? 0u : 1u);
-        }
+        const std::size_t colour_word = textured ? corners.count : 0u;
+        if (!(corners.lit && textured)) base.colour = (primitive.words[colour_word] << 8) | (textured ? 0u : 1u);
+        // Unlit gouraud packets carry one colour word a corner.
+        const bool corner_coloured = !corners.lit && (primitive.mode & kModeGouraud) != 0;
+        base.gouraud = corner_coloured ? 1 : 0;
         if (textured) {
             base.clut = static_cast<std::uint16_t>(primitive.words[0] >> 16);
             base.texture_page = static_cast<std::uint16_t>(primitive.words[1] >> 16);
@@ -296,6 +298,7 @@ Status append_object(const TmdObject& object, std::size_t object_index, const Bo
         base.primitive_index = static_cast<std::uint16_t>(p);
         base.semi_transparent = (primitive.mode & kModeSemiTransparent) ? 1 : 0;
         base.bone = bone;
+        base.object = static_cast<std::uint8_t>(object_index);
         const std::size_t halves = corners.count == 4 ? 2 : 1;
         for (std::size_t h = 0; h < halves; ++h) {
             MeshTriangle& tri = out.emplace_back(base);
@@ -308,6 +311,7 @@ Status append_object(const TmdObject& object, std::size_t object_index, const Bo
                     tri.raw_normals[c] = scratch.raw_normals[corners.normal[k]];
                 }
                 if (textured) tri.uvs[c] = static_cast<std::uint16_t>(primitive.words[k]);
+                if (corner_coloured) tri.corner_colours[c] = primitive.words[colour_word + k] & 0x00ffffffu;
             }
         }
     }

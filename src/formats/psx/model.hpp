@@ -131,6 +131,15 @@ struct MeshTriangle {
     std::uint8_t semi_transparent = 0;
     std::uint8_t bone = 0;
     std::uint8_t quad_half = 0;  // 0 triangle, 1 and 2 the halves of a quad
+    // The corners' own colour words (0x00bbggrr) of an unlit gouraud
+    // primitive, which carries one a corner; `gouraud` is 1 then, and the
+    // three are 0 otherwise.
+    std::array<std::uint32_t, 3> corner_colours{};
+    std::uint8_t gouraud = 0;
+    std::uint8_t object = 0;  // the TMD object the triangle was cut from
+    // The hide layer (low 4 bits used) that puppets may hide a triangle by.
+    // A TMD file carries none, so the builders leave every triangle on 0.
+    std::uint16_t layer = 0;
 };
 
 // Triangles in bone order, then primitive order, then corner order (a quad

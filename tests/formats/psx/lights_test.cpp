@@ -68,6 +68,15 @@ TEST(Lights, LightRigClearsTheLowBitsOfTheAmbient) {
     EXPECT_EQ(light_rig(kNone, kNone, kNone, -1).back_colour, (Row{-16, -16, -16}));
 }
 
+// The fixed map rig: light 2 shines from (-30, 100, 0) (length 104 by the
+// integer root of 10900) in grey 40; the ambient is 2048 in every channel.
+TEST(Lights, FixedMapRig) {
+    const LightRig rig = fixed_map_rig();
+    EXPECT_EQ(rig.light_matrix[1], (Row{122880 / 104, -409600 / 104, 0}));
+    EXPECT_EQ(colour_column(rig, 1), (Row{642, 642, 642}));
+    EXPECT_EQ(rig.back_colour, (Row{2048, 2048, 2048}));
+}
+
 TEST(Lights, ShadeNormal) {
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     const LightRig white = light_rig(kWhiteFromAbove, kNone, kNone, 0);

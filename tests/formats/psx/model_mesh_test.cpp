@@ -205,23 +205,40 @@ TEST(PosedMesh, QuadHalves) {
 }
 
 // The colour of a triangle: the first colour word shifted up a byte, tag 1
-// when untextured; lit textured primitives carry no colour.
+// when untextured; lit textured primitives carry no colour. Only unlit
+// gouraud packets have corner colours (their words without the top byte);
+// lit gouraud packets have one colour word and a normal a corner.
 TEST(PosedMesh, ColourBytes) {
+    using Corners = std::array<std::uint32_t, 3>;
     const struct {
         const char* what;
         TmdPolygon polygon;
         std::uint32_t colour;
+        Corners corners;
     } cases[] = {
-        {"lit textured", TmdPolygon{.mode = 0x24, .uvs = {1, 2, 3}, .vertices = {0, 1, 2}}, 0},
-        {"lit untextured flat", TmdPolygon{.mode = 0x20, .colours = {0x336699}, .vertices = {0, 1, 2}}, 0x33669901},
-        {"unlit untextured flat", plain_triangle(), 0x33669901},
-        {"unlit textured flat", TmdPolygon{.mode = 0x24, .flag = 1, .colours = {0x336699}, .vertices = {0, 1, 2}},
-         0x33669900},
+        {"lit textured", TmdPolygon{.mode = 0x24, .uvs = {1, 2, 3}, .vertices = {0, 1, 2}}, 0, {}},
+        {"lit untextured flat", TmdPolygon{.mode = 0x20, .colours = {0x336699}, .vertices = {0, 1, 2}}, 0x33669901, {}},
+        {"unlit untextured flat", plain_triangle(), 0x33669901, {}},
+        {"unlit textured flat",
+         TmdPolygon{.mode = 0x24, .flag = 1, .colours = {0x336699}, .vertices = {0, 1, 2}},
+         0x33669900,
+         {}},
         {"unlit gouraud: the first colour only",
-         TmdPolygon{.mode = 0x30, .flag = 1, .colours = {0x336699, 0xffffff, 0xeeeeee}, .vertices = {0, 1, 2}},
-         0x33669901},
+         TmdPolygon{.mode = 0x30, .flag = 1, .colours = {0x336699, 0x7fffffff, 0xeeeeee}, .vertices = {0, 1, 2}},
+         0x33669901,
+         {0x336699, 0xffffff, 0xeeeeee}},
+        {"unlit gouraud textured",
+         TmdPolygon{.mode = 0x34, .flag = 1, .colours = {0x010203, 0x040506, 0x070809}, .vertices = {0, 1, 2}},
+         0x01020300,
+         {0x010203, 0x040506, 0x070809}},
+        {"lit gouraud",
+         TmdPolygon{.mode = 0x30, .colours = {0x336699}, .vertices = {0, 1, 2}, .normals = {0, 1, 0}},
+         0x33669901,
+         {}},
         {"colour word's top byte is dropped",
-         TmdPolygon{.mode = 0x20, .flag = 1, .colours = {0x7f336699}, .vertices = {0, 1, 2}}, 0x33669901},
+         TmdPolygon{.mode = 0x20, .flag = 1, .colours = {0x7f336699}, .vertices = {0, 1, 2}},
+         0x33669901,
+         {}},
     };
     for (const auto& c : cases) {
         TmdModel model;
@@ -229,6 +246,8 @@ TEST(PosedMesh, ColourBytes) {
         const PosedMesh mesh = build_static_mesh(model, {0, 0, 0}, {}).value();
         ASSERT_EQ(mesh.triangles.size(), 1u) << c.what;
         EXPECT_EQ(mesh.triangles[0].colour, c.colour) << c.what;
+        EXPECT_EQ(mesh.triangles[0].corner_colours, c.corners) << c.what;
+        EXPECT_EQ(mesh.triangles[0].gouraud, c.corners != Corners{} ? 1 : 0) << c.what;
     }
 }
 
@@ -252,6 +271,7 @@ TEST(PosedMesh, StaticAndCarriedObjects) {
     ASSERT_EQ(twice.triangles.size(), 2u);
     EXPECT_EQ(twice.triangles[0].bone, 0);
     EXPECT_EQ(twice.triangles[1].bone, 1);
+    EXPECT_EQ(twice.triangles[1].object, 2);
     expect_near(twice.triangles[1].positions[0], {110, 0, 0}, "second carrier");
     EXPECT_EQ(twice.unused_objects, (std::vector<std::uint32_t>{0, 1}));
 
