@@ -40,12 +40,41 @@ std::size_t utf8_sequence(std::span<const std::uint8_t> bytes, std::size_t i) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+unsigned char ascii_upper(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+// Paths compared byte by byte with a-z read as A-Z (a shorter path before a
+// longer one it begins). Folding to upper case keeps a disc of upper-case
+// names in the same order as its entries.
+int compare_folded(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = ascii_upper(a[i]);
+        const unsigned char y = ascii_upper(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// `path` against the key "/" + `rest`.
+int compare_to_key(std::string_view path, std::string_view rest) {
+    if (path.empty()) return -1;
+    if (path[0] != '/') return ascii_upper(path[0]) < '/' ? -1 : 1;
+    return compare_folded(path.substr(1), rest);
+}
+
+bool path_less(const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; }
 
 }  // namespace
 
 bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = utf8_sequence(bytes, i);
         if (n == 0) return false;
         i += n;
@@ -124,12 +153,14 @@ Status walk_directory(DiscImage& image, std::uint32_t lba, std::uint64_t size, c
 
         if (record.name.size() == 1 && (record.name[0] == 0 || record.name[0] == 1)) continue;
         if (!is_valid_utf8(record.name)) return invalid_data("non-ASCII ISO filename");
-        std::string name(record.name.begin(), record.name.end());
-        if (const auto semi = name.find(';'); semi != std::string::npos) name.resize(semi);
-        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:\\") != std::string::npos) {
+        std::string_view name(reinterpret_cast<const char*>(record.name.data()), record.name.size());
+        name = name.substr(0, name.find(';'));
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:\\") != std::string_view::npos) {
             return invalid_data("unsafe ISO filename");
         }
-        std::string path = parent + "/" + name;
+        std::string path;
+        path.reserve(parent.size() + 1 + name.size());
+        path.append(parent).append(1, '/').append(name);
         if (static_cast<std::uint64_t>(record.lba) + sectors_for(record.length) > image.sector_count()) {
             return invalid_data("ISO extent outside disc image");
         }
@@ -155,8 +186,11 @@ Result<DiscIndex> build_index(DiscImage& image) {
     DiscIndex index;
     std::unordered_set<std::uint32_t> visited;
     KQ_CHECK(walk_directory(image, root.lba, root.length, "", 0, visited, index.entries));
-    std::sort(index.entries.begin(), index.entries.end(),
-              [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
+    // A walk of sorted directories gives the entries nearly in order already.
+    if (!std::is_sorted(index.entries.begin(), index.entries.end(), path_less)) {
+        std::sort(index.entries.begin(), index.entries.end(), path_less);
+    }
+    index_keys(index);
 
     std::string volume = lossy_utf8(std::span<const std::uint8_t>(pvd).subspan(40, 32));
     std::size_t first = 0;
@@ -167,20 +201,37 @@ Result<DiscIndex> build_index(DiscImage& image) {
     return index;
 }
 
+void index_keys(DiscIndex& index) {
+    const auto& entries = index.entries;
+    auto key_less = [&entries](std::uint32_t a, std::uint32_t b) {
+        const int c = compare_folded(entries[a].path, entries[b].path);
+        return c != 0 ? c < 0 : a < b;
+    };
+    index.by_key.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) index.by_key[i] = static_cast<std::uint32_t>(i);
+    if (!std::is_sorted(index.by_key.begin(), index.by_key.end(), key_less)) {
+        std::sort(index.by_key.begin(), index.by_key.end(), key_less);
+    }
+}
+
 Result<DiscEntry> find_file(const DiscIndex& index, std::string_view path) {
+    // The key is "/" followed by the path without its leading slashes.
     std::size_t skip = 0;
     while (skip < path.size() && path[skip] == '/') ++skip;
-    std::string key = "/";
-    key.append(path.substr(skip));
-    for (const DiscEntry& entry : index.entries) {
-        if (entry.path.size() != key.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < key.size() && same; ++i) {
-            same = ascii_lower(entry.path[i]) == ascii_lower(key[i]);
+    const std::string_view rest = path.substr(skip);
+    if (index.by_key.size() == index.entries.size()) {
+        const auto it = std::lower_bound(
+            index.by_key.begin(), index.by_key.end(), rest,
+            [&index](std::uint32_t at, std::string_view r) { return compare_to_key(index.entries[at].path, r) < 0; });
+        if (it != index.by_key.end() && compare_to_key(index.entries[*it].path, rest) == 0) {
+            return index.entries[*it];
         }
-        if (same) return entry;
+    } else {
+        for (const DiscEntry& entry : index.entries) {
+            if (compare_to_key(entry.path, rest) == 0) return entry;
+        }
     }
-    return not_found("disc file {} not found", key);
+    return not_found("disc file /{} not found", rest);
 }
 
 Result<std::vector<std::uint8_t>> read_file(DiscImage& image, const DiscIndex& index, std::string_view path) {

@@ -25,6 +25,11 @@ struct DiscEntry {
 struct DiscIndex {
     std::string volume_id;
     std::vector<DiscEntry> entries;  // sorted by path bytes
+    // Positions in `entries` ordered by path with a-z read as A-Z, equal
+    // paths in entry order, so the first of them is the one in byte order.
+    // build_index fills it; an index put together by hand gets it from
+    // index_keys (find_file goes through the entries one by one without it).
+    std::vector<std::uint32_t> by_key;
 };
 
 // One parsed directory record.
@@ -41,8 +46,12 @@ inline constexpr int kMaxDirectoryDepth = 16;
 // Reads the primary volume descriptor at LBA 16 and walks the whole tree.
 Result<DiscIndex> build_index(DiscImage& image);
 
+// Orders `by_key` for the present entries (which must be sorted by path).
+void index_keys(DiscIndex& index);
+
 // The entry whose path equals `path` (leading slashes normalised, ASCII
-// letters compared without case).
+// letters compared without case); of several, the first in byte order.
+// Logarithmic in the number of files.
 Result<DiscEntry> find_file(const DiscIndex& index, std::string_view path);
 
 // The whole contents of a file found by path.

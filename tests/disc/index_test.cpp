@@ -271,6 +271,59 @@ TEST(DiscIndex, FindFileNormalisesSlashesAndFoldsOnlyAsciiLetters) {
     EXPECT_FALSE(find_file(*index, "/\xc3\xa9t\xc3\xa9.bin"));  // é is not folded to É
 }
 
+// Several paths fold to one key: the look-up gives the first of them in byte
+// order, whatever case it is asked in. The names mix cases and the signs that
+// sit between the upper- and lower-case letters, whose order changes when a
+// key is folded, so a search whose key order is not the one it was sorted in
+// misses some of them.
+TEST(DiscIndex, FindFileGivesTheFirstOfTheCaseVariantsInByteOrder) {
+    DiscBuilder builder;
+    const std::vector<std::pair<std::string, std::uint32_t>> files = {
+        {"/ab.bin", 1}, {"/Ab.BIN", 2}, {"/AB.BIN", 3}, {"/a_b.bin", 4}, {"/A_B.BIN", 5},   {"/DIR/x", 6},
+        {"/dir/X", 7},  {"/[.BIN", 8},  {"/A^.BIN", 9}, {"/a~.bin", 10}, {"/Z`/Q.BIN", 11}, {"/zz", 12}};
+    for (const auto& [path, size] : files) builder.add_file(path, Bytes(size));
+    auto index = index_of(builder.build());
+    ASSERT_TRUE(index) << index.error().message;
+    ASSERT_EQ(index->entries.size(), files.size());
+
+    struct Case {
+        const char* key;
+        std::uint32_t size;  // 0: not found
+    };
+    const Case cases[] = {
+        {"/AB.BIN", 3},    {"ab.bin", 3},    {"/aB.bIn", 3}, {"/A_B.BIN", 5}, {"a_b.BIN", 5},  {"/dir/x", 6},
+        {"DIR/X", 6},      {"/[.bin", 8},    {"/{.bin", 0},  {"/a^.bin", 9},  {"/A~.BIN", 10}, {"/a~.bin", 10},
+        {"/z`/q.bin", 11}, {"/Z@/Q.BIN", 0}, {"/ZZ", 12},    {"/zz/", 0},     {"/Z", 0},       {"/", 0},
+        {"", 0},           {"/ab.bin/", 0},  {"/ab.bi", 0},
+    };
+    for (const Case& c : cases) {
+        auto entry = find_file(*index, c.key);
+        if (c.size == 0) {
+            ASSERT_FALSE(entry) << c.key;
+            EXPECT_EQ(entry.error().kind, ErrorKind::NotFound) << c.key;
+        } else {
+            ASSERT_TRUE(entry) << c.key;
+            EXPECT_EQ(entry->size, c.size) << c.key;
+        }
+    }
+}
+
+// An index put together by hand is searched one entry at a time until its
+// keys are ordered, and gives the same answers after.
+TEST(DiscIndex, FindFileInAnIndexPutTogetherByHand) {
+    DiscIndex index;
+    for (const char* path : {"/A/B", "/A/b", "/A_", "/Ab"}) {
+        index.entries.push_back(DiscEntry{.path = path, .lba = 20, .size = 0});
+    }
+    for (int keyed = 0; keyed < 2; ++keyed) {
+        if (keyed) index_keys(index);
+        EXPECT_EQ(find_file(index, "a/b")->path, "/A/B") << keyed;
+        EXPECT_EQ(find_file(index, "a_")->path, "/A_") << keyed;
+        EXPECT_EQ(find_file(index, "AB")->path, "/Ab") << keyed;
+        EXPECT_EQ(find_file(index, "//a").error().message, "disc file /a not found") << keyed;
+    }
+}
+
 TEST(DiscIndex, BothEndianReaders) {
     const std::uint8_t good16[] = {0x00, 0x08, 0x08, 0x00};
     const std::uint8_t bad16[] = {0x00, 0x08, 0x00, 0x08};
