@@ -1,6 +1,7 @@
 #include "engine/input.hpp"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <array>
 
 #include "engine/app.hpp"
@@ -85,6 +86,41 @@ KeyCode key_from_scancode(int scancode) {
 
 namespace {
 
+std::optional<GamepadButton> gamepad_button_from_sdl(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return GamepadButton::South;
+        case SDL_CONTROLLER_BUTTON_B: return GamepadButton::East;
+        case SDL_CONTROLLER_BUTTON_X: return GamepadButton::West;
+        case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::North;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Select;
+        case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
+        default: return std::nullopt;
+    }
+}
+
+// SDL's axis value as the engine gives it: sticks with y up, triggers 0..1.
+std::optional<std::pair<GamepadAxis, float>> gamepad_axis_from_sdl(Uint8 axis, Sint16 value) {
+    const float v = value < 0 ? static_cast<float>(value) / 32768.0f : static_cast<float>(value) / 32767.0f;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return std::pair{GamepadAxis::LeftX, v};
+        case SDL_CONTROLLER_AXIS_LEFTY: return std::pair{GamepadAxis::LeftY, -v};
+        case SDL_CONTROLLER_AXIS_RIGHTX: return std::pair{GamepadAxis::RightX, v};
+        case SDL_CONTROLLER_AXIS_RIGHTY: return std::pair{GamepadAxis::RightY, -v};
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return std::pair{GamepadAxis::LeftTrigger, v < 0 ? 0.0f : v};
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return std::pair{GamepadAxis::RightTrigger, v < 0 ? 0.0f : v};
+        default: return std::nullopt;
+    }
+}
+
 std::optional<MouseButton> mouse_button_from_sdl(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT: return MouseButton::Left;
@@ -101,6 +137,7 @@ void ensure_resources(World& world) {
     if (!world.has_resource<ButtonInput<MouseButton>>()) world.insert_resource(ButtonInput<MouseButton>{});
     if (!world.has_resource<CursorPosition>()) world.insert_resource(CursorPosition{});
     if (!world.has_resource<AccumulatedMouseScroll>()) world.insert_resource(AccumulatedMouseScroll{});
+    if (!world.has_resource<Gamepads>()) world.insert_resource(Gamepads{});
     world.messages<KeyboardInput>();
     world.messages<MouseButtonInput>();
     world.messages<MouseWheel>();
@@ -108,6 +145,35 @@ void ensure_resources(World& world) {
 }
 
 }  // namespace
+
+Gamepad* Gamepads::find(std::int32_t id) {
+    for (Gamepad& pad : pads)
+        if (pad.id == id) return &pad;
+    return nullptr;
+}
+
+const Gamepad* Gamepads::find(std::int32_t id) const {
+    for (const Gamepad& pad : pads)
+        if (pad.id == id) return &pad;
+    return nullptr;
+}
+
+void connect_gamepad(World& world, std::int32_t id, std::string name) {
+    ensure_resources(world);
+    auto pads = world.resource_mut<Gamepads>();
+    if (pads.get().find(id)) return;
+    Gamepad pad;
+    pad.id = id;
+    pad.name = std::move(name);
+    pads->pads.push_back(std::move(pad));
+}
+
+void disconnect_gamepad(World& world, std::int32_t id) {
+    ensure_resources(world);
+    auto pads = world.resource_mut<Gamepads>();
+    if (!pads.get().find(id)) return;
+    std::erase_if(pads->pads, [id](const Gamepad& pad) { return pad.id == id; });
+}
 
 void begin_input_frame(World& world) {
     ensure_resources(world);
@@ -117,6 +183,11 @@ void begin_input_frame(World& world) {
         buttons->clear();
     auto scroll = world.resource_mut<AccumulatedMouseScroll>();
     if (scroll.get().delta != glm::vec2(0.0f)) scroll->delta = glm::vec2(0.0f);
+    auto pads = world.resource_mut<Gamepads>();
+    const bool changed =
+        std::ranges::any_of(pads.get().pads, [](const Gamepad& p) { return p.buttons.any_just_changed(); });
+    if (changed)
+        for (Gamepad& pad : pads->pads) pad.buttons.clear();
 }
 
 void handle_sdl_event(World& world, const SDL_Event& event) {
@@ -170,6 +241,23 @@ void handle_sdl_event(World& world, const SDL_Event& event) {
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
             world.write_message(MouseWheel{delta});
             world.resource_mut<AccumulatedMouseScroll>()->delta += delta;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const auto button = gamepad_button_from_sdl(event.cbutton.button);
+            if (!button || !world.resource<Gamepads>()->find(event.cbutton.which)) break;
+            Gamepad* pad = world.resource_mut<Gamepads>()->find(event.cbutton.which);
+            if (event.type == SDL_CONTROLLERBUTTONDOWN)
+                pad->buttons.press(*button);
+            else
+                pad->buttons.release(*button);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const auto axis = gamepad_axis_from_sdl(event.caxis.axis, event.caxis.value);
+            if (!axis || !world.resource<Gamepads>()->find(event.caxis.which)) break;
+            world.resource_mut<Gamepads>()->find(event.caxis.which)->set_axis(axis->first, axis->second);
             break;
         }
         default: break;

@@ -11,14 +11,21 @@
 //                             empty while the cursor is outside the window
 //   AccumulatedMouseScroll    the wheel motion of this frame, in notches, with
 //                             fractions (precise wheels report parts of one)
+//   Gamepads                  the connected gamepads in the order they came,
+//                             each with its buttons (held, just pressed,
+//                             just released) and axes; always empty under
+//                             the null back end
 // and the messages KeyboardInput, MouseButtonInput, MouseWheel and
 // WindowCloseRequested (a close request of the window or the system).
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/world.hpp"
 
@@ -183,6 +190,58 @@ private:
     std::bitset<kCount> just_pressed_;
     std::bitset<kCount> just_released_;
 };
+
+// The buttons of a gamepad by position (South is the lowest face button).
+enum class GamepadButton : std::uint8_t {
+    South,
+    East,
+    West,
+    North,
+    LeftShoulder,
+    RightShoulder,
+    Select,
+    Start,
+    Guide,
+    LeftStick,
+    RightStick,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count
+};
+
+// Sticks run from -1 to 1 with x to the right and y up; triggers from 0 to 1.
+enum class GamepadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+inline constexpr std::size_t kGamepadAxes = static_cast<std::size_t>(GamepadAxis::Count);
+
+struct Gamepad {
+    std::int32_t id = -1;  // the back end's number for the device while it is connected
+    std::string name;
+    ButtonInput<GamepadButton> buttons;
+    std::array<float, kGamepadAxes> axes{};
+
+    float axis(GamepadAxis a) const {
+        const auto i = static_cast<std::size_t>(a);
+        return i < axes.size() ? axes[i] : 0.0f;
+    }
+    void set_axis(GamepadAxis a, float value) {
+        const auto i = static_cast<std::size_t>(a);
+        if (i < axes.size()) axes[i] = value;
+    }
+};
+
+// The connected gamepads, oldest first.
+struct Gamepads {
+    std::vector<Gamepad> pads;
+
+    Gamepad* find(std::int32_t id);
+    const Gamepad* find(std::int32_t id) const;
+};
+
+// A gamepad came (a known id is left as it is) or went.
+void connect_gamepad(World& world, std::int32_t id, std::string name);
+void disconnect_gamepad(World& world, std::int32_t id);
 
 struct CursorPosition {
     std::optional<glm::vec2> position;  // window pixels, origin top-left, y down

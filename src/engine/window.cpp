@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
+#include <map>
 
 #include "engine/gl_renderer.hpp"
 #include "engine/input.hpp"
@@ -23,8 +24,13 @@ public:
 class SdlVideo final : public VideoBackend {
 public:
     SdlVideo(SDL_Window* window, SDL_GLContext context, std::unique_ptr<Renderer> renderer)
-        : window_(window), context_(context), renderer_(std::move(renderer)) {}
+        : window_(window), context_(context), renderer_(std::move(renderer)) {
+        // Without the game-controller subsystem the run simply has no gamepads.
+        gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
     ~SdlVideo() override {
+        for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+        if (gamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_GL_MakeCurrent(window_, context_);
         renderer_.reset();
         SDL_GL_DeleteContext(context_);
@@ -37,7 +43,11 @@ public:
     void pump_events(World& world) override {
         begin_input_frame(world);
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_sdl_event(world, event);
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_CONTROLLERDEVICEADDED) open_gamepad(world, event.cdevice.which);
+            if (event.type == SDL_CONTROLLERDEVICEREMOVED) close_gamepad(world, event.cdevice.which);
+            handle_sdl_event(world, event);
+        }
     }
 
     void render(World& world) override {
@@ -71,11 +81,34 @@ public:
     void set_title(std::string title) { title_ = std::move(title); }
 
 private:
+    // SDL names an added device by its index and a removed one by its id.
+    void open_gamepad(World& world, int device) {
+        SDL_GameController* controller = SDL_GameControllerOpen(device);
+        if (!controller) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        if (controllers_.contains(id)) {
+            SDL_GameControllerClose(controller);  // SDL counts the opens of one device
+            return;
+        }
+        controllers_[id] = controller;
+        const char* name = SDL_GameControllerName(controller);
+        connect_gamepad(world, id, name ? name : "");
+    }
+    void close_gamepad(World& world, SDL_JoystickID id) {
+        const auto found = controllers_.find(id);
+        if (found == controllers_.end()) return;
+        SDL_GameControllerClose(found->second);
+        controllers_.erase(found);
+        disconnect_gamepad(world, id);
+    }
+
     SDL_Window* window_;
     SDL_GLContext context_;
     std::unique_ptr<Renderer> renderer_;
     std::string title_;
     glm::uvec2 size_{1, 1};
+    bool gamepads_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };
 
 // Loads the OpenGL driver once for the whole run and never unloads it: later

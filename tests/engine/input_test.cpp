@@ -161,5 +161,59 @@ TEST(Input, FocusLossReleasesEverythingWithoutReleaseEvents) {
     EXPECT_FALSE(keys(world).just_released(KeyCode::ArrowUp));
 }
 
+SDL_Event pad_button(SDL_JoystickID id, Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = id;
+    e.cbutton.button = button;
+    return e;
+}
+
+SDL_Event pad_axis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = id;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+TEST(Input, GamepadsKeepTheirOrderButtonsAndAxes) {
+    World world;
+    begin_input_frame(world);
+    EXPECT_TRUE(world.expect_resource<Gamepads>().pads.empty()) << "no gamepad until one connects";
+    connect_gamepad(world, 7, "first");
+    connect_gamepad(world, 3, "second");
+    connect_gamepad(world, 7, "again");  // a known id stays as it is
+    const auto& pads = world.expect_resource<Gamepads>().pads;
+    ASSERT_EQ(pads.size(), 2u);
+    EXPECT_EQ(pads[0].name, "first");
+    EXPECT_EQ(pads[1].id, 3);
+
+    handle_sdl_event(world, pad_button(3, SDL_CONTROLLER_BUTTON_A, true));
+    handle_sdl_event(world, pad_button(9, SDL_CONTROLLER_BUTTON_B, true));  // no such gamepad
+    handle_sdl_event(world, pad_axis(7, SDL_CONTROLLER_AXIS_LEFTY, -32768));
+    handle_sdl_event(world, pad_axis(7, SDL_CONTROLLER_AXIS_LEFTX, 32767));
+    handle_sdl_event(world, pad_axis(7, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16384));
+    const Gamepad& second = world.expect_resource<Gamepads>().pads[1];
+    EXPECT_TRUE(second.buttons.pressed(GamepadButton::South));
+    EXPECT_TRUE(second.buttons.just_pressed(GamepadButton::South));
+    EXPECT_FALSE(world.expect_resource<Gamepads>().pads[0].buttons.any_pressed());
+    const Gamepad& first = world.expect_resource<Gamepads>().pads[0];
+    EXPECT_FLOAT_EQ(first.axis(GamepadAxis::LeftY), 1.0f) << "stick up (SDL's negative y) is positive";
+    EXPECT_FLOAT_EQ(first.axis(GamepadAxis::LeftX), 1.0f);
+    EXPECT_NEAR(first.axis(GamepadAxis::LeftTrigger), 0.5f, 1e-4);
+
+    begin_input_frame(world);
+    EXPECT_TRUE(world.expect_resource<Gamepads>().pads[1].buttons.pressed(GamepadButton::South));
+    EXPECT_FALSE(world.expect_resource<Gamepads>().pads[1].buttons.just_pressed(GamepadButton::South));
+    handle_sdl_event(world, pad_button(3, SDL_CONTROLLER_BUTTON_A, false));
+    EXPECT_TRUE(world.expect_resource<Gamepads>().pads[1].buttons.just_released(GamepadButton::South));
+
+    disconnect_gamepad(world, 7);
+    ASSERT_EQ(world.expect_resource<Gamepads>().pads.size(), 1u);
+    EXPECT_EQ(world.expect_resource<Gamepads>().pads[0].id, 3);
+}
+
 }  // namespace
 }  // namespace kq::engine

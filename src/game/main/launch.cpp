@@ -19,6 +19,7 @@
 #include "game/main/image_view.hpp"
 #include "game/main/screenshot.hpp"
 #include "game/record/record.hpp"
+#include "game/scene_view/field.hpp"
 
 namespace kq::main {
 
@@ -90,6 +91,8 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
     }
 
     app.add_system(engine::PostUpdate, screenshot_trigger_system);
+    // Every mode reads the gamepads into the pad words.
+    app.add_plugin(scene_view::PadsPlugin{});
     return files;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The field system and the plugins of the scene's input.
+//
+// The field runs on the fixed step, one field frame a step (50/3 Hz). For now
+// a field frame is its pad step: the held and pressed words of both players
+// from the keyboard, the gamepads, the pointer or the scripted walk queue.
+
+#include "engine/app.hpp"
+#include "engine/world.hpp"
+
+namespace kq::scene_view {
+
+// The set of the field's fixed-step systems.
+inline constexpr std::string_view kFieldSet = "field";
+
+// One field frame on the `Overworld` resource (nothing without it).
+void field_system(engine::World& world);
+
+// Pads for every mode: inserts the `Pads` resource and reads the gamepads
+// once a frame in PreUpdate.
+struct PadsPlugin {
+    void build(engine::App& app) const;
+};
+
+// The field's systems in the fixed step.
+struct FieldPlugin {
+    void build(engine::App& app) const;
+};
+
+}  // namespace kq::scene_view

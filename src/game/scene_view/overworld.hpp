@@ -1,0 +1,180 @@
+#pragma once
+// The running game as the field scene sees it: the `Overworld` resource with
+// the script machine (and the whole game state inside it), the current map's
+// field block, the scripted pad input, the pad words of this field frame and
+// the small state machines of the field and of the partner's care. It is
+// built once when a scene starts and lives until the program ends; its parts
+// are replaced, never the resource itself.
+//
+// Fields are grouped by the systems that use them; an idle field holds its
+// "none" value (255 for most step counters). Records of later parts of the
+// scene (menus, battle, training, fishing, tournament) join them with their
+// systems.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "formats/script/map.hpp"
+#include "formats/script/scene_helpers.hpp"
+#include "formats/script/vm.hpp"
+
+namespace kq::scene_view {
+
+struct MapScene;
+
+// One entry of the scripted pad input: the pad word of both players for
+// `ticks` field frames (0 and 1 both give one frame).
+struct WalkEntry {
+    std::uint16_t pad = 0;
+    std::uint32_t ticks = 0;
+
+    bool operator==(const WalkEntry&) const = default;
+};
+using WalkQueue = std::deque<WalkEntry>;
+
+// The current map's field block, replaced on every map change.
+struct MapField {
+    std::vector<std::uint8_t> collision;  // 100 x 100 cells, one byte each
+    map::MapExits exits{};                // the ten exits (the target map and exit among their values)
+
+    bool operator==(const MapField&) const = default;
+};
+
+// A script section to start at the first free field frame (`--call`).
+struct DebugCall {
+    bool pending = false;
+    std::uint16_t script = 0;
+    std::uint16_t section = 0;
+
+    bool operator==(const DebugCall&) const = default;
+};
+
+// The rectangle of the open menu or sub-screen, and whether it shows.
+struct MenuBox {
+    std::array<double, 4> rect{};  // x, y, width, height
+    std::int32_t visible = 0;
+
+    bool operator==(const MenuBox&) const = default;
+};
+
+// Where the partner's toilet walk ends.
+struct ToiletTarget {
+    std::array<std::int32_t, 4> position{};  // x, y, z and a fourth word
+    std::int32_t value = 0;
+
+    bool operator==(const ToiletTarget&) const = default;
+};
+
+// One partner-state slot of the scripted effects: free while its first
+// halfword is 0.
+using PartnerSlot = std::array<std::uint16_t, 4>;
+inline constexpr std::size_t kPartnerSlots = 60;
+
+inline constexpr std::uint8_t kNone = 255;
+inline constexpr std::uint8_t kMapIdle = 2;  // `map_change`: no map change under way
+
+struct Overworld {
+    // Game and script.
+    vm::ScriptMachine script_machine;
+    MapField map_field;
+    std::optional<WalkQueue> walk_queue;  // absent: keyboard and gamepads; present: only the queue
+    std::vector<std::uint16_t> sound_cues;
+    std::vector<std::uint8_t> field_message;  // empty when no message waits
+
+    // Pads of this field frame.
+    std::uint16_t pad_held = 0;
+    std::uint16_t pad_pressed = 0;
+    std::uint16_t pad2_held = 0;
+    std::uint16_t pad2_pressed = 0;
+    std::uint32_t cross_hold = 0;  // frames with Cross down, saturating
+
+    // Field menus.
+    std::uint8_t menu_open = 0;
+    std::uint8_t menu_reopened = 0;
+    std::uint8_t sub_screen = kNone;  // 0 item box, 1 creature view, 2 tamer view
+    MenuBox menu_box;
+
+    // Field events.
+    std::uint8_t field_free = 0;
+    std::uint8_t map_change = kMapIdle;  // 0 change with fade, 1 without, 2 idle
+    std::uint16_t map_change_frames = 0;
+    std::uint8_t keep_tamer_pose = 0;
+    std::uint8_t fade_in = 0;
+    std::int32_t target_map = 0;
+    std::int32_t target_exit = 0;
+    DebugCall debug_call;
+    std::uint8_t pending_autopilot = 0;
+    std::uint8_t pending_death = 0;
+    std::uint8_t pending_wavrusk = 0;
+    std::uint8_t battle_outcome = kNone;               // 0 Lost, 1 Fled, 2 Won
+    std::uint8_t debug_outcome = kNone;                // `--battle-result`: the outcome of every battle
+    std::optional<std::uint8_t> debug_curling_result;  // `--curling-result`: 0 lost, 1 won, 2 perfect
+    std::uint8_t on_script_tile = 0;
+    std::uint8_t script_tile_code = 0;
+    std::uint8_t talk_slot = kNone;
+    std::uint8_t tamer_anim_request = 0;
+    std::uint8_t tamer_anim = 0;
+    std::uint8_t turn_request = 0;
+    std::int32_t turn_x = 0;
+    std::int32_t turn_z = 0;
+    std::array<std::int32_t, 2> stuck_position{};
+    std::int32_t stuck_frames = 0;
+    std::uint8_t pickup_state = kNone;
+    std::uint8_t pickup_frames = 0;
+    std::uint64_t pickup_slot = 0;
+    std::uint8_t chest_state = kNone;
+    std::uint8_t chest_frames = 0;
+    std::uint8_t chest_taken = 0;
+    std::uint64_t chest_slot = 0;
+    std::uint8_t message_step = kNone;
+    std::uint8_t partner_busy = 0;
+
+    // Care actions.
+    std::uint8_t sleep_step = kNone;
+    std::uint8_t feed_step = kNone;
+    std::uint8_t feed_item = kNone;
+    std::uint8_t praise_step = 0;
+    std::uint8_t praise_kind = 2;  // 0 praise, 1 scold, 2 none
+    std::uint8_t poop_step = kNone;
+    std::uint8_t toilet_step = kNone;
+    ToiletTarget toilet_target;
+    std::uint8_t evolution_step = kNone;
+    std::uint8_t evolution_kind = kNone;
+    std::array<PartnerSlot, kPartnerSlots> partner_slots{};
+
+    // Other parts of the scene.
+    std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
+    std::int32_t scripted_sequence = -1;
+    SceneSubstate substate;
+
+    // The scene state for a first map: every part idle, a new script
+    // machine, the map's field block and the scripted pad input (its read
+    // position at the start).
+    static Overworld create(MapField map_field, std::optional<WalkQueue> walk_queue);
+
+    // No scripted pad input is left and no map change is under way.
+    bool ready() const;
+};
+
+// Script actor codes: 0xFD the tamer (slot 0), 0xFC the partner (slot 1);
+// any other code names the first loaded NPC slot k (0..7) whose code it is,
+// slot k + 2; none when no NPC slot has it.
+std::optional<std::uint8_t> actor_slot_for_code(const MapScene& map, std::uint8_t code);
+
+// The save side's slot record: the slot a save last went to, and the base
+// path of the save files.
+struct SaveSlot {
+    bool cached = false;
+    std::uint64_t slot = 0;
+    std::filesystem::path base;
+};
+
+// The slot a save goes to: the cached one; else the first of the numbered
+// slots 0..14 whose file does not exist; 0 when all of them exist.
+std::uint64_t first_free_save_slot(const SaveSlot& slots);
+
+}  // namespace kq::scene_view

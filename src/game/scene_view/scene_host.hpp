@@ -1,0 +1,36 @@
+#pragma once
+// The scene's side of the script machine (`vm::GameHost`), built afresh for
+// each use over the data set and the current map. In its present form it
+// serves the scripts of the data set, prints the machine's log lines as
+// "script: {}" and checks the map that SET_SCRIPT names; every other
+// operation answers as the host of the set-up scripts does (text boxes done
+// at once, first choices, nothing busy, nothing recorded).
+
+#include "formats/script/vm.hpp"
+
+namespace kq::main {
+struct GameData;
+}
+
+namespace kq::scene_view {
+
+struct MapScene;
+
+// MAPHEAD as script 0 and the DG scripts of the data set.
+vm::ScriptTable script_table(const main::GameData& data);
+
+class SceneHost : public vm::NullHost {
+public:
+    // Over the scripts of the data set (script_table) and the current map.
+    SceneHost(vm::ScriptTable scripts, const MapScene& map);
+
+    // "SET_SCRIPT names map {} in map {}" unless `map` is the current map.
+    Status check_script_map(std::int16_t map) override;
+    // Prints "script: {text}".
+    void log(std::string_view text) override;
+
+private:
+    const MapScene& map_;
+};
+
+}  // namespace kq::scene_view
