@@ -180,4 +180,13 @@ TestCreature test_creature(std::uint16_t index, const std::string& name) {
     return out;
 }
 
+Result<zendrak::CreatureModel> load_creature(const TestCreature& creature, zendrak::TexturePlacement placement) {
+    ExeBuilder exe;
+    put_creature_type(exe, creature.row);
+    KQ_TRY(const zendrak::CreatureType type,
+           zendrak::read_creature_type(exe.build(), exe::kEuropeanLayout, creature.row.index));
+    return zendrak::load_model(type, creature.mmd,
+                               build_alltim(creature.row.index + 1u, {{creature.row.index, creature.tim}}), placement);
+}
+
 }  // namespace kq::test

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
+#include "formats/psx/zendrak.hpp"
 #include "support/disc_builder.hpp"
 #include "support/exe_builder.hpp"
 #include "support/tim_builder.hpp"
@@ -108,6 +110,11 @@ struct TestCreature {
     std::vector<std::uint16_t> clut;  // the TIM's 16 colours
 };
 TestCreature test_creature(std::uint16_t index, const std::string& name);
+
+// A creature loaded as the game loads it: its row read back from a boot
+// executable, its MMD file and its ALLTIM.TIM record, the texture at
+// `placement`.
+Result<zendrak::CreatureModel> load_creature(const TestCreature& creature, zendrak::TexturePlacement placement);
 inline constexpr std::int32_t kTestCreatureStride = 297;
 
 }  // namespace kq::test

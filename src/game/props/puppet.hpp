@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -176,6 +177,8 @@ inline constexpr std::size_t kSoundEventLimit = 32;
 // The component of an animated character's root. Its VRAM is its model's own
 // copy (model.vram): texture moves change it and no other puppet's.
 struct Puppet {
+    explicit Puppet(zendrak::CreatureModel creature) : model(std::move(creature)) {}
+
     zendrak::CreatureModel model;
     Blink blink;
     std::vector<PuppetPart> parts;
