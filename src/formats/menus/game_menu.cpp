@@ -54,4 +54,16 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
     return out;
 }
 
+RowPick pick_list_row(PlainList& list, dialogue::PixelRect rect, std::uint32_t rows, dialogue::Point point) {
+    if (point.x < rect.x || std::int64_t{point.x} >= std::int64_t{rect.x} + rect.width) return {2, 0};
+    for (std::uint32_t n = 0; n < rows; ++n) {
+        const std::int64_t top = std::int64_t{rect.y} + 4 + 13 * (std::int64_t{list.first} + n);
+        if (point.y < top || point.y >= top + 13) continue;
+        const bool changed = list.current != n;
+        list.current = n;
+        return {static_cast<std::uint8_t>(changed ? 1 : 0), n};
+    }
+    return {2, 0};
+}
+
 }  // namespace kq::game_menu

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/text/dialogue.hpp"
 
 namespace kq::game_menu {
 
@@ -81,5 +82,26 @@ struct GameMenuTables {
 // Checks the executable's header, then reads the icons, labels, lines, pointer
 // pieces and title in that order; fails with the reader's message.
 Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes);
+
+// A plain list of rows 13 pixels high: the row under the cursor and the
+// first visible entry.
+struct PlainList {
+    std::uint32_t current = 0;
+    std::uint32_t first = 0;
+
+    bool operator==(const PlainList&) const = default;
+};
+
+struct RowPick {
+    std::uint8_t code = 2;  // 1 the row changed, 0 the same row, 2 no row
+    std::uint32_t row = 0;
+
+    bool operator==(const RowPick&) const = default;
+};
+
+// The mouse over a plain list of `rows` rows inside `rect` (its x, y and
+// width count): row n lies at y + 4 + 13 (first + n) and is 13 pixels high;
+// a hit row becomes the current one.
+RowPick pick_list_row(PlainList& list, dialogue::PixelRect rect, std::uint32_t rows, dialogue::Point point);
 
 }  // namespace kq::game_menu

@@ -1,5 +1,8 @@
 #include "formats/menus/main_menu.hpp"
 
+#include <algorithm>
+#include <fmt/format.h>
+
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
 #include "formats/text/font.hpp"
@@ -74,6 +77,524 @@ Result<std::vector<Bytes>> load_exe_texts(std::span<const std::uint8_t> image) {
     KQ_TRY(const std::vector<Bytes> table, font::exe_string_table(image, exe, kExeTextTable, 6));
     out.insert(out.end(), table.begin(), table.end());
     return out;
+}
+
+}  // namespace kq::main_menu
+
+// ---------------------------------------------------------------------------
+// Texts
+
+namespace kq::main_menu {
+
+Bytes format_number(const MainMenuTables& tables, std::int64_t value, std::uint32_t digits) {
+    Bytes out;
+    bool seen = false;
+    for (std::uint32_t k = digits; k-- > 0;) {
+        std::int64_t digit = 0;
+        if (k <= 18) {
+            std::int64_t power = 1;
+            for (std::uint32_t i = 0; i < k; ++i) power *= 10;
+            digit = (value / power) % 10;
+            if (digit < 0) digit += 10;
+        }
+        if (digit != 0) seen = true;
+        const std::uint16_t code = (!seen && k > 0) ? tables.number_labels[0].tens
+                                                    : tables.number_labels[static_cast<std::size_t>(digit)].units;
+        text::push_code(out, code);
+    }
+    return out;
+}
+
+Bytes concat_texts(std::span<const Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The menu's state machine
+
+namespace {
+
+constexpr std::uint8_t kTextColour = 1;
+constexpr std::uint8_t kAbsentEntryColour = 9;
+constexpr std::size_t kEntryRows = 10;
+
+std::span<const std::uint8_t> text_of(const std::vector<Bytes>& texts, std::size_t i) {
+    if (i >= texts.size()) return {};
+    return texts[i];
+}
+
+bool one_bit(std::uint16_t pads) { return pads != 0 && (pads & (pads - 1)) == 0; }
+
+enum class ListResult { None, Cancel, Confirm };
+
+// The list of a screen for its input, `fallback` when the table names none.
+std::size_t step_list(const MainMenuTables& tables, std::int16_t screen, std::size_t fallback) {
+    return screen_list(tables, screen).value_or(fallback);
+}
+
+ListResult list_input(std::vector<std::uint8_t>& cues, CursorList& list, std::uint16_t pads) {
+    if (!one_bit(pads)) return ListResult::None;
+    switch (pads) {
+        case kPadTriangle: cues.push_back(kCueCancel); return ListResult::Cancel;
+        case kPadCross: cues.push_back(kCueConfirm); return ListResult::Confirm;
+        case kPadUp:
+            if (list.count == 0) return ListResult::None;
+            if (list.cursor > 0) {
+                --list.cursor;
+            } else if (list.scroll > 0) {
+                --list.scroll;
+            } else {
+                return ListResult::None;
+            }
+            cues.push_back(kCueMoved);
+            return ListResult::None;
+        case kPadDown:
+            if (list.count == 0) return ListResult::None;
+            if (list.cursor + 1 < list.count) {
+                ++list.cursor;
+            } else if (list.scroll < list.max_scroll) {
+                ++list.scroll;
+            } else {
+                return ListResult::None;
+            }
+            cues.push_back(kCueMoved);
+            return ListResult::None;
+        default: return ListResult::None;
+    }
+}
+
+bool any_slot(const MainMenu& m) {
+    return std::any_of(m.slot_info.begin(), m.slot_info.end(), [](const auto& s) { return s.has_value(); });
+}
+
+Bytes purpose_title(const MainMenu& m) {
+    switch (m.purpose) {
+        case kPurposeContinue: return text::ascii_to_sjis("Continue Game");
+        case kPurposeDelete: return text::ascii_to_sjis("Delete Game");
+        case kPurposeSave: return text::ascii_to_sjis("Save Game");
+        case kPurposeBattle: return text::ascii_to_sjis(m.player == 0 ? "Player 1 save" : "Player 2 save");
+        default: return {};
+    }
+}
+
+void clear_rows(font::TextLayer& layer, std::size_t top, std::size_t rows) {
+    const std::size_t end = std::min(top + rows, font::kLayerSize);
+    if (top >= end) return;
+    std::fill(layer.bytes.begin() + static_cast<std::ptrdiff_t>(top * font::kLayerSize),
+              layer.bytes.begin() + static_cast<std::ptrdiff_t>(end * font::kLayerSize), 0);
+}
+
+// The slot's number, lines and date with its band's top at `y`.
+void draw_slot_lines(MainMenu& m, const MainMenuTables& tables, const font::Font& font, std::size_t slot,
+                     std::size_t y) {
+    clear_rows(m.image, y, 24);
+    font::draw_string(font, m.image, format_number(tables, static_cast<std::int64_t>(slot) + 1, 2), 0, y, kTextColour);
+    if (!m.slot_info[slot]) return;
+    font::draw_string(font, m.image, m.slot_info[slot]->first, 24, y, kTextColour);
+    font::draw_string(font, m.image, m.slot_dates[slot], 80, y, kTextColour);
+    font::draw_string(font, m.image, m.slot_info[slot]->second, 24, y + 12, kTextColour);
+}
+
+Bytes owned(std::span<const std::uint8_t> text) { return Bytes(text.begin(), text.end()); }
+
+void draw_screen_texts(MainMenu& m, const MainMenuTables& tables, const font::Font& font) {
+    const auto draw = [&](std::span<const std::uint8_t> text, std::size_t x, std::size_t y,
+                          std::uint8_t colour = kTextColour) { font::draw_string(font, m.image, text, x, y, colour); };
+    const std::span<const std::uint8_t> clear_title = text_of(tables.screen_titles, 6);
+    switch (m.screen) {
+        case kScreenMain:
+            for (std::size_t i = 0; i < 4; ++i) draw(text_of(tables.menu_texts, i), 0, 12 * i);
+            break;
+        case kScreenSlots:
+            draw(purpose_title(m), 0, 0);
+            draw(text::ascii_to_sjis("Empty"), 0, 12);
+            for (std::int64_t s = 0; s < 7; ++s) m.draw_slot_row(tables, font, s);
+            break;
+        case kScreenConfirm: {
+            draw(purpose_title(m), 0, 0);
+            if (m.selected_slot() < kSlots) draw_slot_lines(m, tables, font, m.selected_slot(), 24);
+            const char* verb = m.purpose == kPurposeSave ? "Overwrite" : "Delete";
+            draw(text::ascii_to_sjis(fmt::format("{} save {} ?", verb, unsigned{m.selected_slot()} + 1)), 0, 48);
+            draw(tables.confirm_text, 0, 240);
+            break;
+        }
+        case kScreenFieldSave:
+            draw(text_of(tables.field_prompt_texts, 0), 0, 0);
+            draw(text_of(tables.field_prompt_texts, 1), 0, 12);
+            break;
+        case kScreenClearQuestion:
+            draw(clear_title, 0, 0);
+            for (std::size_t i = 0; i < 5; ++i) draw(text_of(tables.clear_texts, 19 + i), 0, 12 + 12 * i);
+            draw(text_of(tables.clear_texts, 0), 0, 120);
+            draw(tables.confirm_text, 184, 120);
+            break;
+        case kScreenClearEntries:
+            draw(clear_title, 0, 0);
+            m.draw_entry_page(tables, font);
+            draw(text_of(tables.clear_texts, 10), 0, 132);
+            break;
+        case kScreenClearConfirm:
+            draw(clear_title, 0, 0);
+            for (std::size_t i = 0; i < 5; ++i) draw(text_of(tables.clear_texts, 12 + i), 0, 24 + 12 * i);
+            break;
+        case kScreenEndingSave:
+            draw(text_of(tables.ending_prompt_texts, 0), 0, 0);
+            draw(text_of(tables.ending_prompt_texts, 1), 0, 12);
+            break;
+        case kScreenClearMessage: {
+            const Bytes parts[] = {owned(text_of(tables.clear_texts, 17)),
+                                   m.clear_record ? m.clear_record->message : Bytes{},
+                                   owned(text_of(tables.clear_texts, 18))};
+            draw(concat_texts(parts), 0, 0);
+            break;
+        }
+        default: break;
+    }
+}
+
+void enter(MainMenu& m, const MainMenuTables& tables, const font::Font& font, std::int16_t code) {
+    m.frame_count = 0;
+    m.screen = code;
+    const std::optional<std::size_t> k = screen_list(tables, code);
+    if (!k) return;
+    CursorList& list = m.cursor_lists[*k];
+    list.cursor = list.default_cursor;
+    list.scroll = 0;
+    m.scroll_anim = 0;
+    m.image = {};
+    draw_screen_texts(m, tables, font);
+}
+
+void step_main(MainMenu& m, const MainMenuTables& tables, std::uint16_t pads) {
+    CursorList& list = m.cursor_lists[step_list(tables, kScreenMain, 0)];
+    if (list_input(m.cues, list, pads) != ListResult::Confirm) return;
+    switch (list.cursor) {
+        case 0: m.next_screen = kScreenClosing; break;
+        case 1:
+        case 2:
+            if (!any_slot(m)) break;
+            m.purpose = list.cursor == 1 ? kPurposeContinue : kPurposeDelete;
+            m.return_screen = kScreenMain;
+            m.next_screen = kScreenSlots;
+            break;
+        case 3:
+            m.player = 0;
+            m.chosen_slots[2] = 0;
+            m.purpose = kPurposeBattle;
+            m.return_screen = kScreenMain;
+            m.next_screen = kScreenSlots;
+            break;
+        default: break;
+    }
+}
+
+void step_slots(MainMenu& m, const MainMenuTables& tables, const font::Font& font, std::uint16_t pads) {
+    if (!one_bit(pads)) return;
+    CursorList& list = m.cursor_lists[step_list(tables, kScreenSlots, 7)];
+    switch (pads) {
+        case kPadTriangle:
+            m.cues.push_back(kCueCancel);
+            if (m.purpose == kPurposeBattle && m.player == 1) {
+                m.player = 0;
+                enter(m, tables, font, kScreenSlots);
+            } else {
+                m.next_screen = m.return_screen;
+            }
+            return;
+        case kPadCross: {
+            m.cues.push_back(kCueConfirm);
+            const std::int64_t slot = std::int64_t{list.scroll} + list.cursor;
+            if (!slot_selectable(m, slot)) return;
+            const auto s = static_cast<std::uint8_t>(slot);
+            m.chosen_slots[2] = s;
+            switch (m.purpose) {
+                case kPurposeContinue:
+                    m.mode = kModeField;
+                    m.next_screen = kScreenClosing;
+                    break;
+                case kPurposeDelete: m.next_screen = kScreenConfirm; break;
+                case kPurposeSave:
+                    if (m.slot_info[s]) {
+                        m.next_screen = kScreenConfirm;
+                    } else {
+                        m.loaded = true;
+                        m.save_request = s;
+                        m.next_screen = kScreenClosing;
+                    }
+                    break;
+                case kPurposeBattle:
+                    m.chosen_slots[m.player] = s;
+                    m.chosen_rosters[m.player] = m.slot_rosters[s].value_or(Roster{});
+                    if (m.player == 0) {
+                        m.player = 1;
+                        enter(m, tables, font, kScreenSlots);
+                    } else {
+                        m.next_screen = kScreenBattlePicked;
+                    }
+                    break;
+                default: break;
+            }
+            return;
+        }
+        case kPadUp:
+            if (list.count == 0) return;
+            if (list.cursor > 0) {
+                --list.cursor;
+            } else if (list.scroll > 0) {
+                const std::int64_t old = list.scroll;
+                --list.scroll;
+                m.draw_slot_row(tables, font, old - 2);
+            } else {
+                return;
+            }
+            m.cues.push_back(kCueMoved);
+            return;
+        case kPadDown:
+            if (list.count == 0) return;
+            if (list.cursor + 1 < list.count) {
+                ++list.cursor;
+            } else if (list.scroll <= 9) {
+                const std::int64_t old = list.scroll;
+                ++list.scroll;
+                m.draw_slot_row(tables, font, old + 6);
+            } else {
+                return;
+            }
+            m.cues.push_back(kCueMoved);
+            return;
+        default: return;
+    }
+}
+
+void step_confirm(MainMenu& m, const MainMenuTables& tables, std::uint16_t pads) {
+    CursorList& list = m.cursor_lists[step_list(tables, kScreenConfirm, 8)];
+    const ListResult r = list_input(m.cues, list, pads);
+    if (r == ListResult::Cancel || (r == ListResult::Confirm && list.cursor != 0)) {
+        m.next_screen = kScreenSlots;
+        return;
+    }
+    if (r != ListResult::Confirm) return;
+    const std::uint8_t slot = m.selected_slot();
+    if (m.purpose == kPurposeSave) {
+        m.loaded = true;
+        m.save_request = slot;
+        m.next_screen = kScreenClosing;
+        return;
+    }
+    if (slot < kSlots) {
+        m.slot_info[slot].reset();
+        m.slot_rosters[slot].reset();
+    }
+    m.delete_request = slot;
+    m.next_screen = any_slot(m) ? kScreenSlots : kScreenMain;
+}
+
+}  // namespace
+
+std::optional<std::size_t> screen_list(const MainMenuTables& tables, std::int16_t screen) {
+    if (screen < 0 || static_cast<std::size_t>(screen) >= tables.screen_lists.size()) return std::nullopt;
+    const std::int8_t k = tables.screen_lists[static_cast<std::size_t>(screen)];
+    if (k < 0 || static_cast<std::size_t>(k) >= kCursorListCount) return std::nullopt;
+    return static_cast<std::size_t>(k);
+}
+
+bool slot_selectable(const MainMenu& m, std::int64_t slot) {
+    if (slot < 0 || slot >= static_cast<std::int64_t>(kSlots)) return false;
+    const auto s = static_cast<std::size_t>(slot);
+    switch (m.purpose) {
+        case kPurposeSave: return true;
+        case kPurposeBattle:
+            return m.slot_rosters[s] && std::any_of(m.slot_rosters[s]->begin(), m.slot_rosters[s]->end(),
+                                                    [](const game_state::BattleRecord& r) { return r.zendrak != 0; });
+        default: return m.slot_info[s].has_value();
+    }
+}
+
+MainMenu MainMenu::create(const std::array<CursorList, kCursorListCount>& cursor_lists) {
+    MainMenu m;
+    m.cursor_lists = cursor_lists;
+    m.fade = title::FadeRamp::brightening(0);
+    return m;
+}
+
+MainMenu MainMenu::new_ending_prompt(const std::array<CursorList, kCursorListCount>& cursor_lists) {
+    MainMenu m = create(cursor_lists);
+    m.screen = kScreenNotEntered;
+    m.next_screen = kScreenEndingSave;
+    m.mode = kModeEnding;
+    return m;
+}
+
+MainMenu MainMenu::new_field_save(const std::array<CursorList, kCursorListCount>& cursor_lists) {
+    MainMenu m = create(cursor_lists);
+    m.screen = kScreenNotEntered;
+    m.next_screen = kScreenFieldSave;
+    m.mode = kModeField;
+    return m;
+}
+
+MainMenu MainMenu::new_clear_save(const std::array<CursorList, kCursorListCount>& cursor_lists, ClearRecord record) {
+    MainMenu m = create(cursor_lists);
+    m.screen = kScreenNotEntered;
+    m.next_screen = record.message_first ? kScreenClearMessage : kScreenClearQuestion;
+    m.mode = kModeField;
+    m.clear_record = std::move(record);
+    return m;
+}
+
+void MainMenu::draw_slot_row(const MainMenuTables& tables, const font::Font& font, std::int64_t slot) {
+    if (slot < 0 || slot >= static_cast<std::int64_t>(kSlots)) return;
+    const auto s = static_cast<std::size_t>(slot);
+    draw_slot_lines(*this, tables, font, s, 24 + 24 * (s % 7));
+}
+
+void MainMenu::draw_entry_page(const MainMenuTables& tables, const font::Font& font) {
+    const CursorList& list = cursor_lists[step_list(tables, kScreenClearEntries, 15)];
+    clear_rows(image, 12, 12 * kEntryRows);
+    for (std::size_t i = 0; i < kEntryRows; ++i) {
+        const std::size_t e = std::size_t{list.scroll} + i;
+        const std::size_t y = 12 + 12 * i;
+        if (clear_record && e < clear_record->entries.size() && clear_record->entries[e]) {
+            font::draw_string(font, image, *clear_record->entries[e], 0, y, kTextColour);
+        } else {
+            font::draw_string(font, image, text_of(tables.clear_texts, 11), 0, y, kAbsentEntryColour);
+        }
+    }
+}
+
+void MainMenu::step(const MainMenuTables& tables, const font::Font& font, std::uint16_t pads) {
+    if (next_screen != screen) enter(*this, tables, font, next_screen);
+    ++frame_count;
+    switch (screen) {
+        case kScreenMain: step_main(*this, tables, pads); break;
+        case kScreenClosing:
+            if (frame_count > 2) next_screen = kScreenClosed;
+            break;
+        case kScreenSlots: step_slots(*this, tables, font, pads); break;
+        case kScreenConfirm: step_confirm(*this, tables, pads); break;
+        case kScreenFieldSave: {
+            CursorList& list = cursor_lists[step_list(tables, screen, 11)];
+            if (list_input(cues, list, pads) != ListResult::Confirm) break;
+            if (list.cursor != 0) {
+                purpose = kPurposeSave;
+                return_screen = kScreenFieldSave;
+                next_screen = kScreenSlots;
+            } else {
+                mode = kModeTitle;
+                next_screen = kScreenClosing;
+            }
+            break;
+        }
+        case kScreenBattlePicked:
+            if (frame_count > 2) {
+                battle_ready = true;
+                next_screen = kScreenMain;
+            }
+            break;
+        case kScreenClearQuestion: {
+            CursorList& list = cursor_lists[step_list(tables, screen, 14)];
+            const ListResult r = list_input(cues, list, pads);
+            if (r == ListResult::Confirm && list.cursor == 0) {
+                next_screen = kScreenClearEntries;
+            } else if (r != ListResult::None) {
+                next_screen = kScreenEndingSave;
+            }
+            break;
+        }
+        case kScreenClearEntries: {
+            CursorList& list = cursor_lists[step_list(tables, screen, 15)];
+            const std::uint8_t old_scroll = list.scroll;
+            const ListResult r = list_input(cues, list, pads);
+            if (list.scroll != old_scroll) draw_entry_page(tables, font);
+            if (r == ListResult::Confirm) {
+                chosen_entry = std::int64_t{list.scroll} + list.cursor;
+                next_screen = kScreenClearConfirm;
+            } else if (r == ListResult::Cancel) {
+                next_screen = kScreenClearQuestion;
+            }
+            break;
+        }
+        case kScreenClearConfirm: {
+            CursorList& list = cursor_lists[step_list(tables, screen, 16)];
+            const ListResult r = list_input(cues, list, pads);
+            if (r == ListResult::Confirm && list.cursor == 0) {
+                loaded = true;
+                cleared = true;
+                next_screen = kScreenClosing;
+            } else if (r == ListResult::Confirm) {
+                next_screen = kScreenClearEntries;
+            } else if (r == ListResult::Cancel) {
+                next_screen = kScreenClearQuestion;
+            }
+            break;
+        }
+        case kScreenEndingSave: {
+            CursorList& list = cursor_lists[step_list(tables, screen, 18)];
+            if (list_input(cues, list, pads) != ListResult::Confirm) break;
+            if (list.cursor != 0) {
+                next_screen = kScreenClosing;
+            } else {
+                purpose = kPurposeSave;
+                return_screen = kScreenEndingSave;
+                next_screen = kScreenSlots;
+            }
+            break;
+        }
+        case kScreenClearMessage:
+            if (pads == kPadTriangle || pads == kPadCross) {
+                cues.push_back(kCueConfirm);
+                next_screen = kScreenEndingSave;
+            }
+            break;
+        default: break;
+    }
+    if (screen_list(tables, screen) == std::optional<std::size_t>(7)) {
+        const std::int32_t target = std::int32_t{cursor_lists[7].scroll} * 10;
+        if (scroll_anim < target) {
+            scroll_anim = std::min(scroll_anim + 2, target);
+        } else if (scroll_anim > target) {
+            scroll_anim = std::max(scroll_anim - 2, target);
+        }
+    }
+}
+
+bool MainMenu::update(const MainMenuTables& tables, const font::Font& font, std::uint16_t pads) {
+    step(tables, font, pads);
+    return screen == kScreenClosed;
+}
+
+MainMenu::FadeResult MainMenu::update_with_fade(const MainMenuTables& tables, const font::Font& font,
+                                                std::uint16_t pads) {
+    if (!closing) step(tables, font, pads);
+    const title::FadeStep r = title::step_fade(fade, 0);
+    fade_active = r.active;
+    fade_level = r.level;
+    if (screen == kScreenClosed && fade.in_counter == 0 && !closing) {
+        fade.darken();
+        closing = true;
+    }
+    return {fade.in_counter >= 40 || screen == kScreenClosed, screen == kScreenClosed};
+}
+
+Pick pick_at_cursor(MainMenu& menu, const MainMenuTables& tables, dialogue::Point point) {
+    const std::optional<std::size_t> k = screen_list(tables, menu.screen);
+    if (!k) return {2, 0};
+    CursorList& list = menu.cursor_lists[*k];
+    if (list.count < 2) return {2, 0};
+    if (point.x < list.x - 1 || point.x >= list.x + list.width) return {0, 0};
+    for (std::uint8_t v = 0; v < list.count; ++v) {
+        const std::int32_t top = list.y + v * list.row_height - 2;
+        const std::int32_t bottom = list.y + v * list.row_height + list.height;
+        if (point.y < top || point.y >= bottom) continue;
+        if (list.cursor != v) {
+            list.cursor = v;
+            menu.cues.push_back(kCueMoved);
+        }
+        return {1, v};
+    }
+    return {0, 0};
 }
 
 }  // namespace kq::main_menu

@@ -1,0 +1,45 @@
+#include "support/menu_builder.hpp"
+
+#include <string>
+
+#include "formats/text/text.hpp"
+
+namespace kq::test {
+
+main_menu::MainMenuTables main_menu_tables() {
+    using main_menu::CursorList;
+    main_menu::MainMenuTables t;
+    const auto list = [&](std::size_t k, CursorList l) { t.cursor_lists[k] = l; };
+    list(0, {.row_height = 12, .x = 94, .y = 55, .width = 132, .height = 12, .count = 4});
+    list(7, {.row_height = 36, .x = 56, .y = 44, .width = 208, .height = 30, .count = 5, .max_scroll = 10});
+    list(8, {.row_height = 12, .x = 58, .y = 82, .width = 40, .height = 12, .count = 2, .default_cursor = 1});
+    list(11, {.row_height = 16, .x = 96, .y = 106, .width = 132, .height = 12, .count = 2});
+    list(14, {.row_height = 12, .x = 70, .y = 195, .width = 32, .height = 12, .count = 2});
+    list(15, {.row_height = 12, .x = 52, .y = 55, .width = 224, .height = 12, .count = 10, .max_scroll = 30});
+    list(16, {.row_height = 12, .x = 70, .y = 89, .width = 36, .height = 12, .count = 2});
+    list(18, {.row_height = 12, .x = 70, .y = 87, .width = 32, .height = 12, .count = 2});
+    t.screen_lists.fill(-1);
+    const std::pair<int, int> screens[] = {{0, 0},   {23, 7},  {24, 8},  {40, 11}, {60, 14},
+                                           {61, 15}, {62, 16}, {69, 18}, {70, 19}};
+    for (const auto& [screen, k] : screens)
+        t.screen_lists[static_cast<std::size_t>(screen)] = static_cast<std::int8_t>(k);
+    t.tints = {{{128, 128, 128}, {64, 64, 64}, {128, 96, 64}, {255, 200, 128}}};
+    const auto texts = [](std::initializer_list<const char*> list) {
+        std::vector<main_menu::Bytes> out;
+        for (const char* s : list) out.push_back(text::ascii_to_sjis(s));
+        return out;
+    };
+    t.menu_texts = texts({"New Game", "Continue", "Delete", "Battle Mode"});
+    t.screen_titles = texts({"T0", "T1", "T2", "T3", "T4", "T5", "Clear Data", "T7"});
+    t.confirm_text = text::ascii_to_sjis("Yes No");
+    t.field_prompt_texts = texts({"Save the game?", "Leave  Save"});
+    t.ending_prompt_texts = texts({"Save the clear data?", "Yes No"});
+    for (int i = 0; i < 22; ++i) t.clear_texts.push_back(text::ascii_to_sjis("C" + std::to_string(i)));
+    t.clear_texts.push_back(text::ascii_to_sjis("for battle."));
+    t.clear_texts.emplace_back();
+    t.number_labels[0] = {text::kSpace, text::kDigitZero};
+    for (std::uint16_t d = 1; d < 10; ++d) t.number_labels[d] = {0, static_cast<std::uint16_t>(text::kDigitZero + d)};
+    return t;
+}
+
+}  // namespace kq::test

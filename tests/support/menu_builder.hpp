@@ -1,0 +1,17 @@
+#pragma once
+// Tables of the title menus for screen tests: cursor lists, screen-to-list
+// bytes, tints and texts of the main menu in the shapes the boot executable
+// gives them, with plain texts in the game's character codes.
+
+#include "formats/menus/main_menu.hpp"
+
+namespace kq::test {
+
+// Lists 0 (main menu, 4 rows of 12 at (94, 55)), 7 (slot list, 5 rows of 36
+// at (56, 44), scroll up to 10), 8 (confirm, 2 rows, default row 1), 11, 14,
+// 15 (10 rows, scroll up to 30), 16, 18 and 19 (no rows); screens 0, 23, 24,
+// 40, 60, 61, 62, 69 and 70 map to them, every other screen to none. Tint 1
+// is the dimmed one, tint 3 bright enough to clamp.
+main_menu::MainMenuTables main_menu_tables();
+
+}  // namespace kq::test
