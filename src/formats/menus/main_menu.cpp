@@ -597,4 +597,233 @@ Pick pick_at_cursor(MainMenu& menu, const MainMenuTables& tables, dialogue::Poin
     return {0, 0};
 }
 
+// ---------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+constexpr std::int64_t kWidth = 320;
+constexpr std::int64_t kHeight = 240;
+constexpr std::size_t kImageBytes = 320 * 240 * 4;
+
+constexpr Tint kBorderDark{2, 2, 2};
+constexpr Tint kBorderLight{144, 216, 250};
+constexpr Tint kBorderMiddle{74, 159, 197};
+constexpr Tint kCursorColour{0, 160, 160};
+
+void put(std::span<std::uint8_t> image, std::int64_t x, std::int64_t y, Tint c) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+    std::uint8_t* p = image.data() + static_cast<std::size_t>((y * kWidth + x) * 4);
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = c[2];
+    p[3] = 255;
+}
+
+using Piece = MenuPiece;
+using Window = MenuWindow;
+
+void draw_body(std::span<std::uint8_t> image, const Window& w) {
+    if (w.width < 7 || w.height < 7) return;
+    const std::int64_t iw = w.width - 6;
+    const std::int64_t ih = w.height - 6;
+    for (std::int64_t m = 0; m < ih; ++m) {
+        for (std::int64_t i = 0; i < iw; ++i) {
+            const std::int64_t blue = 112 - m * 64 / ih - i * 32 / iw;
+            put(image, std::int64_t{w.x} + 3 + i, std::int64_t{w.y} + 3 + m, {0, 0, static_cast<std::uint8_t>(blue)});
+        }
+    }
+}
+
+void draw_border(std::span<std::uint8_t> image, const Window& w) {
+    const std::int32_t x = w.x;
+    const std::int32_t y = w.y;
+    const std::int32_t right = w.x + w.width;
+    const std::int32_t bottom = w.y + w.height;
+    const std::pair<std::int32_t, Tint> rows[] = {{y, kBorderDark},      {bottom - 3, kBorderDark},
+                                                  {y + 1, kBorderLight}, {bottom - 2, kBorderLight},
+                                                  {y + 2, kBorderDark},  {bottom - 1, kBorderDark}};
+    for (const auto& [row, colour] : rows) draw_line_rgba(image, {x + 4, row}, {right - 4, row}, colour);
+    const std::pair<std::int32_t, Tint> columns[] = {{x, kBorderDark},       {right - 1, kBorderDark},
+                                                     {x + 1, kBorderMiddle}, {right - 2, kBorderMiddle},
+                                                     {x + 2, kBorderLight},  {right - 3, kBorderLight}};
+    for (const auto& [column, colour] : columns) draw_line_rgba(image, {column, y + 4}, {column, bottom - 3}, colour);
+}
+
+void draw_corners(std::span<std::uint8_t> image, const Window& w, const dialogue::WindowCorners& corners) {
+    const dialogue::Point origins[4] = {
+        {w.x, w.y}, {w.x + w.width - 4, w.y}, {w.x, w.y + w.height - 4}, {w.x + w.width - 4, w.y + w.height - 4}};
+    for (std::size_t block = 0; block < 4; ++block) {
+        for (std::size_t k = 0; k < 16; ++k) {
+            const std::uint16_t texel = corners[block * 16 + k];
+            if (texel == 0) continue;
+            const std::uint32_t c = dialogue::texel_colour(texel);
+            put(image, std::int64_t{origins[block].x} + static_cast<std::int64_t>(k & 3),
+                std::int64_t{origins[block].y} + static_cast<std::int64_t>(k >> 2),
+                {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)});
+        }
+    }
+}
+
+void draw_piece(std::span<std::uint8_t> image, const Piece& p, const MainMenuTables& tables, const font::Font& font,
+                const font::TextLayer& layer) {
+    const Tint& tint = tables.tints[p.palette % tables.tints.size()];
+    for (std::int64_t j = 0; j < p.height; ++j) {
+        const std::int64_t ly = std::int64_t{p.src_y} + j;
+        if (ly < 0 || ly >= static_cast<std::int64_t>(font::kLayerSize)) continue;
+        for (std::int64_t i = 0; i < p.width; ++i) {
+            const std::int64_t lx = std::int64_t{p.src_x} + i;
+            if (lx < 0 || lx >= static_cast<std::int64_t>(font::kLayerSize)) continue;
+            const std::uint8_t index = layer.at(static_cast<std::size_t>(lx), static_cast<std::size_t>(ly));
+            if (index == 0) continue;
+            const std::uint16_t c = font.clut[index & 15u];
+            put(image, std::int64_t{p.dst_x} + i, std::int64_t{p.dst_y} + j,
+                {dialogue::tint_channel(dialogue::expand5_divide(c), tint[0]),
+                 dialogue::tint_channel(dialogue::expand5_divide(c >> 5u), tint[1]),
+                 dialogue::tint_channel(dialogue::expand5_divide(c >> 10u), tint[2])});
+        }
+    }
+}
+
+// The windows of list kind 7: the title, then the slot rows; the row sliding
+// in at the bottom shares its place with the row above it and is drawn first,
+// under it.
+std::vector<Window> slot_list_windows(const MainMenu& m) {
+    std::vector<Window> out;
+    out.push_back({48, 19, 212, 22, {{0, 0, 58, 24, 192, 12, 0}}});
+    const std::int32_t anim = std::max(m.scroll_anim, 0);
+    const std::int32_t rest = anim % 10;
+    const std::int32_t offset = rest * 36 / 10 + (rest != 0 ? 1 : 0);
+    for (std::int32_t t = 5; t >= 0; --t) {
+        const std::int32_t slot = anim / 10 + t;
+        if (slot >= static_cast<std::int32_t>(kSlots)) continue;
+        const std::int32_t y = std::clamp(41 + 36 * t - offset, 41, 185);
+        const std::int32_t band = (slot % 7) * 24 + 24;
+        const auto palette = static_cast<std::uint8_t>(slot_selectable(m, slot) ? 0 : 1);
+        Window w{48, y, 224, 36, {{0, band, 58, y + 5, 24, 12, palette}}};
+        if (m.slot_info[static_cast<std::size_t>(slot)]) {
+            w.pieces.push_back({24, band, 88, y + 5, 48, 12, palette});
+            w.pieces.push_back({80, band, 144, y + 5, 124, 12, palette});
+            w.pieces.push_back({24, band + 12, 88, y + 19, 160, 12, palette});
+        } else {
+            w.pieces.push_back({0, 12, 88, y + 5, 120, 12, palette});
+        }
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// The windows of a list kind. The sizes of the question window of kind 8,
+// the windows of kinds 15 and 16 frame their pieces with the margins of the
+// other windows (10 left and right, 5 above and below); kinds without a
+// layout (19 among them) draw nothing.
+std::vector<Window> windows_of(const MainMenu& m, std::size_t kind) {
+    const Window clear_title{60, 28, 128, 22, {{0, 0, 70, 33, 108, 12, 0}}};
+    switch (kind) {
+        case 0: {
+            const auto dim = static_cast<std::uint8_t>(any_slot(m) ? 0 : 1);
+            return {{84,
+                     50,
+                     152,
+                     58,
+                     {{0, 0, 94, 55, 132, 12, 0}, {0, 12, 94, 67, 132, 24, dim}, {0, 36, 94, 91, 132, 12, 0}}}};
+        }
+        case 7: return slot_list_windows(m);
+        case 8:
+            return {{48, 19, 212, 22, {{0, 0, 58, 24, 192, 12, 0}}},
+                    {48,
+                     41,
+                     224,
+                     36,
+                     {{0, 24, 58, 46, 24, 12, 0},
+                      {24, 24, 88, 46, 48, 12, 0},
+                      {80, 24, 144, 46, 124, 12, 0},
+                      {24, 36, 88, 60, 160, 12, 0}}},
+                    {48, 77, 56, 34, {{0, 240, 58, 82, 24, 12, 0}, {24, 240, 58, 94, 32, 12, 0}}},
+                    {40, 111, 240, 22, {{0, 48, 50, 116, 220, 12, 0}}}};
+        case 11: return {{86, 101, 148, 38, {{0, 0, 96, 106, 132, 12, 0}, {0, 12, 96, 122, 132, 12, 0}}}};
+        case 14:
+            return {clear_title,
+                    {41, 50, 220, 118, {{0, 12, 51, 55, 200, 108, 0}}},
+                    {60,
+                     168,
+                     188,
+                     22,
+                     {{0, 120, 70, 173, 184, 12, 0}, {184, 120, 70, 195, 24, 12, 0}, {208, 120, 70, 207, 32, 12, 0}}}};
+        case 15:
+            return {clear_title,
+                    {46, 50, 236, 130, {{0, 12, 52, 55, 224, 120, 0}}},
+                    {60, 180, 164, 22, {{0, 132, 70, 185, 144, 12, 0}}}};
+        case 16:
+            return {clear_title,
+                    {60, 50, 132, 22, {{0, 24, 70, 55, 112, 12, 0}}},
+                    {60, 84, 56, 34, {{112, 24, 70, 89, 24, 12, 0}, {136, 24, 70, 101, 36, 12, 0}}},
+                    {60, 120, 212, 58, {{0, 36, 70, 125, 192, 48, 2}}}};
+        case 18:
+            return {{60, 50, 188, 32, {{0, 0, 70, 60, 136, 12, 0}}},
+                    {60, 82, 56, 34, {{0, 12, 70, 87, 24, 12, 0}, {24, 12, 70, 99, 32, 12, 0}}}};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+void draw_line_rgba(std::span<std::uint8_t> image, dialogue::Point from, dialogue::Point to, Tint colour) {
+    if (image.size() < kImageBytes) return;
+    const std::int64_t dx = std::int64_t{to.x} - from.x;
+    const std::int64_t dy = std::int64_t{to.y} - from.y;
+    const std::int64_t n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    if (n == 0) {
+        put(image, from.x, from.y, colour);
+        return;
+    }
+    for (std::int64_t i = 0; i <= n; ++i) put(image, from.x + i * dx / n, from.y + i * dy / n, colour);
+}
+
+void draw_menu_window(std::span<std::uint8_t> image, const MenuWindow& window, const MainMenuTables& tables,
+                      const font::Font& font, const font::TextLayer& layer,
+                      const std::optional<dialogue::WindowCorners>& corners) {
+    if (image.size() < kImageBytes) return;
+    draw_body(image, window);
+    draw_border(image, window);
+    if (corners) draw_corners(image, window, *corners);
+    for (const Piece& p : window.pieces) draw_piece(image, p, tables, font, layer);
+}
+
+void MainMenu::draw(std::span<std::uint8_t> out, const MainMenuTables& tables, const font::Font& font,
+                    const std::optional<dialogue::WindowCorners>& corners) const {
+    if (out.size() < kImageBytes) return;
+    const std::optional<std::size_t> kind = screen_list(tables, screen);
+    if (!kind) return;
+    const std::vector<Window> windows = windows_of(*this, *kind);
+    if (windows.empty()) return;
+    for (const Window& w : windows) draw_menu_window(out, w, tables, font, image, corners);
+    const CursorList& list = cursor_lists[*kind];
+    const std::int32_t left = list.x - 1;
+    const std::int32_t right = list.x + list.width;
+    const std::int32_t top = list.y + list.row_height * list.cursor - 2;
+    const std::int32_t bottom = list.y + list.row_height * list.cursor + list.height;
+    draw_line_rgba(out, {left, top}, {left, bottom}, kCursorColour);
+    draw_line_rgba(out, {right, top}, {right, bottom}, kCursorColour);
+    draw_line_rgba(out, {left, top}, {right, top}, kCursorColour);
+    draw_line_rgba(out, {left, bottom}, {right, bottom}, kCursorColour);
+}
+
+Bytes MainMenu::render(const MainMenuTables& tables, const font::Font& font,
+                       const std::optional<dialogue::WindowCorners>& corners) const {
+    Bytes out(kImageBytes, 0);
+    draw(out, tables, font, corners);
+    return out;
+}
+
+Status MainMenu::render_into(const MainMenuTables& tables, const font::Font& font, Bytes* backdrop,
+                             const std::optional<dialogue::WindowCorners>& corners) const {
+    if (backdrop == nullptr) return invalid_data("main menu: no backdrop to draw on");
+    if (backdrop->size() != kImageBytes) {
+        return invalid_data("main menu: a backdrop of {} bytes is not a 320x240 RGBA image", backdrop->size());
+    }
+    draw(*backdrop, tables, font, corners);
+    return {};
+}
+
 }  // namespace kq::main_menu

@@ -287,6 +287,35 @@ struct Pick {
 // the row, which becomes the cursor (cue 2 when it moved).
 Pick pick_at_cursor(MainMenu& menu, const MainMenuTables& tables, dialogue::Point point);
 
+// A rectangle of the menu's text layer copied onto the image, its colour
+// indices through the font's palette and tint `palette` of the tables.
+struct MenuPiece {
+    std::int32_t src_x = 0;
+    std::int32_t src_y = 0;
+    std::int32_t dst_x = 0;
+    std::int32_t dst_y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint8_t palette = 0;  // 0..3; 1 dims what cannot be chosen
+};
+
+// A bevelled window with its pieces of text.
+struct MenuWindow {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<MenuPiece> pieces;
+};
+
+// Draws the window on a 320 x 240 RGBA8 image: the blue gradient body (only
+// when the window is at least 7 wide and high), the border, the corner
+// pieces' non-zero texels when given, and the pieces; pixels outside the
+// image are skipped.
+void draw_menu_window(std::span<std::uint8_t> image, const MenuWindow& window, const MainMenuTables& tables,
+                      const font::Font& font, const font::TextLayer& layer,
+                      const std::optional<dialogue::WindowCorners>& corners);
+
 // A DDA line from `from` to `to` (both ends) on a 320 x 240 RGBA8 image in
 // the colour (R, G, B), opaque; pixels outside the image are skipped.
 void draw_line_rgba(std::span<std::uint8_t> image, dialogue::Point from, dialogue::Point to, Tint colour);

@@ -101,4 +101,24 @@ void place_page_sprites(std::span<const std::uint8_t> sprites, std::size_t first
     }
 }
 
+dialogue::Bytes draw_sprite_page(dialogue::Canvas& canvas, const vram::Vram& vram,
+                                 std::span<const TitleSpriteEntry> page, bool hidden,
+                                 const std::optional<dialogue::WindowCorners>& corners) {
+    dialogue::fill_rect(canvas,
+                        {0, 0, static_cast<std::int32_t>(canvas.width), static_cast<std::int32_t>(canvas.height)},
+                        0x000000, false);
+    if (!hidden) dialogue::draw_window(canvas, {119, 28, 70, 50}, corners, 0x40382D, false);
+    for (auto it = page.rbegin(); it != page.rend(); ++it) {
+        const TitleSpriteEntry& e = *it;
+        const auto clut = static_cast<std::uint16_t>(static_cast<std::uint16_t>(e.clut_row) * 64u + 3u);
+        const std::uint32_t tint = e.brightness * 0x010101u;
+        const dialogue::PixelRect dest{e.x, e.y, static_cast<std::int32_t>(std::min<std::uint32_t>(e.width, 256)),
+                                       static_cast<std::int32_t>(std::min<std::uint32_t>(e.height, 256))};
+        // Page 7 holds 4-bit texels, which every texel read can give.
+        (void)dialogue::blit_vram_sprite(canvas, vram, kSpritePage, clut, dest,
+                                         static_cast<std::uint16_t>(e.u | (e.v << 8)), tint);
+    }
+    return dialogue::canvas_to_rgba8(canvas);
+}
+
 }  // namespace kq::title

@@ -119,4 +119,16 @@ inline constexpr std::size_t kPageSpriteSize = 8;
 void place_page_sprites(std::span<const std::uint8_t> sprites, std::size_t first_index, std::uint8_t mode,
                         std::uint8_t submode, std::uint8_t selection, std::vector<TitleSpriteEntry>& out);
 
+// Where the title's sprites are read: texture page 7 and CLUT word
+// clut_row * 64 + 3.
+inline constexpr std::uint16_t kSpritePage = 7;
+
+// The title's page of VRAM sprites as a 320 x 240 RGBA8 image: the canvas is
+// filled opaque black; unless `hidden`, a window at (119, 28) of 70 x 50 in
+// 0x40382D with the corner pieces; then the sprites, the last first, each
+// non-zero texel in its colour times the entry's brightness / 128.
+dialogue::Bytes draw_sprite_page(dialogue::Canvas& canvas, const vram::Vram& vram,
+                                 std::span<const TitleSpriteEntry> page, bool hidden,
+                                 const std::optional<dialogue::WindowCorners>& corners);
+
 }  // namespace kq::title
