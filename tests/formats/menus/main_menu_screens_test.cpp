@@ -223,7 +223,8 @@ TEST(MainMenuScreens, ATwoBitPadWordIsIgnoredOnEveryList) {
 TEST(MainMenuScreens, ClosingTakesThreeFramesOfScreenNine) {
     MainMenu m = title_menu();
     std::vector<bool> closed;
-    for (const std::uint16_t p : std::vector<std::uint16_t>{X, 0, 0, 0, 0}) closed.push_back(m.update(tables(), font(), p));
+    for (const std::uint16_t p : std::vector<std::uint16_t>{X, 0, 0, 0, 0})
+        closed.push_back(m.update(tables(), font(), p));
     EXPECT_EQ(closed, (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(m.screen, kScreenClosed);
     EXPECT_EQ(m.mode, kModeTitle);  // new game
@@ -305,7 +306,8 @@ TEST(MainMenuScreens, UpdateWithFade) {
     EXPECT_EQ(results.back(), (MainMenu::FadeResult{false, false}));
     // New game: the menu closes on the fifth step, which starts the ramp to
     // black; the steps stop.
-    for (const std::uint16_t p : std::vector<std::uint16_t>{X, 0, 0, 0}) EXPECT_EQ(m.update_with_fade(tables(), font(), p).closed, false);
+    for (const std::uint16_t p : std::vector<std::uint16_t>{X, 0, 0, 0})
+        EXPECT_EQ(m.update_with_fade(tables(), font(), p).closed, false);
     EXPECT_EQ(m.update_with_fade(tables(), font(), 0), (MainMenu::FadeResult{true, true}));
     EXPECT_TRUE(m.closing);
     EXPECT_EQ(m.fade.in_counter, 1);
