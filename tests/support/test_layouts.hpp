@@ -14,4 +14,15 @@ namespace kq::test {
 // these bytes, and returns it.
 exe::ExeLayout register_test_layout(std::span<const std::uint8_t> exe_bytes);
 
+// While one lives, the table of known executables is the shipped program's
+// without a built-in digest: the European row alone, which recognises an
+// executable by its tables. The registered rows come back at its end.
+class OnlyTheEuropeanRow {
+public:
+    OnlyTheEuropeanRow();
+    ~OnlyTheEuropeanRow();
+    OnlyTheEuropeanRow(const OnlyTheEuropeanRow&) = delete;
+    OnlyTheEuropeanRow& operator=(const OnlyTheEuropeanRow&) = delete;
+};
+
 }  // namespace kq::test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <openssl/evp.h>
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe_tables.hpp"
@@ -141,30 +140,6 @@ Result<std::vector<Bytes>> read_string_table(const PsxExe& exe, std::uint32_t ad
     }
     return out;
 }
-
-std::string sha1_hex(View bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
-Result<ExeLayout> identify_layout(View bytes, std::span<const ExeLayout> layouts) {
-    const std::string digest = sha1_hex(bytes);
-    for (const ExeLayout& row : layouts) {
-        if (row.sha1 == digest) return row;
-    }
-    return invalid_data("executable SHA-1 {} has no established table layout (Europe only)", digest);
-}
-
-Result<ExeLayout> identify_layout(View bytes) { return identify_layout(bytes, known_layouts()); }
 
 Result<StartTables> read_tables_801348bc(View bytes) {
     KQ_TRY(const PsxExe exe, parse_psx_exe(bytes));

@@ -42,14 +42,14 @@ struct ExeLayout {
     std::uint32_t record_table = 0;
 };
 
-// SHA-1 of the European release's /ZEVA_481.37. No copy of that file was at
-// hand when this was written, so the digest is empty and no executable matches
-// it until it is filled in from a known copy.
-inline constexpr std::string_view kEuropeanBootExeSha1 = "";
-
+// The European release. Its digest is not written here: no copy of its
+// /ZEVA_481.37 was at hand. The shipped program's table (src/layouts) builds
+// in the digest a build was given (the CMake option KQ_EUROPEAN_EXE_SHA1);
+// without one, the row has an empty digest and an executable is recognised
+// by the tables at its addresses instead.
 inline constexpr ExeLayout kEuropeanLayout = {
     .label = "Zendrak World (Europe) ZEVA_481.37",
-    .sha1 = kEuropeanBootExeSha1,
+    .sha1 = "",
     .record_size = 32,
     .map_table_address = 0x801328e0,
     .pointer_table_a = 0x80123110,
@@ -102,12 +102,44 @@ Result<std::uint16_t> read_u16(const Overlay& overlay, std::uint32_t address);
 Result<std::uint32_t> read_u32(const Overlay& overlay, std::uint32_t address);
 Result<Bytes> read_bytes(const Overlay& overlay, std::uint32_t address, std::uint64_t n);
 
-// The SHA-1 digest of `bytes` as 40 lower-case hexadecimal digits.
-std::string sha1_hex(View bytes);
+// The SHA-1 digest of `bytes` as 40 lower-case hexadecimal digits, or
+// "cannot compute SHA-1: {}" with the crypto library's reason.
+Result<std::string> sha1_hex(View bytes);
+using Sha1Function = Result<std::string> (*)(View bytes);
 
-// The row of `layouts` whose digest equals the file's.
+// The map table: 255 records of 16 bytes, one a map id; bytes 0..9 of a
+// record hold the stem of the map's files.
+inline constexpr std::uint32_t kMapTableRecords = 255;
+inline constexpr std::uint32_t kMapTableRecordSize = 16;
+inline constexpr std::uint32_t kMapTableSize = kMapTableRecords * kMapTableRecordSize;  // 4080
+// The table's bytes at `address`, wholly inside the text, else "map table
+// lies outside the executable payload".
+Result<View> map_table_window(const PsxExe& exe, std::uint32_t address);
+// The stem in a record's name field: digits, capitals and '_' ended by a zero
+// byte, zeros to the end of the field; empty for an unassigned id.
+Result<std::string> map_record_name(View record, std::uint16_t map_id);
+
+// Whether the tables a layout names are where it says: the file is a PS-X
+// EXE, the map table window lies in the text with a valid stem in every used
+// record, and the 180 creature type rows read and check. The first failure.
+Status check_layout_tables(View bytes, const ExeLayout& layout);
+
+// How an executable was identified: the row, its digest, and whether the row
+// was matched by its tables (a row without a digest) rather than its digest.
+struct ExeIdentity {
+    ExeLayout layout;
+    std::string sha1;
+    bool by_tables = false;
+};
+
+// The row of `layouts` for the file: first a row whose digest equals the
+// file's; else the first row without a digest whose tables the file holds
+// (check_layout_tables); else "executable SHA-1 {} has no established table
+// layout (Europe only)". A digest that cannot be computed is the error.
+Result<ExeIdentity> identify(View bytes, std::span<const ExeLayout> layouts, Sha1Function sha1 = sha1_hex);
+Result<ExeIdentity> identify(View bytes);  // against the built-in table
+// The row alone.
 Result<ExeLayout> identify_layout(View bytes, std::span<const ExeLayout> layouts);
-// The same against the built-in table.
 Result<ExeLayout> identify_layout(View bytes);
 
 // The small start-up tables.

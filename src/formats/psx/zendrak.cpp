@@ -108,6 +108,17 @@ Result<CreatureType> read_creature_type(std::span<const std::uint8_t> exe_bytes,
     return type;
 }
 
+Result<std::vector<CreatureType>> read_creature_types(std::span<const std::uint8_t> exe_bytes,
+                                                      const exe::ExeLayout& layout) {
+    std::vector<CreatureType> rows;
+    rows.reserve(kCreatureTypeCount);
+    for (std::uint32_t i = 0; i < kCreatureTypeCount; ++i) {
+        KQ_TRY(CreatureType row, read_creature_type(exe_bytes, layout, i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::string mmd_path(const CreatureType& type) {
     return fmt::format("/CHDAT/MMD{}/{}.MMD", type.index / 30, type.name);
 }

@@ -77,6 +77,10 @@ struct MmdSections {
 // Row `index` of the table at the layout's addresses.
 Result<CreatureType> read_creature_type(std::span<const std::uint8_t> exe_bytes, const exe::ExeLayout& layout,
                                         std::uint32_t index);
+inline constexpr std::uint32_t kCreatureTypeCount = 180;
+// Every row in type order, or the first bad row's message.
+Result<std::vector<CreatureType>> read_creature_types(std::span<const std::uint8_t> exe_bytes,
+                                                      const exe::ExeLayout& layout);
 // "/CHDAT/MMD{index / 30}/{name}.MMD"
 std::string mmd_path(const CreatureType& type);
 Result<MmdSections> split_mmd(std::span<const std::uint8_t> mmd);

@@ -29,38 +29,17 @@ std::optional<std::uint64_t> type_number(std::string_view text) {
     return n;
 }
 
-bool is_stem_char(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-// Bytes 0..9 of a record: a stem ended by a zero byte, zero to the end.
-Result<std::string> record_name(std::span<const std::uint8_t> record, std::uint16_t id) {
-    const auto field = record.first(10);
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    if (end == field.end()) return invalid_data("map ID {}: name is not NUL-terminated", id);
-    if (std::any_of(end, field.end(), [](std::uint8_t c) { return c != 0; })) {
-        return invalid_data("map ID {}: nonzero bytes after name terminator", id);
-    }
-    if (!std::all_of(field.begin(), end, is_stem_char))
-        return invalid_data("map ID {}: name is not an ISO file stem", id);
-    return std::string(field.begin(), end);
-}
-
 }  // namespace
 
 Result<MapTable> load(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(exe_bytes));
     KQ_TRY(const exe::ExeLayout layout, exe::identify_layout(exe_bytes));
-    const std::uint32_t address = layout.map_table_address;
-    if (address > 0xFFFFF010u) return invalid_data("map table address overflows");
-    const std::uint64_t n = std::uint64_t{address} - exe.text_address;
-    if (address < exe.text_address || n >= exe.text_size || n + kMapTableSize - 1 >= exe.text_size) {
-        return invalid_data("map table lies outside the executable payload");
-    }
-    const auto bytes = exe_bytes.subspan(static_cast<std::size_t>(exe::kHeaderSize + n), kMapTableSize);
+    KQ_TRY(const auto bytes, exe::map_table_window(exe, layout.map_table_address));
     MapTable table;
     table.entries.reserve(kMapCount);
     for (std::uint16_t id = 0; id < kMapCount; ++id) {
         const auto record = bytes.subspan(std::size_t{id} * kMapRecordSize, kMapRecordSize);
-        KQ_TRY(std::string name, record_name(record, id));
+        KQ_TRY(std::string name, exe::map_record_name(record, id));
         table.entries.push_back(MapEntry{.name = std::move(name),
                                          .map_id = id,
                                          .image_count_a = record[10],
@@ -106,13 +85,7 @@ std::vector<std::uint8_t> map_name(const MapTable& table, std::span<const std::v
 
 Result<std::vector<zendrak::CreatureType>> load_named(std::span<const std::uint8_t> exe_bytes) {
     KQ_TRY(const exe::ExeLayout layout, exe::identify_layout(exe_bytes));
-    std::vector<zendrak::CreatureType> rows;
-    rows.reserve(kCreatureTypeCount);
-    for (std::uint32_t i = 0; i < kCreatureTypeCount; ++i) {
-        KQ_TRY(zendrak::CreatureType row, zendrak::read_creature_type(exe_bytes, layout, i));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return zendrak::read_creature_types(exe_bytes, layout);
 }
 
 Result<zendrak::CreatureType> lookup_name(std::span<const zendrak::CreatureType> rows, std::string_view text) {

@@ -12,13 +12,14 @@
 
 #include "base/error.hpp"
 #include "disc/index.hpp"
+#include "formats/psx/exe.hpp"
 #include "formats/psx/zendrak.hpp"
 
 namespace kq::map_table {
 
-inline constexpr std::uint32_t kMapCount = 255;
-inline constexpr std::uint32_t kMapRecordSize = 16;
-inline constexpr std::uint32_t kMapTableSize = kMapCount * kMapRecordSize;  // 4080
+inline constexpr std::uint32_t kMapCount = exe::kMapTableRecords;
+inline constexpr std::uint32_t kMapRecordSize = exe::kMapTableRecordSize;
+inline constexpr std::uint32_t kMapTableSize = exe::kMapTableSize;  // 4080
 // Maps lie in folders of fifteen: ids 0..14 in /MAP/MAP1, 15..29 in /MAP/MAP2.
 inline constexpr std::uint32_t kMapsPerFolder = 15;
 
@@ -69,7 +70,7 @@ Result<MapFiles> resolve(const MapTable& table, std::uint16_t map_id, const disc
 std::vector<std::uint8_t> map_name(const MapTable& table, std::span<const std::vector<std::uint8_t>> names,
                                    std::uint8_t map_id);
 
-inline constexpr std::uint32_t kCreatureTypeCount = 180;
+inline constexpr std::uint32_t kCreatureTypeCount = zendrak::kCreatureTypeCount;
 
 // Every row in type order; the executable must have a known table layout.
 Result<std::vector<zendrak::CreatureType>> load_named(std::span<const std::uint8_t> exe_bytes);

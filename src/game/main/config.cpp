@@ -116,6 +116,10 @@ Status check_disc_image(const fs::path& path) {
     if (!entry) return not_the_game(path);
     auto bytes = disc::read_extent(*image, entry->lba, entry->size);
     if (!bytes) return failed(bytes.error());
+    // A digest that cannot be computed says why; a file of no known row is
+    // another game.
+    const auto digest = exe::sha1_hex(*bytes);
+    if (!digest) return failed(digest.error());
     if (!exe::identify_layout(*bytes)) return not_the_game(path);
     return {};
 }

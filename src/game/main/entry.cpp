@@ -11,6 +11,24 @@ namespace kq::main {
 
 namespace pd = platform_dialogs;
 
+namespace {
+
+// A boot executable recognised by its tables rather than a built-in digest is
+// named by its digest, once a run, so that the player can report it. Nothing
+// is said otherwise: the loaders that need the layout refuse an unknown
+// executable themselves, and the other modes do not need it.
+void note_identity(disc::DiscImage& image, const disc::DiscEntry& boot_exe) {
+    const auto bytes = disc::read_extent(image, boot_exe.lba, boot_exe.size);
+    if (!bytes) return;
+    const auto identity = exe::identify(*bytes);
+    if (!identity || !identity->by_tables) return;
+    fmt::print(stdout, "kq-game: boot executable SHA-1 {} matched by its tables; no digest is built in\n",
+               identity->sha1);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 Result<OpenedDisc> open_disc(const LaunchOptions& options, pd::Dialogs& dialogs) {
     if (options.visible && !options.smoke && !options.screenshot) {
         KQ_CHECK(choose_disc_image(options.config_path, dialogs));
@@ -23,6 +41,7 @@ Result<OpenedDisc> open_disc(const LaunchOptions& options, pd::Dialogs& dialogs)
     if (!index) return with_message(index.error(), fmt::format("{}: {}", image_text, index.error().message));
     auto boot_exe = disc::find_file(*index, exe::kBootPath);
     if (!boot_exe) return not_found("viewer currently targets Zendrak World Europe ZEVA_481.37");
+    note_identity(*image, *boot_exe);
     return OpenedDisc{.config = std::move(config),
                       .image = std::move(*image),
                       .index = std::move(*index),

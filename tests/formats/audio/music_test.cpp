@@ -435,7 +435,7 @@ std::string pcm_sha1(std::span<const std::int16_t> pcm) {
     Bytes le;
     le.reserve(pcm.size() * 2);
     for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
-    return exe::sha1_hex(le);
+    return exe::sha1_hex(le).value();
 }
 
 TEST(RenderStereo, TenSecondsGiveTheSameChecksumInAnyBlockSize) {

@@ -63,7 +63,7 @@ std::string pcm_sha1(const std::vector<std::int16_t>& pcm) {
     Bytes le;
     le.reserve(pcm.size() * 2);
     for (std::int16_t s : pcm) bytes::put_le16(le, static_cast<std::uint16_t>(s));
-    return exe::sha1_hex(le);
+    return exe::sha1_hex(le).value();
 }
 
 Bytes vag_file(const std::string& name) { return test::read_binary(fs::path(KQ_TESTDATA_DIR) / "homebrew" / name); }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
+#include "support/error_text.hpp"
 #include "support/exe_builder.hpp"
+#include "support/map_builder.hpp"
+#include "support/mmd_builder.hpp"
 #include "support/test_layouts.hpp"
 
 namespace kq::exe {
@@ -117,7 +120,7 @@ TEST(IdentifyLayout, AcceptsOnlyAKnownDigest) {
     const ExeLayout row = test::register_test_layout(file);
     auto found = identify_layout(file);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->sha1, sha1_hex(file));
+    EXPECT_EQ(found->sha1, sha1_hex(file).value());
     EXPECT_EQ(found->map_table_address, 0x801328e0u);
     EXPECT_EQ(found->record_size, 32u);
 
@@ -126,11 +129,101 @@ TEST(IdentifyLayout, AcceptsOnlyAKnownDigest) {
     auto refused = identify_layout(changed);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
-              "executable SHA-1 " + sha1_hex(changed) + " has no established table layout (Europe only)");
+              "executable SHA-1 " + sha1_hex(changed).value() + " has no established table layout (Europe only)");
     // An explicit table without the row refuses the original too.
     const ExeLayout european[] = {kEuropeanLayout};
     EXPECT_FALSE(identify_layout(file, european));
     (void)row;
+}
+
+// An executable with every table the European row names: the 180 creature
+// type rows and a map table with one used record.
+ExeBuilder with_tables() {
+    ExeBuilder exe;
+    test::put_creature_types(exe, {});
+    test::put_map_table(exe, {test::map_row(15, "TEST")});
+    return exe;
+}
+
+Result<std::string> no_digest(View) { return invalid_data("cannot compute SHA-1: no provider offers it"); }
+Result<std::string> empty_digest(View) { return std::string(); }
+
+TEST(IdentifyLayout, ByDigestOrByTables) {
+    const Bytes valid = with_tables().build();
+    ExeLayout known = kEuropeanLayout;
+    known.label = "known";
+    const std::string valid_sha1 = sha1_hex(valid).value();
+    known.sha1 = valid_sha1;
+    const ExeLayout by_digest[] = {known};
+    const ExeLayout no_digest_row[] = {kEuropeanLayout};
+    // A row with a digest wins over an earlier row without one.
+    const ExeLayout both[] = {kEuropeanLayout, known};
+
+    Bytes one_byte_changed = valid;
+    one_byte_changed[2048] ^= 1;  // the first byte of the text, in no table
+    // The text ends one byte before the window does (and before the record table).
+    const ExeBuilder past_text(ExeBuilder::kDefaultTextAddress,
+                               kEuropeanLayout.map_table_address + 4079 - ExeBuilder::kDefaultTextAddress, 0x80120000);
+    ExeBuilder bad_type = with_tables();
+    test::put_creature_types(bad_type,
+                             {test::CreatureRow{.index = 17, .name = test::stem("A-B"), .skeleton = {{0, 255}}}});
+    ExeBuilder bad_map = with_tables();
+    test::put_map_table(bad_map, {test::map_row(6, "ab")});
+    const Bytes other_game = ExeBuilder().build();  // zeros at every table address
+    const Bytes not_exe(4096, 0x11);
+
+    const struct Case {
+        const char* what;
+        Bytes bytes;
+        std::span<const ExeLayout> rows;
+        Sha1Function sha1;
+        const char* label;  // nullptr: refused
+        bool by_tables;
+        std::string message;  // the refusal, or the tables' first failure
+    } cases[] = {
+        {"known digest equal", valid, by_digest, sha1_hex, "known", false, ""},
+        {"a digest that cannot be computed", valid, no_digest_row, no_digest, nullptr, false,
+         "cannot compute SHA-1: no provider offers it"},
+        {"known digest, one byte changed", one_byte_changed, by_digest, sha1_hex, nullptr, false, ""},
+        {"an empty digest text never matches by digest", not_exe, no_digest_row, empty_digest, nullptr, false,
+         "executable SHA-1  has no established table layout (Europe only)"},
+        {"no digest, valid tables", valid, no_digest_row, sha1_hex, "Zendrak World (Europe) ZEVA_481.37", true, ""},
+        {"digest before tables", valid, both, sha1_hex, "known", false, ""},
+        {"no digest, the map table window past the text", past_text.build(), no_digest_row, sha1_hex, nullptr, false,
+         "map table lies outside the executable payload"},
+        {"no digest, a creature row whose name is no ISO stem", bad_type.build(), no_digest_row, sha1_hex, nullptr,
+         false, "zendrak type 17: file name is not an ISO stem"},
+        {"no digest, a map record whose name is no ISO stem", bad_map.build(), no_digest_row, sha1_hex, nullptr, false,
+         "map ID 6: name is not an ISO file stem"},
+        {"no digest, another game's bytes at the addresses", other_game, no_digest_row, sha1_hex, nullptr, false,
+         "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
+        {"no digest, not a PS-X EXE", not_exe, no_digest_row, sha1_hex, nullptr, false, "not a PS-X EXE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = identify(c.bytes, c.rows, c.sha1);
+        if (c.label != nullptr) {
+            ASSERT_TRUE(found) << found.error().message;
+            EXPECT_EQ(found->layout.label, c.label);
+            EXPECT_EQ(found->by_tables, c.by_tables);
+            EXPECT_EQ(found->sha1, sha1_hex(c.bytes).value());
+            EXPECT_EQ(found->layout.map_table_address, 0x801328e0u);
+            continue;
+        }
+        ASSERT_FALSE(found);
+        if (c.sha1 == no_digest || c.sha1 == empty_digest) {
+            EXPECT_EQ(found.error().message, c.message);
+            continue;
+        }
+        EXPECT_EQ(found.error().message,
+                  "executable SHA-1 " + sha1_hex(c.bytes).value() + " has no established table layout (Europe only)");
+        // Which table told the file apart.
+        if (!c.message.empty()) {
+            EXPECT_EQ(test::error_of(check_layout_tables(c.bytes, kEuropeanLayout)), c.message);
+        }
+    }
+    // The changed copy still holds the tables: only the digest refused it.
+    EXPECT_TRUE(check_layout_tables(one_byte_changed, kEuropeanLayout));
 }
 
 TEST(IdentifyLayout, EuropeanRowHoldsItsAddresses) {

@@ -44,12 +44,16 @@ TEST(MapTable, LoadNamed) {
 }
 
 TEST(MapTable, LoadNamedRefusals) {
+    // An executable nobody registered is read when its tables are where the
+    // European row puts them; another game's bytes in the map table refuse it.
     ExeBuilder unknown;
     test::put_creature_types(unknown, {});
     unknown.put(ExeBuilder::kDefaultTextAddress, std::string("not registered"));
+    EXPECT_EQ(load_named(unknown.build()).value().size(), 180u);
+    test::put_map_table(unknown, {test::MapTableRow{.id = 9, .name = {'a'}}});
     const test::Bytes bytes = unknown.build();
     EXPECT_EQ(error_of(load_named(bytes)),
-              "executable SHA-1 " + exe::sha1_hex(bytes) + " has no established table layout (Europe only)");
+              "executable SHA-1 " + exe::sha1_hex(bytes).value() + " has no established table layout (Europe only)");
 
     ExeBuilder bad_row;
     test::put_creature_types(bad_row, {CreatureRow{.index = 17, .name = test::stem("A-B"), .skeleton = {{0, 255}}}});
@@ -175,7 +179,7 @@ TEST(MapTable, BadRecordsStopTheLoad) {
     unknown.put(ExeBuilder::kDefaultTextAddress, std::string("no layout for this one"));
     const test::Bytes bytes = unknown.build();
     EXPECT_EQ(error_of(load(bytes)),
-              "executable SHA-1 " + exe::sha1_hex(bytes) + " has no established table layout (Europe only)");
+              "executable SHA-1 " + exe::sha1_hex(bytes).value() + " has no established table layout (Europe only)");
     EXPECT_EQ(error_of(load(test::Bytes(100, 0))), "not a PS-X EXE");
 }
 

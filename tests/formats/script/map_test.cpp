@@ -496,7 +496,7 @@ TEST_F(FieldTablesTest, TheFirstFailureEndsTheLoad) {
     other.put(0x80100000, std::string("unknown"));
     const Bytes unknown = other.build();
     EXPECT_EQ(error_of(load_field_tables(full, unknown)),
-              "executable SHA-1 " + exe::sha1_hex(unknown) + " has no established table layout (Europe only)");
+              "executable SHA-1 " + exe::sha1_hex(unknown).value() + " has no established table layout (Europe only)");
     // An executable that ends before the tables: its windows fail with its messages.
     test::ExeBuilder small(0x80100000, 0x2c884, 0x80120000);
     const Bytes small_bytes = small.build();

@@ -11,6 +11,7 @@
 #include "support/exe_builder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_layouts.hpp"
 
 namespace kq::main {
 namespace {
@@ -134,6 +135,31 @@ TEST_F(EntryFixture, FirstRunChoiceThenTheAppRuns) {
     EXPECT_EQ(dialogs.boxes_shown[1].text, "The game cannot start:\n\nviewer exited with error 3");
 }
 
+TEST_F(EntryFixture, TheShippedTableAcceptsTheTestDiscByItsTables) {
+    // The shipped program's table: the test disc's digest is no row of it.
+    const test::OnlyTheEuropeanRow shipped_table;
+    const fs::path disc = dir.write("test-disc.bin", test::build_test_disc());
+    const std::string matched = "kq-game: boot executable SHA-1 " + exe::sha1_hex(test::test_disc_boot_exe()).value() +
+                                " matched by its tables; no digest is built in\n";
+    // The first run chooses the disc in the dialogs; the check passes and
+    // the choice is written.
+    dialogs.box_answers.push_back(pd::BoxAnswer::Ok);
+    dialogs.file_answers.push_back(std::optional<fs::path>(disc));
+    const Ran first = run_args({"--mute"});
+    EXPECT_EQ(first.code, 0);
+    EXPECT_EQ(test::read_text(dir / "kq.local.toml"), config_line(disc));
+    ASSERT_EQ(dialogs.boxes_shown.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes_shown[0].text.starts_with("No disc image has been chosen yet.\n\n"));
+    // Checked three times (the choice, the written configuration, the start-up), said once.
+    EXPECT_EQ(first.out, matched);
+    // A later run asks nothing.
+    const Ran later = run_args({"--mute"});
+    EXPECT_EQ(later.code, 0);
+    EXPECT_EQ(later.out, matched);
+    EXPECT_EQ(dialogs.boxes_shown.size(), 1u);
+    EXPECT_EQ(handed.size(), 2u);
+}
+
 TEST_F(EntryFixture, HiddenRunsReadTheConfigurationWithoutTheIdentityCheck) {
     // Another game's disc passes a hidden run: only the boot executable must exist.
     const fs::path other = test::write_unknown_disc(dir, "other.bin");
@@ -245,12 +271,25 @@ TEST(BuiltProgram, ConfigurationLiesBesideTheProgramNotInTheCurrentFolder) {
     EXPECT_EQ(visible.out, "kq-game: " + (home / "game.iso").string() + ": " + test::kShapeMessage +
                                " (cannot show a message box: no display is open)\n");
 
-    // The shipped program knows no executable but the European one: the disc
-    // that the test programs accept fails its identity check.
+    // The shipped program knows no executable but the European one: a disc
+    // whose executable only the test programs' own row names (it has no
+    // tables at the European addresses) fails its identity check.
     const Ran identity = run_program(program, "--config " + quoted(home / "usable.toml"), cwd.path());
     EXPECT_EQ(identity.code, 1);
     EXPECT_EQ(identity.out, "kq-game: " + test::not_the_game_message(home / "game.bin") +
                                 " (cannot show a message box: no display is open)\n");
+
+    // The synthetic test disc holds its tables there: a visible run gets past
+    // the disc check and on to the mode (whose file is missing).
+    if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) return;  // a digest is built in
+    home.write("test-disc.bin", test::build_test_disc());
+    home.write("test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
+    const Ran checked =
+        run_program(program, "--config " + quoted(home / "test.toml") + " --tim /ETCNA/NONE.TIM", cwd.path());
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_EQ(checked.out, "kq-game: boot executable SHA-1 " + exe::sha1_hex(test::test_disc_boot_exe()).value() +
+                               " matched by its tables; no digest is built in\n"
+                               "kq-game: disc file /ETCNA/NONE.TIM not found\n");
 }
 
 }  // namespace

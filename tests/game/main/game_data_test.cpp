@@ -253,6 +253,27 @@ TEST(GameData, TheFirstFailureEndsTheLoadWithItsMessageUnchanged) {
     }
 }
 
+TEST(GameData, AnExecutableRecognisedByItsTablesMustHoldEveryTable) {
+    // The shipped program's table, without a digest: no registered rows.
+    const test::OnlyTheEuropeanRow shipped_table;
+    const auto load = [](const Bytes& exe) {
+        auto opened = test::open_bytes(test::build_test_disc());
+        if (!opened) return Result<GameData>(std::unexpected(opened.error()));
+        return load_game_data(std::move(*opened), exe, "VELK");
+    };
+    const auto loaded = load(test::test_disc_boot_exe());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->creature_types.size(), 180u);
+    EXPECT_EQ(loaded->partner_type, test::kTestDiscCreatureType);
+    // The map and creature tables pass; a later table that does not fails
+    // the load with its own message.
+    const Bytes bad_bubble = changed_exe([](auto& e) { e.put_u32(bubble::kFrameListsAddress + 4 * 5, 0x80000000); });
+    EXPECT_TRUE(exe::check_layout_tables(bad_bubble, exe::kEuropeanLayout));
+    const auto refused = load(bad_bubble);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "0x80000000 is outside the executable");
+}
+
 TEST(GameData, OptionalPartsAreAbsentWhenTheirBytesFail) {
     // EFEDAT.EFE of three blocks and 100 bytes, the second block damaged;
     // no model at the battle overlay's last offset.

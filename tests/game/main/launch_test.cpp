@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
 #include "game/main/config.hpp"
 #include "game/main/entry.hpp"
@@ -216,18 +217,27 @@ TEST(CaptionLine, TitleCaptionAndTheEscapeHint) {
 }
 
 // ---------------------------------------------------------------------------
-// The built program on the synthetic test disc, as a developer runs it.
+// The built program on the synthetic test disc, as a player runs it. Its boot
+// executable holds its tables at the European addresses, so the shipped
+// program, which builds in no digest by default, recognises it by them.
 
 struct TestDiscRun : ::testing::Test {
     TempDir dir{"test-disc"};
     fs::path config;
+    // The line of a run whose executable was recognised by its tables.
+    const std::string matched = "kq-game: boot executable SHA-1 " + exe::sha1_hex(test::test_disc_boot_exe()).value() +
+                                " matched by its tables; no digest is built in\n";
 
     void SetUp() override {
+        if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) {
+            GTEST_SKIP() << "kq-game was built with the digest " << KQ_BUILT_IN_EXE_SHA1
+                         << " and accepts no other executable";
+        }
         dir.write("test-disc.bin", test::build_test_disc());
         config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
     }
-    Ran run(const std::string& args) {
-        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
+    Ran run(const std::string& args, const fs::path& program = KQ_GAME_EXE) {
+        return run_program(program, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
     }
 };
 
@@ -237,17 +247,15 @@ const std::string kTitleCaption =
 TEST_F(TestDiscRun, ASmokeRunOfTheTimViewerEndsWell) {
     const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 3");
     EXPECT_EQ(ran.code, 0);
-    EXPECT_EQ(ran.out, kTitleCaption);
-    // The shipped program too: a smoke run skips the identity check that
-    // would refuse the test disc.
-    const Ran shipped = run_program(KQ_GAME_EXE, "--config " + quoted(config) + " --tim /ETCNA/TITLE256.TIM --smoke 3",
-                                    dir.path(), "offscreen");
-    EXPECT_EQ(shipped.code, 0);
-    EXPECT_EQ(shipped.out, kTitleCaption);
+    EXPECT_EQ(ran.out, matched + kTitleCaption);
+    // The test build knows the test disc's digest: nothing to report.
+    const Ran by_digest = run("--tim /ETCNA/TITLE256.TIM --smoke 3", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(by_digest.code, 0);
+    EXPECT_EQ(by_digest.out, kTitleCaption);
     // A shown window changes nothing for a smoke run.
     const Ran shown = run("--tim /ETCNA/TITLE256.TIM --smoke 3 --show");
     EXPECT_EQ(shown.code, 0);
-    EXPECT_EQ(shown.out, kTitleCaption);
+    EXPECT_EQ(shown.out, matched + kTitleCaption);
 }
 
 TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
@@ -264,7 +272,7 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
     for (const auto& [args, out] : cases) {
         const Ran ran = run(args);
         EXPECT_EQ(ran.code, 1) << args;
-        EXPECT_EQ(ran.out, out) << args;
+        EXPECT_EQ(ran.out, matched + out) << args;
     }
 }
 
@@ -272,10 +280,11 @@ TEST_F(TestDiscRun, AScreenshotOfNothingDrawnGivesUp) {
     const Ran ran = run("--tim /KQTEST/CLEAR.TIM --screenshot " + quoted(dir / "clear.png"));
     EXPECT_EQ(ran.code, 1);
     EXPECT_EQ(ran.out,
-              "Zendrak World on the kq engine • /KQTEST/CLEAR.TIM block 0 / palette 0 (0 trailing bytes) • "
-              "Esc: exit\n"
-              "kq-game: no rendered screenshot after 600 frames\n"
-              "kq-game: viewer exited with error 1\n");
+              matched +
+                  "Zendrak World on the kq engine • /KQTEST/CLEAR.TIM block 0 / palette 0 (0 trailing bytes) • "
+                  "Esc: exit\n"
+                  "kq-game: no rendered screenshot after 600 frames\n"
+                  "kq-game: viewer exited with error 1\n");
     EXPECT_FALSE(fs::exists(dir / "clear.png"));
 }
 
@@ -334,7 +343,7 @@ TEST_F(TestDiscRun, AScreenshotShowsTheTitlePictureAtTwiceItsSize) {
     const fs::path shot = dir / "title.png";
     const Ran ran = run("--tim /ETCNA/TITLE256.TIM --screenshot " + quoted(shot));
     EXPECT_EQ(ran.code, 0);
-    EXPECT_EQ(ran.out, kTitleCaption + "Screenshot at frame 30 -> " + shot.string() + "\n");
+    EXPECT_EQ(ran.out, matched + kTitleCaption + "Screenshot at frame 30 -> " + shot.string() + "\n");
     const auto png = test::read_png_rgba(shot.string());
     ASSERT_TRUE(png) << png.error().message;
     ASSERT_EQ(png->width, kWindowWidth);
@@ -344,7 +353,7 @@ TEST_F(TestDiscRun, AScreenshotShowsTheTitlePictureAtTwiceItsSize) {
     // With a smoke count the screenshot waits for that many frames instead.
     const Ran early = run("--tim /ETCNA/TITLE256.TIM --smoke 4 --screenshot " + quoted(dir / "early.png"));
     EXPECT_EQ(early.code, 0);
-    EXPECT_EQ(early.out, kTitleCaption + "Screenshot at frame 4 -> " + (dir / "early.png").string() + "\n");
+    EXPECT_EQ(early.out, matched + kTitleCaption + "Screenshot at frame 4 -> " + (dir / "early.png").string() + "\n");
 }
 
 // The 384 x 128 map background is shown at twice its size in the middle:
@@ -392,7 +401,8 @@ TEST_F(TestDiscRun, AScreenshotShowsTheMapBackground) {
         const fs::path shot = dir / "map.png";
         const Ran ran = run(c.args + " --screenshot " + quoted(shot));
         EXPECT_EQ(ran.code, 0) << c.args;
-        EXPECT_EQ(ran.out, c.out + "Screenshot at frame 30 -> " + shot.string() + "\n");
+        // The line of the recognised executable comes once, before the map table is read.
+        EXPECT_EQ(ran.out, matched + c.out + "Screenshot at frame 30 -> " + shot.string() + "\n");
         const auto png = test::read_png_rgba(shot.string());
         ASSERT_TRUE(png) << png.error().message;
         SCOPED_TRACE(c.args);
@@ -405,7 +415,7 @@ TEST_F(TestDiscRun, ARecordingHoldsEveryFrameAtItsOffset) {
     const fs::path raw = dir / "run.raw";
     const Ran ran = run("--tim /ETCNA/TITLE256.TIM --smoke 3 --record " + quoted(raw));
     EXPECT_EQ(ran.code, 0);
-    EXPECT_EQ(ran.out, kTitleCaption);
+    EXPECT_EQ(ran.out, matched + kTitleCaption);
     const std::string bytes = test::read_text(raw);
     const std::size_t frame = std::size_t{kWindowWidth} * kWindowHeight * 4;
     ASSERT_EQ(bytes.size(), 3 * frame);
