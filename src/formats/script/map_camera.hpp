@@ -59,8 +59,9 @@ std::int32_t round_to_i32(double v);
 // 128 pixels a grid cell. "invalid projection distance {}" below 1.
 Result<MapCamera> camera_from_tables(const MapSetup& setup);
 
-// The view-plane point (F x / z, F y / z) of camera-space (x, y, z); none for
-// a point at or behind the eye plane (z <= 0).
+// The view-plane point (F x / z, F y / z) of the world point `p`, (x, y, z)
+// being its camera-space coordinates; none for a point at or behind the eye
+// plane (z <= 0).
 std::optional<Vec2d> project_to_view(const ViewCamera& camera, const Vec3d& p);
 // The same shifted by half the background (halves rounded toward zero).
 std::optional<Vec2d> project_to_image(const ViewCamera& camera, const Vec3d& p);
