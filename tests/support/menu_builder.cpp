@@ -42,4 +42,25 @@ main_menu::MainMenuTables main_menu_tables() {
     return t;
 }
 
+naming::NamingTables naming_tables() {
+    naming::NamingTables t;
+    const std::vector<std::string> grids[2] = {
+        {"ABCDE", "FGHIJ", "KLMNO", "PQRST", "UVWXY", "Z.?  ", "01234", "56789", "     "},
+        {"abcde", "fghij", "klmno", "pqrst", "uvwxy", "z    ", "     ", "     ", "     "},
+    };
+    for (std::size_t g = 0; g < 2; ++g) {
+        for (const std::string& row : grids[g]) t.grids[g].push_back(text::ascii_to_sjis(row));
+    }
+    t.prompts = {text::ascii_to_sjis("Your name?"), text::ascii_to_sjis("Its name?"), text::ascii_to_sjis("Back"),
+                 text::ascii_to_sjis("End")};
+    t.button_places[3] = {190, 22, 32};
+    t.button_places[4] = {240, 22, 24};
+    t.button_moves[3] = 35;
+    t.button_moves[4] = 40;
+    for (std::size_t r = 0; r < naming::kGridRows; ++r) t.row_exits[r] = r < 5 ? naming::kBack : naming::kEnd;
+    t.cursor_frames[4][0] = 40;
+    t.cursor_frames[4][2] = 20;
+    return t;
+}
+
 }  // namespace kq::test

@@ -4,6 +4,7 @@
 // gives them, with plain texts in the game's character codes.
 
 #include "formats/menus/main_menu.hpp"
+#include "formats/menus/naming.hpp"
 
 namespace kq::test {
 
@@ -13,5 +14,13 @@ namespace kq::test {
 // 40, 60, 61, 62, 69 and 70 map to them, every other screen to none. Tint 1
 // is the dimmed one, tint 3 bright enough to clamp.
 main_menu::MainMenuTables main_menu_tables();
+
+// Naming tables: grid 0 "ABCDE" "FGHIJ" "KLMNO" "PQRST" "UVWXY" "Z.?  "
+// "01234" "56789" and a row of spaces; grid 1 the small letters, "z" and
+// rows of spaces; Back at (190, 22) and End at (240, 22) from the window's
+// origin; Right from Back goes to cell 35, from End to 40; the rows' exits
+// are Back (rows 0..4) and End (rows 5..8); the buttons' cursor frame is
+// 40 x 20.
+naming::NamingTables naming_tables();
 
 }  // namespace kq::test
