@@ -27,6 +27,19 @@ inline std::string quoted(const std::filesystem::path& p) {
     return out + "'";
 }
 
+// Runs a shell command line: its standard output and its exit code.
+inline Ran run_shell(const std::string& command) {
+    Ran ran;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return ran;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
 // Runs `program` with `args` (shell words, already quoted where needed) from
 // the folder `cwd`. Without a display the window cannot open on the dummy
 // video driver; `video_driver` "offscreen" renders without one.
@@ -42,15 +55,7 @@ inline Ran run_program(const std::filesystem::path& program, const std::string& 
     const std::string command = "cd " + quoted(cwd) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" + std::string(video_driver) +
                                 " SDL_AUDIODRIVER=dummy " + preload + quoted(program) + " " + args + " 2>/dev/null";
-    Ran ran;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return ran;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
+    return run_shell(command);
 }
 
 }  // namespace kq::main
