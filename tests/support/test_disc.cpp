@@ -1,6 +1,9 @@
 #include "support/test_disc.hpp"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 
 #include "formats/battle/command_menu.hpp"
 #include "formats/battle/command_shout.hpp"
@@ -158,14 +161,14 @@ Bytes test_disc_trn_rel() { return AddressImage(main::kTrnRelBase, 0x8000).image
 
 std::vector<Bytes> test_disc_dg_scripts() { return {script_text(2), script_text(3), script_text(4)}; }
 
-Bytes test_disc_map_script() { return counting(300, 7); }
+Bytes test_disc_map() { return build_map(test_disc_map_parts()); }
 
-Bytes test_disc_map() {
+MapParts test_disc_map_parts() {
     MapParts parts;
-    parts.setup.grid_width = 3;
-    parts.setup.grid_height = 1;
-    parts.setup.grid = {0, 0xffffffff, 1};
-    return build_map(parts);
+    parts.setup = test_disc_map_setup();
+    parts.entities = entity_section(test_disc_map_exits(), test_disc_map_npcs());
+    parts.collision = test_disc_map_collision();
+    return parts;
 }
 
 Bytes test_disc_tfs() {
@@ -191,8 +194,12 @@ RgbaPicture test_disc_map_picture(std::uint32_t palette) {
 Bytes test_disc_boot_exe() {
     ExeBuilder exe;
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
-    put_creature_types(exe, {test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)).row});
-    put_map_table(exe, {map_row(kTestDiscMapId, std::string(kTestDiscMapName))});
+    std::vector<CreatureRow> rows;
+    for (const TestCreature& creature : test_disc_creatures()) rows.push_back(creature.row);
+    put_creature_types(exe, rows);
+    MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName));
+    map.sound_bank = kTestDiscMapFlags;
+    put_map_table(exe, {map});
     put_font(exe, synthetic_font());
     put_math_tables(exe, synthetic_math_tables());
     const std::vector<std::int16_t> sine = synthetic_sine_table();
@@ -219,6 +226,107 @@ Bytes test_disc_boot_exe() {
     exe.put_u32(0x8013b824, exe.put_pooled(Bytes{0x89, 0x03}));
     return exe.build();
 }
+
+// ---------------------------------------------------------------------------
+// The field scene on map 15.
+
+std::vector<TestCreature> test_disc_creatures() {
+    std::vector<TestCreature> creatures = {
+        test_creature(kTestDiscTamerType, std::string(kTestDiscTamerName)),
+        test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)),
+    };
+    for (std::uint16_t k = 0; k < kTestDiscNpcTypeCount; ++k) {
+        const auto type = static_cast<std::uint16_t>(kTestDiscFirstNpcType + k);
+        creatures.push_back(test_creature(type, "NPC" + std::to_string(type)));
+    }
+    return creatures;
+}
+
+SetupParts test_disc_map_setup() {
+    SetupParts setup;
+    setup.view_point = {150, -500, -750};
+    setup.reference_point = {150, 0, 250};
+    setup.projection_distance = 256;
+    setup.grid_width = 3;
+    setup.grid_height = 1;
+    setup.grid = {0, 0xffffffff, 1};
+    return setup;
+}
+
+std::array<ExitParts, 10> test_disc_map_exits() {
+    std::array<ExitParts, 10> exits{};
+    for (std::int16_t i = 0; i < 10; ++i) {
+        exits[static_cast<std::size_t>(i)] = ExitParts{.x = 300,
+                                                       .y = 0,
+                                                       .z = static_cast<std::int16_t>(500 - 100 * i),
+                                                       .heading = static_cast<std::int16_t>(400 * i),
+                                                       .fifth = static_cast<std::int16_t>(kTestDiscMapId),
+                                                       .sixth = i};
+    }
+    return exits;
+}
+
+NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std::int16_t heading, std::int16_t script,
+                       std::int16_t kind) {
+    NpcParts npc;
+    npc.words[0] = type;
+    npc.words[1] = kind;
+    npc.words[2] = home[0];
+    npc.words[3] = home[1];
+    npc.words[4] = home[2];
+    npc.words[5] = heading;
+    npc.words[6] = script;
+    npc.words[8] = 300;  // the trigger box's half size
+    return npc;
+}
+
+std::vector<NpcParts> test_disc_map_npcs() {
+    return {test_disc_npc(1, {100, 0, 300}, 1024, 21, 0), test_disc_npc(2, {-200, 0, 600}, 0, 22, 1),
+            test_disc_npc(1, {500, 0, 200}, 2048, 23, 2)};
+}
+
+Bytes test_disc_map_collision() {
+    Bytes grid(10000, 128);
+    for (std::size_t row = 40; row <= 60; ++row) {
+        for (std::size_t col = 40; col <= 60; ++col) grid[row * 100 + col] = 0;
+    }
+    return grid;
+}
+
+Bytes test_disc_map_script() {
+    ScriptBuilder script;
+    script.section(kTestDiscMapId)
+        .raw({122, 0, kTestDiscHeadPstatFrom, kTestDiscHeadPstatTo})  // COPY_PSTAT
+        .raw({31, 0, kTestDiscHeadPstatTo, 1})                        // ADD_TO_PSTAT
+        .raw({28, 0, static_cast<std::uint8_t>(kTestDiscHeadTrigger & 0xff),
+              static_cast<std::uint8_t>(kTestDiscHeadTrigger >> 8)})  // SET_TRIGGER
+        .end_section();
+    const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
+    script.section(238)
+        .raw({42, 0, static_cast<std::uint8_t>(money), static_cast<std::uint8_t>(money >> 8),
+              static_cast<std::uint8_t>(money >> 16), static_cast<std::uint8_t>(money >> 24)})  // ADD_MONEY
+        .raw({28, 0, static_cast<std::uint8_t>(kTestDiscNewGameTrigger & 0xff),
+              static_cast<std::uint8_t>(kTestDiscNewGameTrigger >> 8)})  // SET_TRIGGER
+        .end_section();
+    return script.build();
+}
+
+namespace {
+
+// Every creature's MMD file and one ALLTIM.TIM with their texture records.
+void add_scene_creatures(DiscBuilder& disc) {
+    std::map<std::size_t, Bytes> textures;
+    std::size_t records = 0;
+    for (const TestCreature& creature : test_disc_creatures()) {
+        const std::string name(creature.row.name.begin(), creature.row.name.end());
+        disc.add_file("/CHDAT/MMD" + std::to_string(creature.row.index / 30) + "/" + name + ".MMD", creature.mmd);
+        textures[creature.row.index] = creature.tim;
+        records = std::max<std::size_t>(records, creature.row.index + 1u);
+    }
+    disc.add_file(std::string(kTestDiscAlltim), build_alltim(records, textures));
+}
+
+}  // namespace
 
 void register_test_disc_layout() { register_test_layout(test_disc_boot_exe()); }
 
@@ -253,10 +361,7 @@ DiscBuilder test_disc_builder() {
         disc.add_file(stem + ".MAP", test_disc_map());
         disc.add_file(stem + ".TFS", test_disc_tfs());
     }
-    const TestCreature creature = test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName));
-    disc.add_file(std::string(kTestDiscCreatureMmd), creature.mmd);
-    disc.add_file(std::string(kTestDiscAlltim),
-                  build_alltim(kTestDiscCreatureType + 1u, {{kTestDiscCreatureType, creature.tim}}));
+    add_scene_creatures(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 
     // The fixed data set's files.

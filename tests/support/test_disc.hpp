@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/disc_builder.hpp"
+#include "support/map_builder.hpp"
+#include "support/mmd_builder.hpp"
 #include "support/tim_builder.hpp"
 
 namespace kq::test {
@@ -103,11 +105,52 @@ RgbaPicture test_disc_title2_picture();
 
 // The map's MAP and TFS files.
 Bytes test_disc_map();
+MapParts test_disc_map_parts();  // what test_disc_map builds, for variants of it
 Bytes test_disc_tfs();
 // Its background in palette 0 or 1 as the map viewer shows it: 384 x 128,
 // each used cell four 64 x 64 quarters of one colour, the empty middle cell
 // transparent.
 RgbaPicture test_disc_map_picture(std::uint32_t palette);
+
+// ---------------------------------------------------------------------------
+// The field scene on map 15.
+//
+// Creature row 0 is the tamer "BOY" and rows 2..6 the NPC creatures "NPC2"
+// to "NPC6", each a test_creature with its MMD file and ALLTIM.TIM record
+// (row 1 stays the partner VELK). Map 15 has its own camera set-up, ten
+// exits, a walled collision grid with an open middle, and an NPC table of
+// three NPCs (its map-table flag byte says so; its sound bank is ESALL bank
+// 0). MAPHEAD holds map 15's head section and the new-game section 238.
+inline constexpr std::uint16_t kTestDiscTamerType = 0;
+inline constexpr std::string_view kTestDiscTamerName = "BOY";
+inline constexpr std::uint16_t kTestDiscFirstNpcType = 2;
+inline constexpr std::uint16_t kTestDiscNpcTypeCount = 5;  // rows 2..6
+inline constexpr std::uint8_t kTestDiscMapFlags = 0x80;    // an NPC table; sound bank 0
+// The creatures with models: the tamer, the partner and the NPC types, by row.
+std::vector<TestCreature> test_disc_creatures();
+// Map 15's set-up: the eye at (300, -1000, -1500) looking at (300, 0, 500),
+// focal length 256, over the 3 x 1 tile grid; its background's centre pixel
+// (192, 64) sees the reference point on the ground.
+SetupParts test_disc_map_setup();
+// Exit i at (300, 0, 500 - 100 i) facing heading 400 i; its fifth and sixth
+// values name map 15 and exit i.
+std::array<ExitParts, 10> test_disc_map_exits();
+// NPC 0: type 1 at (100, 0, 300), heading 1024, script 21, AI 0; NPC 1:
+// type 2 at (-200, 0, 600), heading 0, script 22, AI 1; NPC 2: type 1 at
+// (500, 0, 200), heading 2048, script 23, AI 2.
+std::vector<NpcParts> test_disc_map_npcs();
+NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std::int16_t heading, std::int16_t script,
+                       std::int16_t kind);
+// Cells of 128 (walls) everywhere but the open square of columns and rows
+// 40..60; the cell (53, 44) under exit 0 is open ground.
+Bytes test_disc_map_collision();
+// MAPHEAD: section 15 copies pstat 10 to pstat 11, adds 1 to pstat 11 and
+// sets trigger 700; section 238 adds 500 money and sets trigger 701.
+inline constexpr std::uint8_t kTestDiscHeadPstatFrom = 10;
+inline constexpr std::uint8_t kTestDiscHeadPstatTo = 11;
+inline constexpr std::uint16_t kTestDiscHeadTrigger = 700;
+inline constexpr std::int32_t kTestDiscNewGameMoney = 500;
+inline constexpr std::uint16_t kTestDiscNewGameTrigger = 701;
 
 // The disc's files, ready for more (a test may add its own before building).
 DiscBuilder test_disc_builder();

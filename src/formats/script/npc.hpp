@@ -38,8 +38,11 @@ struct NpcRecord {
     std::array<std::int16_t, kRecordWords> words{};  // as stored
     std::vector<Waypoint> waypoints;
 
+    std::int16_t type() const { return words[0]; }  // the creature type the map entry gives its model
     std::int16_t kind() const { return words[1]; }  // the behaviour kind
     std::array<std::int16_t, 3> home() const { return {words[2], words[3], words[4]}; }
+    std::int16_t heading() const { return words[5]; }                            // the heading it is placed with
+    std::uint8_t script() const { return static_cast<std::uint8_t>(words[6]); }  // its script code and talk section
     std::int16_t range() const { return words[8]; }
     std::uint16_t leg_action(std::size_t leg) const { return static_cast<std::uint16_t>(words[34 + (leg & 7)]); }
 

@@ -45,6 +45,7 @@
 #include "formats/state/game_state.hpp"
 #include "formats/state/healing.hpp"
 #include "formats/state/needs.hpp"
+#include "formats/state/save.hpp"
 #include "formats/state/training.hpp"
 #include "formats/text/font.hpp"
 #include "formats/tournament/arena.hpp"
@@ -71,6 +72,19 @@ struct RgbaImage {
 };
 
 inline constexpr std::size_t kDoorRecordCount = 24;
+
+// Where a loaded save put the tamer and the partner.
+struct PendingPlacement {
+    save::Place tamer;
+    save::Place partner;
+};
+
+// Which bank the map's sound slot (8) holds: mode 1 an ESALL section (its
+// number in `section`), 0 anything else (the battle bank, or SB as loaded).
+struct MapBankMarker {
+    std::int32_t mode = 0;
+    std::uint64_t section = 0;
+};
 inline constexpr std::size_t kBattleOverlayHeadSize = 3360;
 
 struct GameData {
@@ -156,8 +170,11 @@ struct GameData {
     // Run-time fields the load leaves empty.
     std::optional<Bytes> tamer_name;
     std::optional<Bytes> partner_name;
-    std::optional<std::array<std::uint8_t, 32>> pending_placement;  // the save's tamer and partner records
-    std::optional<Bytes> card_image;                                // /CARD/CARD.ALL once read
+    std::optional<PendingPlacement> pending_placement;  // a loaded save's places, for the next map entry
+    std::optional<save::TamerPath> pending_tamer_path;  // taken with the placement
+    std::optional<Bytes> card_image;                    // /CARD/CARD.ALL once read
+    bool whole_npc_table = false;                       // map entries place the map's NPCs (`--npcs`)
+    MapBankMarker map_bank;
 };
 
 // The bytes of a disc file, read through the data set's image and index

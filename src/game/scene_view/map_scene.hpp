@@ -91,7 +91,7 @@ struct MapScene {
     vram::Vram vram;  // the map's own VRAM with its embedded images
     map::MapCamera camera;
     std::array<std::uint32_t, 2> scroll{};  // the background's scroll offset, clamped to the image
-    std::uint16_t view_heading = 0;         // from the camera's view point toward its reference point
+    std::uint16_t view_heading = 0;         // faces the camera: Up walks the opposite way, away from it
     std::uint8_t map_kind = 2;              // the time-of-day class at entry
 
     // The background in its starting palette, waiting to be shown: the TFS

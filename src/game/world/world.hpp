@@ -1,0 +1,53 @@
+#pragma once
+// The world operations between the game state and the fixed data set: the
+// state of a new game, a loaded save's partner and state, the views of the
+// partner's kind, and the texture code of an NPC model slot.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/error.hpp"
+#include "formats/psx/zendrak.hpp"
+#include "formats/state/game_state.hpp"
+#include "formats/state/save.hpp"
+
+namespace kq::main {
+struct GameData;
+}
+
+namespace kq::world {
+
+// Gives the play state the start-up tables of the boot executable, which
+// every later game keeps.
+void install_start_tables(save::State& state, const game_state::GameStateTables& tables);
+
+// Replaces the game part of the play state with a new game: every field anew
+// but the start-up tables (money, counters and records 0, tamer level 0, one
+// creature raised, the clock at day 0 8:00 running, the random states at
+// their starts, the trail (204, 204, 9, 9), no piles, an empty bag); the
+// partner a fresh creature of the data set's partner type with its kind's
+// starting moves; the kind's raised trigger (512 + kind); and the daily
+// refresh of the script variables (vm::refresh_pstats).
+void new_game_state(const main::GameData& data, save::State& state);
+
+// A loaded save's partner kind, names, places and tamer path go into the
+// data set; the next map entry places the actors there. A kind of 66 or more
+// is refused with "no zendrak type {kind}" and nothing changes.
+Status apply_save_partner(main::GameData& data, const save::Save& save);
+
+// The loaded save's state becomes the play state, keeping the running
+// start-up tables; the clock runs.
+void install_save_state(save::State& play, const save::Save& save);
+
+// The name bytes of the partner type's creature row (empty past the table).
+std::vector<std::uint8_t> partner_kind_name(const main::GameData& data);
+
+// A copy of creature type `type`'s row; "no zendrak type {type}" past the table.
+Result<zendrak::CreatureType> copy_kind_row(const main::GameData& data, std::uint32_t type);
+
+// The texture code of NPC model slot n (slots above 4 count as 4): with
+// k = min(n, 4), page word 22 + k / 2 in bits 0..15, CLUT word 0x7a02 + k in
+// bits 16..31, and k again from bit 47 (a v offset of 128 for odd slots).
+std::uint64_t pack_count_code(std::uint64_t n);
+
+}  // namespace kq::world
