@@ -167,8 +167,9 @@ void write_creatures(const std::filesystem::path& dir) {
 
 // Seeds of map_fuzz: the counts byte, the NPC flags, the MAP length, the
 // MAP file and its TFS file.
-// Effect records: a counted arithmetic loop, a call chain with natives and a
-// spawn over an entry table.
+// Effect records: a counted arithmetic loop, a call chain with natives, a
+// spawn over an entry table, and an effect whose spawned instance moves its
+// object, registers a hit and draws.
 void write_effects(const std::filesystem::path& dir) {
     using namespace kq::test;
     std::filesystem::create_directories(dir);
@@ -193,6 +194,23 @@ void write_effects(const std::filesystem::path& dir) {
     spawn.header.tim = {168, 168};
     spawn.put_u32(128 + 8, 1).put_u32(64 + 8, 0xFFFFFFFF).put_u32(64 + 16, 0xFFFFFFFF);
     write(dir / "spawn.efe", spawn.build());
+
+    // init: call 12; end. 12: spawn; set the frame (40) and draw (80) scripts; return.
+    EfeCode frames;
+    frames.call(12).end();
+    while (frames.here() < 12) frames.end();
+    frames.spawn(2, 512, 32).call_native(2, {EfeCode::at(80), EfeCode::at(40)}).ret();
+    while (frames.here() < 40) frames.end();
+    frames.call_native(8, {EfeCode::imm(50), EfeCode::imm(0)}).native(9).call_native(28, {EfeCode::imm(7)}).end();
+    while (frames.here() < 80) frames.end();
+    frames.call_native(87, {EfeCode::imm(5), EfeCode::at(600), EfeCode::imm(4)})
+        .call_native(68, {EfeCode::at(600), EfeCode::at(612), EfeCode::at(624)})
+        .call_native(3, {EfeCode::at(624), EfeCode::imm(1)})
+        .end();
+    EfeBlock drawn = EfeBlock::with_code(frames, 1024);
+    drawn.header.sub_effect_count = 2;
+    drawn.put_u32(512, 0xFFFFFFFF).put_u32(544, 0xFFFFFFFF).put_u32(600, 200).put_u32(612, 100).put_u32(616, 50);
+    write(dir / "frames.efe", drawn.build());
 }
 
 void write_maps(const std::filesystem::path& dir) {

@@ -24,6 +24,18 @@ EfeCode& EfeCode::op(std::uint8_t opcode, std::uint8_t w, std::uint8_t x, std::i
     return *this;
 }
 
+EfeCode& EfeCode::call_native(std::uint8_t number, std::initializer_list<Arg> pops) {
+    const std::vector<Arg> args(pops);
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        switch (it->kind) {
+            case Arg::Kind::Value: push(it->v); break;
+            case Arg::Kind::Address: push_address(it->v); break;
+            case Arg::Kind::Word: push_load(it->v, 4); break;
+        }
+    }
+    return native(number);
+}
+
 EfeCode& EfeCode::word(std::uint16_t w) {
     bytes::put_le16(bytes_, w);
     return *this;
@@ -92,6 +104,46 @@ efe_engine::EfeEngine engine_with(const EfeBlock& block, std::uint32_t slot) {
     EXPECT_TRUE(installed.has_value()) << (installed ? "" : installed.error().message);
     engine.current_slot = slot;
     return engine;
+}
+
+}  // namespace kq::test
+
+namespace kq::test {
+
+EfeRig::EfeRig(const EfeCode& code, std::uint32_t instances, std::size_t data_size)
+    : engine(efe_engine::EfeEngine::create(synthetic_sine_table())) {
+    EfeBlock block = EfeBlock::with_code(code, data_size);
+    block.header.sub_effect_count = instances;
+    const auto installed = engine.install_effect(0, block.record());
+    EXPECT_TRUE(installed.has_value()) << (installed ? "" : installed.error().message);
+    if (instances > 0) engine.slots[0]->instances[0].base = at(kObject);
+}
+
+efe_engine::EfeResult<std::int32_t> EfeRig::run(std::uint16_t start) {
+    engine.current_slot = 0;
+    engine.current_instance = 0;
+    const auto& instances = engine.slots[0]->instances;
+    engine.base = instances.empty() ? 0 : instances[0].base;
+    engine.parent_base = instances.empty() ? 0 : instances[0].parent_base;
+    return engine.run_script(at(start), host);
+}
+
+std::int32_t EfeRig::word(std::uint16_t offset) const {
+    const auto v = engine.load(at(offset), 4);
+    EXPECT_TRUE(v.has_value());
+    return v.value_or(0);
+}
+
+void EfeRig::set_word(std::uint16_t offset, std::int32_t v) { EXPECT_TRUE(engine.store(at(offset), 4, v).has_value()); }
+
+gte::Vec3 EfeRig::vec(std::uint16_t offset) const {
+    const auto v = engine.load_vector(at(offset));
+    EXPECT_TRUE(v.has_value());
+    return v.value_or(gte::Vec3{});
+}
+
+void EfeRig::set_vec(std::uint16_t offset, const gte::Vec3& v) {
+    EXPECT_TRUE(engine.store_vector(at(offset), v).has_value());
 }
 
 }  // namespace kq::test

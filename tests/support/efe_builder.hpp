@@ -1,6 +1,6 @@
 #pragma once
 // Builders of effect records for tests: an assembler of effect bytecode, a
-// block builder (header words and data), a host with a bare random cell, and
+// block builder (header words and data), the bare host, and
 // an engine with one record installed.
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "formats/effects/efe.hpp"
 #include "formats/effects/efe_engine.hpp"
+#include "support/recording_efe_host.hpp"
 
 namespace kq::test {
 
@@ -60,6 +61,19 @@ public:
         return op(17, 0, 0, {count, table, 0, stride});
     }
 
+    // One argument of a native: a 16-bit immediate, the VM address of a
+    // segment offset, or the 32-bit word at a segment offset.
+    struct Arg {
+        enum class Kind : std::uint8_t { Value, Address, Word } kind = Kind::Value;
+        std::int16_t v = 0;
+    };
+    static Arg imm(std::int16_t v) { return {Arg::Kind::Value, v}; }
+    static Arg at(std::int16_t offset) { return {Arg::Kind::Address, offset}; }
+    static Arg word_at(std::int16_t offset) { return {Arg::Kind::Word, offset}; }
+    // Pushes the arguments in reverse, so that the first listed is the first
+    // the native pops, then calls native `number`.
+    EfeCode& call_native(std::uint8_t number, std::initializer_list<Arg> pops);
+
     const Bytes& bytes() const { return bytes_; }
 
 private:
@@ -84,17 +98,37 @@ struct EfeBlock {
     efe::EfeRecord record() const;
 };
 
-// A host whose random cell is a plain word.
-struct CellHost : efe_engine::EfeHost {
-    std::uint32_t cell = 0;
-    std::uint32_t& random_cell() override { return cell; }
-};
+// A host with a plain random cell and nothing else on the field.
+using CellHost = RecordingEfeHost;
 
 // The sine table of the console (4096 sin(i / 512 turn), i = 0..128).
 std::vector<std::int16_t> synthetic_sine_table();
 
 // A fresh engine with `block`'s record in `slot`.
 efe_engine::EfeEngine engine_with(const EfeBlock& block, std::uint32_t slot = 0);
+
+// An engine with one record in slot 0 whose code is `code` (at offset 0 of
+// `data_size` bytes), `instances` instances, instance 0 current with its
+// object (its data entry, the base register) at `kObject`, and a recording host.
+struct EfeRig {
+    static constexpr std::uint16_t kObject = 2048;
+
+    explicit EfeRig(const EfeCode& code, std::uint32_t instances = 2, std::size_t data_size = 4096);
+
+    efe_engine::EfeEngine engine;
+    RecordingEfeHost host;
+
+    // Runs the code from offset 0 as instance 0 (base and parent base as the
+    // instance record holds them).
+    efe_engine::EfeResult<std::int32_t> run(std::uint16_t start = 0);
+
+    static constexpr std::uint32_t at(std::uint16_t offset) { return efe_engine::vm_address(0, offset); }
+    efe_engine::Instance& instance(std::uint32_t i = 0) { return engine.slots[0]->instances.at(i); }
+    std::int32_t word(std::uint16_t offset) const;
+    void set_word(std::uint16_t offset, std::int32_t v);
+    gte::Vec3 vec(std::uint16_t offset) const;
+    void set_vec(std::uint16_t offset, const gte::Vec3& v);
+};
 
 }  // namespace kq::test
 

@@ -40,11 +40,6 @@ std::string describe(const EfeError& error) {
     return error.message;
 }
 
-const NativeTable& builtin_natives() {
-    static const NativeTable table{};
-    return table;
-}
-
 std::array<gte::Vec3, kDirectionCount> direction_table() {
     std::array<gte::Vec3, kDirectionCount> table{};
     std::uint32_t state = 0;
@@ -378,7 +373,18 @@ EfeStatus EfeEngine::spawn(const EfeInstruction& ins, std::uint32_t next) {
         if (current_instance < instances.size()) {
             const std::uint32_t entry = table + *free_entry * stride;
             Instance& born = instances[current_instance];
-            born.state = base != 0 && spawner < instances.size() ? instances[spawner].state : default_instance;
+            if (base != 0 && spawner < instances.size()) {
+                const Instance& parent = instances[spawner];
+                born.state = parent.state;
+                born.source = parent.source;
+                born.target = parent.target;
+                born.params = parent.params;
+            } else {
+                born.state = default_instance;
+                born.source = caller_source;
+                born.target = caller_target;
+                born.params = 0;
+            }
             born.base = entry;
             born.parent_base = base;
             parent_base = base;
@@ -400,6 +406,112 @@ void EfeEngine::kill_instance(std::uint32_t slot, std::uint32_t instance) {
     Instance& target = instances[instance];
     target.frame_script = 0;
     if (target.base != 0 && accessible(target.base, 4)) (void)store(target.base, 4, -1);
+}
+
+StartResult EfeEngine::start_effect(const EfeRecord& record, EfeHost& host) {
+    std::uint32_t slot = 0;
+    while (slot < kSlotCount && slots[slot]) ++slot;
+    if (slot == kSlotCount) return std::unexpected(-1);
+    // A record whose counts the engine refuses cannot run its init script.
+    if (!install_effect(slot, record)) return std::unexpected(-2);
+    current_slot = slot;
+    current_instance = 0;
+    base = 0;
+    parent_base = 0;
+    result = -1;
+    const auto ran = run_script(vm_address(slot, record.header.init_script), host);
+    if (!ran) {
+        free_slot(slot);
+        return std::unexpected(-2);
+    }
+    if (*ran <= -2) {
+        free_slot(slot);
+        return std::unexpected(*ran);
+    }
+    return slot;
+}
+
+EfeResult<std::int32_t> EfeEngine::run_init_script(std::uint32_t slot, FighterRef source, FighterRef target,
+                                                   EfeHost& host) {
+    if (!slot_occupied(slot)) return std::unexpected(EfeError::bad_address(vm_address(slot & 0xf, 0)));
+    caller_source = source;
+    caller_target = target;
+    target_cursor = 0;
+    found_fighter = -1;
+    current_slot = slot;
+    current_instance = 0;
+    base = 0;
+    parent_base = 0;
+    result = -1;
+    return run_script(vm_address(slot, slots[slot]->header[1]), host);
+}
+
+std::vector<EfeFailure> EfeEngine::tick(EfeHost& host, bool advance) {
+    std::vector<EfeFailure> failures;
+    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (!slots[slot]) continue;
+        for (std::uint32_t i = 0; slot_occupied(slot) && i < slots[slot]->instances.size(); ++i) {
+            const Instance& instance = slots[slot]->instances[i];
+            if (instance.frame_script == 0) continue;
+            current_slot = slot;
+            current_instance = i;
+            base = instance.base;
+            parent_base = instance.parent_base;
+            fixed_projection = 0;
+            std::uint32_t start = instance.draw_script;
+            if (advance) {
+                start = instance.frame_script;
+                if (const auto age = load(base, 4))
+                    (void)store(base, 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(*age) + 1));
+            }
+            const auto ran = run_script(start, host);
+            if (!ran) failures.push_back({slot, i, ran.error()});
+        }
+        if (advance) step_uv_animations(slot);
+    }
+    if (advance) {
+        step_bursts(host);
+        poll_tracked_sounds();
+        step_builtins(host);
+    }
+    return failures;
+}
+
+std::vector<EfeFailure> EfeEngine::collect_primitives(EfeHost& host) {
+    screen_models.clear();
+    quads.clear();
+    primitives.clear();
+    polygons.clear();
+    palettes.clear();
+    auto failures = tick(host, false);
+    model_items.clear();
+    items.clear();
+    sprites.clear();
+    draw_builtins(host);
+    return failures;
+}
+
+bool EfeEngine::push_hit(const HitEvent& event) {
+    if (hit_events.size() >= kHitEventLimit) return false;
+    hit_events.push_back(event);
+    return true;
+}
+
+EfeResult<std::array<std::int16_t, 4>> EfeEngine::instance_params(std::uint32_t instance) const {
+    std::array<std::int16_t, 4> p{};
+    if (!slot_occupied(current_slot)) return p;
+    const auto& instances = slots[current_slot]->instances;
+    if (instance >= instances.size() || instances[instance].params == 0) return p;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        KQ_TRY(const std::int32_t v, load(instances[instance].params + 2 * i, 2));
+        p[i] = static_cast<std::int16_t>(v);
+    }
+    return p;
+}
+
+EfeResult<gte::Vec3> EfeEngine::pop_vec3() {
+    KQ_TRY(const std::int32_t address, pop());
+    return load_vector(static_cast<std::uint32_t>(address));
 }
 
 // --- tracked sounds, UV animations
@@ -490,24 +602,10 @@ std::uint32_t EfeEngine::claim_slot(std::uint32_t kind, std::uint64_t value, std
 
 // --- trigonometry
 
-namespace {
-
-std::int32_t quarter_wave(const std::vector<std::int16_t>& t, std::uint32_t index) {
-    const auto at = [&](std::uint32_t i) -> std::int32_t { return i < t.size() ? t[i] : 0; };
-    if (index < 128) return at(index);
-    if (index < 256) return at(256 - index);
-    if (index < 384) return -at(index - 256);
-    return -at(512 - index);
-}
-
-}  // namespace
-
-std::int32_t EfeEngine::sin512(std::int32_t angle) const {
-    return quarter_wave(sine, static_cast<std::uint32_t>(angle) & 511);
-}
+std::int32_t EfeEngine::sin512(std::int32_t angle) const { return sine512(sine, angle); }
 
 std::int32_t EfeEngine::cos512(std::int32_t angle) const {
-    return quarter_wave(sine, (static_cast<std::uint32_t>(angle) + 128) & 511);
+    return sine512(sine, static_cast<std::int32_t>(static_cast<std::uint32_t>(angle) + 128));
 }
 
 }  // namespace kq::efe_engine

@@ -286,11 +286,12 @@ TEST(EfeInterpreter, NativeCalls) {
             EXPECT_EQ(engine.accumulator, c.accumulator);
         }
     }
-    // Without a table of its own the engine answers with its built-in natives.
+    // Without a table of its own the engine answers with its built-in natives,
+    // which end at 96.
     EfeCode code;
-    code.native(0x40).end();
+    code.native(97).end();
     EfeEngine engine = engine_for(code);
-    EXPECT_EQ(run(engine).error(), EfeError::unimplemented(0x40));
+    EXPECT_EQ(run(engine).error(), EfeError::unimplemented(97));
     EXPECT_EQ(describe(EfeError::unimplemented(0x40)), "native 64 is not implemented");
 }
 
