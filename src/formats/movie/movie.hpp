@@ -1,12 +1,15 @@
 #pragma once
 // Movies: STR streams of interleaved Form 2 sectors that carry MDEC-compressed
-// video chunks and CD-ROM XA ADPCM sound. read_str_stream sorts a movie's raw
-// sectors into whole frames and one PCM track; decode_frame turns one frame's
-// bitstream into RGBA pixels.
+// video chunks and CD-ROM XA ADPCM sound. index_str_stream finds a movie's
+// frames and sound in one pass over its sectors, read_str_sound decodes the
+// sound and read_str_frame assembles one frame at a time (read_str_stream
+// does all of it at once); decode_frame turns one frame's bitstream into RGBA
+// pixels.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -103,8 +106,65 @@ struct StrMovie {
 };
 
 // Sorts a movie's raw sectors (in disc order) into frames and one PCM track.
-// Fails only on an audio sector with an unusable coding byte.
+// Fails only on an audio sector with an unusable coding byte. The whole movie
+// at once, for tests and short streams; a player reads a movie with the
+// streaming functions below, whose rules this shares.
 Result<StrMovie> read_str_stream(std::span<const disc::RawSector> sectors);
+
+// ---------------------------------------------------------------------------
+// Reading a movie a frame at a time
+//
+// index_str_stream reads every sector once and keeps only their headers' yield:
+// where each complete frame's chunks lie, which sectors hold sound, and the
+// sound's format. read_str_sound then decodes the whole sound (small beside
+// the pictures), and read_str_frame reads one frame's chunk sectors again and
+// assembles its bitstream, so memory holds one frame whatever the length.
+
+inline constexpr std::size_t kXaSamplesPerSector = kXaGroupsPerSector * 224;
+
+// Gives `count` raw sectors of the movie from its sector `first` (0 is the
+// movie's first sector), or an error.
+using SectorReader = std::function<Result<std::vector<disc::RawSector>>(std::uint32_t first, std::uint32_t count)>;
+
+// Reads the movie of `count` sectors at `lba` of the image, which must outlive
+// the reader.
+SectorReader disc_sector_reader(disc::DiscImage& image, std::uint32_t lba, std::uint32_t count);
+// Reads the movie from sectors in memory, which must outlive the reader.
+SectorReader span_sector_reader(std::span<const disc::RawSector> sectors);
+
+// A complete frame of the movie.
+struct StrFrameInfo {
+    std::uint32_t frame_number = 0;
+    std::uint32_t sector_index = 0;  // the sector that completed the frame
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint32_t first_chunk = 0;  // its chunks' sectors from StrIndex::chunk_sectors[first_chunk]
+    std::uint16_t chunk_count = 0;
+};
+
+struct StrIndex {
+    std::uint32_t sector_count = 0;
+    std::vector<StrFrameInfo> frames;          // in completion order
+    std::vector<std::uint32_t> chunk_sectors;  // each frame's chunk sectors, in chunk order
+    std::vector<std::uint32_t> audio_sectors;  // in movie order
+    std::uint32_t sample_rate = 0;             // of the last audio sector; 0 without any
+    std::uint16_t channels = 0;                // of the last audio sector; 0 without any
+
+    // The sound's 16-bit values (both channels), known before decoding.
+    std::uint64_t sample_count() const { return audio_sectors.size() * std::uint64_t{kXaSamplesPerSector}; }
+};
+
+// One pass over the movie's `sector_count` sectors; fails on a read error or
+// an audio sector with an unusable coding byte.
+Result<StrIndex> index_str_stream(const SectorReader& read, std::uint32_t sector_count);
+
+// The whole sound, stereo interleaved left then right.
+Result<std::vector<std::int16_t>> read_str_sound(const SectorReader& read, const StrIndex& index);
+
+// Frame `number` (its place in index.frames) into `frame`, whose bitstream
+// keeps its room from one call to the next. Fails on a read error or when a
+// sector no longer holds what the index found there.
+Status read_str_frame(const SectorReader& read, const StrIndex& index, std::size_t number, StrFrame& frame);
 
 // ---------------------------------------------------------------------------
 // Frame decoding
@@ -112,7 +172,11 @@ Result<StrMovie> read_str_stream(std::span<const disc::RawSector> sectors);
 inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::uint16_t kMdecMagic = 0x3800;
 
-// width * height * 4 bytes of 8-bit RGBA, rows top to bottom.
+// width * height * 4 bytes of 8-bit RGBA, rows top to bottom. The inverse
+// DCT runs in single precision (a block with no AC coefficient is flat, from
+// its DC alone), so a sample can differ by one from the double-precision
+// transform of idct_table where that lands next to a half; the colours are
+// exact integer roundings of the colour formula.
 Result<Bytes> decode_frame(View bitstream, std::uint16_t width, std::uint16_t height);
 
 // The cosine table T[x][u] = c(u) cos((2x + 1) u pi / 16), c(0) = sqrt(0.5).

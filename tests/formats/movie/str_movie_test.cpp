@@ -1,6 +1,7 @@
 // STR movies: sector classification, frame assembly and frame decoding.
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -557,6 +558,172 @@ TEST(StrTables, CosineAndCodeTables) {
     EXPECT_EQ(codes[0x0400].length, 0);
     EXPECT_EQ(codes[0x8000].length, 0);
     EXPECT_GT(filled, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Streaming
+
+// A movie of fifty 96 x 64 frames of two or three chunks each, with stereo
+// sound in every eighth sector: some 170 sectors, so the pass over the whole
+// movie reads it in several batches.
+struct StreamFixture {
+    static constexpr unsigned kFrames = 50;
+    test::StrSpec spec;
+    std::vector<RawSector> sectors;
+
+    StreamFixture() {
+        spec.width = 96;
+        spec.height = 64;
+        for (unsigned f = 0; f < kFrames; ++f) {
+            spec.frames.push_back(f < 10 ? test::encode_mdec_frame(test::test_picture(96, 64, f), 2, 1)
+                                         : spec.frames[f % 10]);
+        }
+        spec.coding = 0x01;
+        spec.pcm = test::test_tone(37800, 2, 2.5);
+        sectors = test::build_str_stream(spec);
+    }
+
+    // The chunks of frame i as the sectors carry them: its bitstream padded
+    // with zeros to whole chunks.
+    Bytes chunked(std::size_t i) const {
+        Bytes b = spec.frames[i];
+        b.resize((b.size() + kStrChunkSize - 1) / kStrChunkSize * kStrChunkSize);
+        return b;
+    }
+};
+
+TEST(StrStreaming, EachFrameIsReadFromItsOwnChunkSectors) {
+    const StreamFixture m;
+    ASSERT_GT(m.sectors.size(), 150u);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+    const SectorReader inner = span_sector_reader(m.sectors);
+    const SectorReader read = [&](std::uint32_t first, std::uint32_t count) {
+        calls.emplace_back(first, count);
+        return inner(first, count);
+    };
+    auto index = index_str_stream(read, static_cast<std::uint32_t>(m.sectors.size()));
+    ASSERT_TRUE(index) << index.error().message;
+    // The pass reads every sector once, in order.
+    std::uint64_t next = 0;
+    for (const auto& [first, count] : calls) {
+        EXPECT_EQ(first, next);
+        next += count;
+    }
+    EXPECT_EQ(next, m.sectors.size());
+    ASSERT_EQ(index->frames.size(), StreamFixture::kFrames);
+    EXPECT_EQ(index->sample_rate, 37800u);
+    EXPECT_EQ(index->channels, 2u);
+
+    StrFrame frame;
+    for (std::size_t i = 0; i < StreamFixture::kFrames; ++i) {
+        SCOPED_TRACE(i);
+        calls.clear();
+        ASSERT_TRUE(read_str_frame(read, *index, i, frame));
+        EXPECT_EQ(frame.frame_number, i + 1);
+        EXPECT_EQ(frame.width, 96);
+        EXPECT_EQ(frame.height, 64);
+        EXPECT_EQ(frame.bitstream, m.chunked(i));
+        // Only the frame's own video sectors, each once.
+        std::size_t read_count = 0;
+        for (const auto& [first, count] : calls) {
+            for (std::uint32_t s = first; s < first + count; ++s) {
+                const StrSector sector = classify_sector(m.sectors[s]);
+                const auto* video = std::get_if<StrVideo>(&sector);
+                ASSERT_NE(video, nullptr) << s;
+                EXPECT_EQ(video->frame_number, i + 1) << s;
+            }
+            read_count += count;
+        }
+        EXPECT_EQ(read_count, m.chunked(i).size() / kStrChunkSize);
+    }
+
+    // The sound: every audio sector's groups with one history, as many
+    // values as the index announced.
+    XaHistory history;
+    std::vector<std::int16_t> expected;
+    for (const RawSector& raw : m.sectors) {
+        const StrSector sector = classify_sector(raw);
+        if (const auto* audio = std::get_if<StrAudio>(&sector)) decode_xa_adpcm(history, 0x01, audio->data, expected);
+    }
+    calls.clear();
+    auto sound = read_str_sound(read, *index);
+    ASSERT_TRUE(sound) << sound.error().message;
+    EXPECT_EQ(*sound, expected);
+    EXPECT_EQ(index->sample_count(), expected.size());
+    // Only the audio sectors, each once.
+    std::size_t audio_read = 0;
+    for (const auto& [first, count] : calls) {
+        for (std::uint32_t s = first; s < first + count; ++s) {
+            EXPECT_TRUE(std::holds_alternative<StrAudio>(classify_sector(m.sectors[s]))) << s;
+        }
+        audio_read += count;
+    }
+    EXPECT_EQ(audio_read, index->audio_sectors.size());
+}
+
+TEST(StrStreaming, FromTheSectorsOfADiscImage) {
+    const StreamFixture m;
+    const auto count = static_cast<std::uint32_t>(m.sectors.size());
+    auto disc = test::DiscBuilder().add_raw_file("/MOVIE/M.STR", m.sectors, count * 2048, 40).build();
+    auto image = disc.open();
+    ASSERT_TRUE(image);
+    const SectorReader read = disc_sector_reader(*image, 40, count);
+    auto index = index_str_stream(read, count);
+    ASSERT_TRUE(index) << index.error().message;
+    ASSERT_EQ(index->frames.size(), StreamFixture::kFrames);
+    StrFrame frame;
+    for (std::size_t i = 0; i < StreamFixture::kFrames; ++i) {
+        ASSERT_TRUE(read_str_frame(read, *index, i, frame)) << i;
+        EXPECT_EQ(frame.bitstream, m.chunked(i)) << i;
+    }
+    auto sound = read_str_sound(read, *index);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->size(), index->sample_count());
+    // The reader keeps to the movie's own sectors.
+    auto past = read(count - 2, 3);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().message,
+              fmt::format("movie sectors {}..{} outside its {} sectors", count - 2, count + 1, count));
+}
+
+TEST(StrStreaming, ReadFailuresAndChangedSectors) {
+    const StreamFixture m;
+    const auto count = static_cast<std::uint32_t>(m.sectors.size());
+    const SectorReader good = span_sector_reader(m.sectors);
+    auto index = index_str_stream(good, count);
+    ASSERT_TRUE(index);
+    StrFrame frame;
+
+    // A reader's error passes through; a short answer is refused.
+    const SectorReader failing = [](std::uint32_t first, std::uint32_t) -> Result<std::vector<RawSector>> {
+        return invalid_data("sector {} unreadable", first + 100);
+    };
+    EXPECT_EQ(index_str_stream(failing, count).error().message, "sector 100 unreadable");
+    EXPECT_EQ(read_str_sound(failing, *index).error().message,
+              fmt::format("sector {} unreadable", index->audio_sectors[0] + 100));
+    const SectorReader short_reader = [&](std::uint32_t first, std::uint32_t n) {
+        auto sectors = good(first, n);
+        sectors->pop_back();
+        return sectors;
+    };
+    EXPECT_EQ(index_str_stream(short_reader, count).error().message, "movie read of 64 sectors at sector 0 gave 63");
+
+    // Frames past the index.
+    EXPECT_EQ(read_str_frame(good, *index, 50, frame).error().message, "movie frame 50 of 50");
+
+    // A chunk sector that no longer holds its chunk.
+    const std::uint32_t chunk_at = index->chunk_sectors[index->frames[3].first_chunk + 1];
+    std::vector<RawSector> changed = m.sectors;
+    changed[chunk_at] = changed[index->audio_sectors[0]];
+    EXPECT_EQ(read_str_frame(span_sector_reader(changed), *index, 3, frame).error().message,
+              fmt::format("movie sector {} no longer holds chunk 1 of frame 4", chunk_at));
+    changed = m.sectors;
+    changed[index->audio_sectors[2]] = changed[chunk_at];
+    EXPECT_EQ(read_str_sound(span_sector_reader(changed), *index).error().message,
+              fmt::format("movie sector {} is no longer an audio sector", index->audio_sectors[2]));
+    // The good sectors still read.
+    EXPECT_TRUE(read_str_frame(good, *index, 3, frame));
+    EXPECT_EQ(frame.bitstream, m.chunked(3));
 }
 
 }  // namespace
