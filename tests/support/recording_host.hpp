@@ -1,6 +1,10 @@
 #pragma once
 // A script host for tests: it owns the scripts, answers from settable fields
-// and writes every call it receives as one line into `calls`.
+// and writes every call it receives as one line into `calls`. The props and
+// requests that scripts place (items, chests, walls, objects, the boulder,
+// actor commands) go through the scene's own rules into its records; the
+// text box and the entity-done test follow the scene's rules when asked to
+// (`box_rules`, `motion_rules`), else they answer from fixed fields.
 
 #include <map>
 #include <optional>
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/script/scene.hpp"
 #include "formats/script/vm.hpp"
 #include "support/disc_builder.hpp"
 
@@ -32,6 +37,36 @@ public:
     std::map<std::uint8_t, std::uint8_t> npc_types;  // script id -> creature type
     Bytes creature_bytes;
     std::size_t doors = 0;  // door_count answers this
+
+    // Actor codes in the scene and their slots (the tamer and the partner
+    // by default).
+    std::map<std::uint8_t, std::uint8_t> actors{{vm::kTamer, 0}, {vm::kPartner, 1}};
+    bool box_open = false;                                        // text_box_open without box rules
+    std::set<std::uint8_t> zendrak_routines;                      // call_zendrak_routine starts these
+    std::size_t objects = 0;                                      // object_count answers this
+    Bytes goods;                                                  // goods_list answers this
+    std::map<std::uint8_t, partner::TechniqueRecord> techniques;  // by kind
+    std::uint16_t pressed = 0;                                    // the pad this frame
+    std::uint16_t held = 0;
+
+    // The scene's rules: with `box_rules` the text box of `box` answers the
+    // waits from the pad words (a box the host opens is fully open at once),
+    // with `motion_rules` the entity-done test reads `motion`.
+    bool box_rules = false;
+    bool motion_rules = false;
+    std::optional<scene::TextBox> box;
+    std::optional<std::array<std::int16_t, 3>> box_origin;
+    scene::PendingMotion motion;
+    std::array<std::optional<vm::ActorCommand>, scene::kActorSlots> commands;
+    scene::PlacedItems items;
+    scene::ChestSlots chests;
+    scene::MovingObjects moving;
+    scene::Boulder boulder;
+    std::vector<scene::Cell> blocked;
+    std::vector<vm::SoundRequest> sounds;
+    std::optional<vm::MusicRequest> music;
+    // The trace lines the scene would print for the props (not the log).
+    std::vector<std::string> lines;
 
     // One line a call, for example "log: ...", "show_text 0 0x1a 253",
     // "command_actor 5 look_at 253", "release_actors".
@@ -63,6 +98,39 @@ public:
     bytes::View creature_values() const override;
     std::size_t door_count() const override;
     void rotate_door(std::uint8_t door, std::int8_t step) override;  // "rotate_door 1 -1"
+
+    std::optional<std::uint8_t> actor_slot(std::uint8_t code) const override;
+    bool text_box_open() const override;
+    void open_text_box(std::uint8_t speaker, std::uint32_t size_word) override;  // "open_text_box 5 0x10a01"
+    void set_text_box_origin(std::uint16_t x, std::uint16_t y, std::uint16_t z) override;
+    void stop_npc_motion(std::uint8_t slot) override;
+    void set_actor_rotation(std::uint8_t actor, std::uint16_t heading) override;
+    void play_actor_animation(std::uint8_t actor, std::uint8_t animation) override;
+    void load_npc(std::uint8_t slot, std::uint8_t type, std::uint8_t flag) override;
+    void unload_actor(std::uint8_t actor) override;
+    bool call_zendrak_routine(std::uint8_t routine) override;
+    void request_partner_routine(std::uint8_t value) override;
+    void set_autotalk(std::uint8_t slot, std::uint8_t value) override;
+    void move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed) override;
+    void follow_camera(std::uint8_t slot, std::uint8_t speed) override;
+    std::size_t object_count() const override;
+    void set_object_visibility(std::uint8_t object, std::uint8_t value) override;
+    void move_object(std::uint8_t slot, std::uint8_t object, std::int16_t x, std::int16_t z,
+                     std::uint8_t frames) override;
+    void block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, std::int8_t height) override;
+    void spawn_item(std::uint8_t item, std::int16_t tile_x, std::int16_t tile_y) override;
+    void spawn_chest(std::uint8_t item, std::uint64_t position, std::uint16_t facing, std::uint16_t trigger,
+                     bool opened) override;
+    void spawn_boulder() override;
+    void move_boulder(std::int16_t step_x, std::int16_t step_z) override;
+    void despawn_boulder() override;
+    void spawn_sprite_at_actor(std::uint8_t actor, std::uint8_t node, std::uint8_t sprite) override;
+    void queue_sound(vm::SoundRequest sound) override;
+    void request_music(const vm::MusicRequest& music) override;
+    std::vector<std::uint8_t> goods_list() const override;
+    std::uint16_t pad_pressed() const override;
+    std::uint16_t pad_held() const override;
+    std::optional<partner::TechniqueRecord> technique_record(std::uint8_t kind) const override;
 };
 
 }  // namespace kq::test

@@ -94,6 +94,8 @@ ScriptBuilder& ScriptBuilder::set_selection(std::initializer_list<std::string> t
     return raw(script_text(units)).u16(0);
 }
 
+ScriptBuilder& ScriptBuilder::show_textbox(std::size_t units) { return raw({SHOW_TEXTBOX, 0}).raw(script_text(units)); }
+
 std::uint16_t ScriptBuilder::code_base() const {
     return static_cast<std::uint16_t>(2 + 4 * sections_.size() + (terminated_ ? 2 : 0));
 }

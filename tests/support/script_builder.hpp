@@ -50,6 +50,8 @@ public:
     // SET_SELECTION with one target a label, then a text of `units` plain
     // units ended by the end unit.
     ScriptBuilder& set_selection(std::initializer_list<std::string> targets, std::size_t units = 1);
+    // SHOW_TEXTBOX with a text of `units` plain units ended by the end unit.
+    ScriptBuilder& show_textbox(std::size_t units = 1);
 
     // The current position as an offset from the start of the script.
     std::uint16_t here() const;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <fmt/format.h>
 
+#include "formats/battle/battle_aftermath.hpp"
 #include "formats/battle/combat.hpp"
+#include "formats/menus/shop.hpp"
 #include "formats/script/script.hpp"
 
 namespace kq::vm {
@@ -54,7 +56,7 @@ void take_script_control(GameHost& host, ScriptMachine& m) {
 }
 
 TextValues text_values(const ScriptMachine& m) {
-    return {m.state.game.money, m.shop ? std::int64_t{m.shop->number} : std::int64_t{m.points}, m.state.game.merit};
+    return {m.state.game.money, m.shop ? std::int64_t{m.shop->price} : std::int64_t{m.points}, m.state.game.merit};
 }
 
 void not_modelled(const Step& s) {
@@ -146,6 +148,7 @@ Result<Yield> execute(const Step& s) {
 }
 
 Status give_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal, bool alt);
+Status forget_one_move(ScriptMachine& thread, GameHost& host, bool alt);
 
 // Prints one trace line on standard output; the host of the set-up scripts
 // builds its lines and drops them.
@@ -344,6 +347,26 @@ std::int16_t keeper_section(const Step& s) {
     }
 }
 
+// The MAPHEAD text sections of the counters the script machine opens itself.
+constexpr std::uint16_t kKepraSection = 1238;  // also Skyrel's
+constexpr std::uint16_t kKeeperSection = 1237;
+
+// A fresh counter: no list, deal, record or trigger yet.
+shop::ShopCounter open_counter(shop::ShopKind kind, std::uint16_t section, std::uint8_t owner) {
+    shop::ShopCounter c;
+    c.kind = kind;
+    c.section = section;
+    c.owner = owner;
+    return c;
+}
+
+// The thread keeps the counter (dropping an older one) and waits on it.
+Yield opened(ScriptMachine& m, shop::ShopCounter counter) {
+    m.shop = std::move(counter);
+    m.wait = WaitState::Shop;
+    return Yield::EndFrame;
+}
+
 void routine_not_modelled(const Step& s, std::uint8_t r) {
     s.host.log(fmt::format("CALL_ROUTINE 0x{:02x} at script {} 0x{:x} not modelled", r, s.m.script, s.at));
 }
@@ -392,21 +415,41 @@ Result<Yield> call_routine(const Step& s) {
                 scaled_count(m.state.game.tamer_level, static_cast<std::int32_t>(learned_move_count(m.state)));
             if (n == 0) return Yield::Next;
             p[244] = static_cast<std::uint8_t>(n);
-            routine_not_modelled(s, r);  // the forgetting sequence
-            return Yield::Next;
+            KQ_CHECK(forget_one_move(m, s.host, s.alt));
+            return Yield::EndFrame;
         }
         case 55: s.host.stop_actor_animation(p[254]); return Yield::EndFrame;
         case 56:
             p[243] = static_cast<std::uint8_t>(m.points / 256);
             p[244] = static_cast<std::uint8_t>(m.points);
             return Yield::Next;
+        case 2: {
+            const std::uint8_t page = p[249];
+            p[249] = 255;
+            shop::ShopCounter c = open_counter(shop::ShopKind::Kepra, kKepraSection, p[254]);
+            c.page = page;
+            c.page_flags = flag_triple(m.state, page);
+            return opened(m, std::move(c));
+        }
+        case 8: {
+            const bool recycle = trigger(m.state, 3);
+            const std::uint16_t section = static_cast<std::uint16_t>(keeper_section(s));
+            shop::ShopCounter c =
+                open_counter(recycle ? shop::ShopKind::Recycle : shop::ShopKind::Buy, section, p[254]);
+            c.view_section = section;
+            c.recycle = recycle;
+            c.catalog = s.host.goods_list();
+            return opened(m, std::move(c));
+        }
+        case 10: {
+            shop::ShopCounter c = open_counter(shop::ShopKind::Skyrel, kKepraSection, p[254]);
+            c.view_section = static_cast<std::uint16_t>(keeper_section(s));
+            return opened(m, std::move(c));
+        }
+        case 11: return opened(m, open_counter(shop::ShopKind::Keeper, kKeeperSection, p[254]));
         case 1:
-        case 2:
-        case 8:
         case 9:
-        case 10:
-        case 11:
-        case 14: routine_not_modelled(s, r); return Yield::Next;  // the shop counters
+        case 14: routine_not_modelled(s, r); return Yield::Next;  // the counters of the shop screens
         default:
             if (s.host.call_routine(r, p)) return Yield::Next;
             if (s.host.start_scene_event(r, p)) {
@@ -419,8 +462,182 @@ Result<Yield> call_routine(const Step& s) {
     }
 }
 
-// The opcodes of game values and CALL_ROUTINE; the scene's opcodes are not
-// carried out yet: each logs that it is not modelled and the thread goes on.
+constexpr std::uint16_t kBattleCap = 9999;
+
+void count_up(std::int16_t& counter) {
+    if (counter < static_cast<std::int16_t>(kBattleCap)) ++counter;
+}
+
+// A warp: a kind-2 link entry with `section` (255: the MAPHEAD return
+// point), then wait state 6 for the map and exit.
+Result<Yield> warp(ScriptMachine& m, std::uint8_t section, std::uint8_t map, std::uint8_t exit) {
+    KQ_CHECK(push_call(m, {LinkKind::ReturnSection, section, 0, 0}));
+    m.wait = WaitState::Warp;
+    m.wait_arg = map;
+    m.delay = static_cast<std::uint16_t>((m.delay & 0xFF00) | exit);
+    return Yield::Warp;
+}
+
+Yield start_battle(const Step& s) {
+    ScriptMachine& m = s.m;
+    auto& p = m.state.pstats;
+    count_up(m.state.game.battles_started);
+    if (p[250] != 0) {
+        for (const std::size_t i : {251u, 252u, 253u}) {
+            if (p[i] == kNobody) continue;
+            p[i] = s.host.actor_slot(p[i]).value_or(kNobody);
+        }
+    }
+    m.wait = WaitState::InBattle;
+    return Yield::EndFrame;
+}
+
+Yield zendrak_routine(const Step& s) {
+    ScriptMachine& m = s.m;
+    const std::uint8_t r = s.b(1);
+    if (r == 2 || r == 10) {
+        s.host.request_partner_routine(m.state.pstats[r == 2 ? 5 : 254]);
+        m.routine_done = false;
+    } else if (s.host.call_zendrak_routine(r)) {
+        m.routine_done = false;
+    }
+    return Yield::Next;
+}
+
+Yield wait_for_entity(const Step& s) {
+    ScriptMachine& m = s.m;
+    const std::uint8_t code = s.b(1);
+    if (code == 201 || code == 213) {
+        if (code == 213) m.routine_done = false;
+        m.wait = WaitState::Routine;
+    } else {
+        m.wait = WaitState::Actor;
+        m.wait_arg = code;
+    }
+    return Yield::EndFrame;
+}
+
+ActorCommand walk_to_point(const Step& s, ActorCommandKind kind, bool camera) {
+    return {.kind = kind,
+            .speed = s.b(6),
+            .x = static_cast<std::int16_t>(s.w(2)),
+            .z = static_cast<std::int16_t>(s.w(4)),
+            .camera = camera};
+}
+
+// The opcodes that act on the field scene, through the host.
+Result<Yield> execute_scene(const Step& s) {
+    ScriptMachine& m = s.m;
+    GameHost& host = s.host;
+    const std::uint8_t op = s.instr[0];
+    switch (op) {
+        case Opcode::SHOW_TEXTBOX:
+            if (!s.alt) host.mirror_text_values(text_values(m));
+            host.show_text(m.script, s.at + 2, m.box_sized ? kNobody : m.speaker, m.state.pstats);
+            m.wait = WaitState::TextBox;
+            return Yield::EndFrame;
+        case Opcode::SET_DIALOG_OWNER:
+            m.box_sized = false;
+            if (host.text_box_open() && s.b(1) == m.speaker) break;
+            m.speaker = s.b(1);
+            set_speaker(m, host, s.b(1));
+            host.open_text_box(s.b(1), 0);
+            break;
+        case Opcode::SET_TEXTBOX_SIZE:
+            m.box_sized = true;
+            host.open_text_box(s.b(1), 1u + 256u * s.b(2) + 65536u * s.b(3));
+            break;
+        case Opcode::FADEOUT_HUD:
+            if (s.b(1) == 0 || s.b(1) == 255) host.clear_dialogue();
+            return Yield::EndFrame;
+        case Opcode::SET_TEXTBOX_ORIGIN: host.set_text_box_origin(s.w(2), s.w(4), s.w(6)); break;
+        case Opcode::SET_TEXTBOX_MODE:
+            m.box_mode = s.b(2);
+            if (s.b(2) == 2) m.box_timer = s.b(3);
+            break;
+        case Opcode::LOAD_ZENDRAK: break;
+        case Opcode::SET_ZENDRAK: host.load_npc(s.b(1), s.b(2), s.b(3)); break;
+        case Opcode::UNLOAD_ENTITY: host.unload_actor(s.b(1)); break;
+        case Opcode::CALL_ZENDRAK_ROUTINE: return zendrak_routine(s);
+        case Opcode::WAIT_FOR_ENTITY: return wait_for_entity(s);
+        case Opcode::ENTITY_LOOK_AT_ENTITY:
+            host.command_actor(s.b(2), {.kind = ActorCommandKind::LookAt, .target = s.b(3)});
+            break;
+        case Opcode::ENTITY_SET_ROTATION: host.set_actor_rotation(s.b(1), s.w(2)); break;
+        case Opcode::ENTITY_WALK_TO:
+        case Opcode::ENTITY_WALK_TO_WITH_CAMERA:
+            host.command_actor(
+                s.b(1), walk_to_point(s, ActorCommandKind::WalkToPoint, op == Opcode::ENTITY_WALK_TO_WITH_CAMERA));
+            break;
+        case Opcode::ENTITY_WALK_TO_ENTITY:
+        case Opcode::ENTITY_WALK_TO_ENTITY_WITH_CAMERA:
+            host.command_actor(s.b(1), {.kind = ActorCommandKind::WalkToActor,
+                                        .target = s.b(2),
+                                        .speed = s.b(3),
+                                        .camera = op == Opcode::ENTITY_WALK_TO_ENTITY_WITH_CAMERA});
+            break;
+        case Opcode::ENTITY_MOVE_TO:
+            host.command_actor(s.b(1), walk_to_point(s, ActorCommandKind::MoveToPoint, false));
+            break;
+        case Opcode::ENTITY_MOVE_TO_AXIS:
+        case Opcode::ENTITY_MOVE_TO_AXIS_WITH_CAMERA:
+            host.command_actor(s.b(1), {.kind = ActorCommandKind::MoveAlongAxis,
+                                        .x = static_cast<std::int16_t>(s.w(2)),
+                                        .camera = op == Opcode::ENTITY_MOVE_TO_AXIS_WITH_CAMERA,
+                                        .axis = {s.b(4), s.b(5)}});
+            break;
+        case Opcode::PLAY_ANIMATION: host.play_actor_animation(s.b(2), s.b(3)); break;
+        case Opcode::SET_AUTOTALK: {
+            const auto slot = host.actor_slot(s.b(2));
+            if (slot && *slot >= 2 && *slot < 10) host.set_autotalk(*slot, s.b(3));
+            break;
+        }
+        case Opcode::MOVE_CAMERA_TO: host.move_camera(s.w(2), s.w(4), s.b(1)); break;
+        case Opcode::MOVE_CAMERA_TO_ENTITY:
+            if (const auto slot = host.actor_slot(s.b(2))) host.follow_camera(*slot, s.b(3));
+            break;
+        case Opcode::SET_OBJ_VISIBILITY:
+            if (s.b(2) < host.object_count()) host.set_object_visibility(s.b(2), s.b(3));
+            break;
+        case Opcode::MOVE_OBJECT_TO:
+            host.move_object(s.b(1), s.b(2), static_cast<std::int16_t>(s.w(6)), static_cast<std::int16_t>(s.w(8)),
+                             s.b(4));
+            break;
+        case Opcode::SET_RECT_IMPASSABLE:
+            host.block_tiles(static_cast<std::int16_t>(s.w(2)), static_cast<std::int16_t>(s.w(4)),
+                             static_cast<std::int8_t>(s.b(6)), static_cast<std::int8_t>(s.b(7)));
+            break;
+        case Opcode::SPAWN_ITEM:
+            host.spawn_item(s.b(1), static_cast<std::int16_t>(s.w(2)), static_cast<std::int16_t>(s.w(4)));
+            break;
+        case Opcode::SPAWN_CHEST: {
+            const std::uint64_t position =
+                std::uint64_t{s.w(2)} | (std::uint64_t{s.w(4)} << 16) | (std::uint64_t{s.w(6)} << 32);
+            host.spawn_chest(s.b(1), position, s.w(8), s.w(10), trigger(m.state, s.w(10)));
+            break;
+        }
+        case Opcode::SPAWN_BOULDER: host.spawn_boulder(); break;
+        case Opcode::MOVE_BOULDER:
+            host.move_boulder(static_cast<std::int16_t>(s.w(2)), static_cast<std::int16_t>(s.w(4)));
+            return Yield::EndFrame;
+        case Opcode::DESPAWN_BOULDER: host.despawn_boulder(); break;
+        case Opcode::SPAWN_SPRITE_AT_ENTITY: host.spawn_sprite_at_actor(s.b(1), s.b(2), s.b(3)); break;
+        case Opcode::WARP_TO: return warp(m, s.b(3), s.b(1), s.b(2));
+        case Opcode::TELEPORT: {
+            const auto& p = m.state.pstats;
+            return warp(m, kMapheadReturn, p[s.b(1)], p[static_cast<std::uint8_t>(s.b(1) + 1)]);
+        }
+        case Opcode::START_BATTLE: return start_battle(s);
+        case Opcode::PLAY_SOUND: host.queue_sound({s.b(2), s.b(3)}); break;
+        case Opcode::SET_BGM: host.request_music({.playing = s.b(1) < 255, .song = s.b(1)}); break;
+        case Opcode::STOP_BGM: host.request_music({.playing = false, .song = 255}); break;
+        default: not_modelled(s); break;
+    }
+    return Yield::Next;
+}
+
+// The opcodes of game values and CALL_ROUTINE; the scene's opcodes go to
+// `execute_scene`.
 Result<Yield> execute_other(const Step& s) {
     ScriptMachine& m = s.m;
     State& state = m.state;
@@ -473,7 +690,7 @@ Result<Yield> execute_other(const Step& s) {
             // door carries out, and a script waiting on code 202 for ever.
             if (s.b(1) < s.host.door_count()) s.host.rotate_door(s.b(1), static_cast<std::int8_t>(s.b(3)));
             break;
-        default: not_modelled(s); break;
+        default: return execute_scene(s);
     }
     return Yield::Next;
 }
@@ -489,9 +706,149 @@ Result<Yield> step_with(GameHost& host, ScriptMachine& m, bool alt) {
     return execute(Step{host, m, table, instr, ins.offset, alt});
 }
 
-// Wait states 8 to 11 belong to the services of moves, medals, shop counters
-// and the discard chooser; until those run the thread keeps waiting.
-Result<bool> serve_service_wait(GameHost&, ScriptMachine&, bool /*timer_out*/, bool /*alt*/) { return false; }
+// The triggers that the shop counter sees as bytes: its stock flags and the
+// Skyrel destinations.
+constexpr std::uint32_t kStockTriggers = 384;
+constexpr std::array<std::uint16_t, 6> kDestinationTriggers{221, 190, 188, 351, 147, 210};
+constexpr std::uint16_t kSkyrelSection = 1251;
+
+// One step of the open shop counter (wait state 10).
+Status serve_shop(GameHost& host, ScriptMachine& m, bool alt) {
+    if (!m.shop) {
+        m.wait = WaitState::Running;
+        return {};
+    }
+    shop::ShopCounter counter = std::move(*m.shop);
+    m.shop.reset();
+    State& st = m.state;
+    auto& p = st.pstats;
+    std::array<std::uint8_t, 128> stock{};
+    for (std::uint32_t i = 0; i < stock.size(); ++i) stock[i] = trigger(st, kStockTriggers + i) ? 1 : 0;
+    std::array<std::uint8_t, 6> destinations{};
+    for (std::size_t i = 0; i < destinations.size(); ++i)
+        destinations[i] = trigger(st, kDestinationTriggers[i]) ? 1 : 0;
+    shop::CounterContext context{.stock = stock,
+                                 .destinations = destinations,
+                                 .bag = st.game.inventory,
+                                 .money = st.game.money,
+                                 .partner_kind = st.game.partner.kind,
+                                 .recycled = st.recycled,
+                                 .recycle_kinds = st.game.recycle_kinds,
+                                 .kept = st.kept,
+                                 .merit = st.game.merit,
+                                 .cards = st.cards,
+                                 .daily = st.daily,
+                                 .rng = st.game.rng,
+                                 .pstats = p,
+                                 .host = alt ? nullptr : &host,
+                                 .box_mode = m.box_mode,
+                                 .box_timer = m.box_timer};
+    const bool open = alt ? shop::run_counter_second_host(counter, context) : shop::run_counter(counter, context);
+    for (std::uint32_t i = 0; i < stock.size(); ++i) set_trigger(st, kStockTriggers + i, stock[i] != 0);
+    for (std::size_t i = 0; i < destinations.size(); ++i)
+        set_trigger(st, kDestinationTriggers[i], destinations[i] != 0);
+
+    shop::ShopLog& log = counter.log;
+    if (log.kind != shop::kNoLog) {
+        host.log(fmt::format("shop: {} {} x item 0x{:02x}, money now {}", shop::kind_name(log.kind), log.count,
+                             log.item, log.money));
+        log.kind = shop::kNoLog;
+    }
+    if (auto& r = counter.registration) {
+        if (r->flag != shop::kNoRegistration) {
+            set_trigger(st, 40, r->flag != 0);
+            r->flag = shop::kNoRegistration;
+        }
+        if (r->new_registration != 0) {
+            r->new_registration = 0;
+            for (const std::uint32_t t : {37u, 38u, 39u}) set_trigger(st, t, true);
+            p[2] = r->day;
+            p[4] = r->second;
+            host.log(fmt::format("tournament: registered for cup {} (day 0x{:02x})", r->cup, r->day));
+        }
+    }
+    if (open) {
+        m.shop = std::move(counter);
+        return {};
+    }
+    host.clear_dialogue();
+    m.wait = WaitState::Running;
+    if (counter.set_trigger == 1) set_trigger(st, counter.trigger, true);
+    bool all = true;
+    for (std::uint32_t t = 5; t <= 13; ++t) all = all && trigger(st, t);
+    if (all) set_trigger(st, 14, true);
+    if (counter.travel) {
+        const auto map = static_cast<std::uint8_t>(counter.travel_to & 0xFF);
+        const auto exit = static_cast<std::uint8_t>(counter.travel_to >> 8);
+        host.log(fmt::format("Skyrel: to map {} exit {}", map, exit));
+        p[247] = map;
+        p[248] = exit;
+        if (const auto at = script::find_section(host.scripts().maphead, kSkyrelSection)) {
+            m.script = 0;
+            m.pc = *at;
+        }
+    }
+    return {};
+}
+
+// One step of the item-discard chooser (wait state 11).
+void serve_discard(GameHost& host, ScriptMachine& m, bool alt) {
+    State& st = m.state;
+    const bool cancel = trigger(st, 3);
+    const std::uint8_t item = st.pstats[254];
+    bool open = false;
+    if (!m.discard) {
+        set_trigger(st, 3, cancel);
+        st.pstats[254] = item;
+    } else {
+        DiscardChooser& chooser = *m.discard;
+        shop::BagItems bag;
+        if (chooser.phase == 0) {
+            const auto goods = host.goods_list();
+            bag = shop::collect_bag_items(st.game.inventory, goods, st.game.inventory.usable_slots());
+        }
+        const DiscardStep step = discard_step(chooser, bag.entries, host.pad_pressed(), host.pad_held());
+        for (const SoundRequest& sound : step.sounds) host.queue_sound(sound);
+        set_trigger(st, 3, chooser.cancel);
+        st.pstats[254] = chooser.item;
+        open = step.open;
+    }
+    if (open) return;
+    if (!alt) fmt::print("script: discard: pstat 0xFE = 0x{:02x}\n", st.pstats[254]);
+    m.discard.reset();
+    m.wait = WaitState::Running;
+}
+
+// Wait states 8 to 11: the forgotten moves, the medals, the shop counter and
+// the discard chooser.
+Result<bool> serve_service_wait(GameHost& host, ScriptMachine& m, bool timer_out, bool alt) {
+    auto& p = m.state.pstats;
+    switch (m.wait) {
+        case WaitState::ForgetMoves:
+            if (!host.text_box_done(m.box_mode, timer_out)) return true;
+            if (p[244] > 1) {
+                --p[244];
+                KQ_CHECK(forget_one_move(m, host, alt));
+                return true;
+            }
+            break;
+        case WaitState::Medals: {
+            if (!host.text_box_done(m.box_mode, timer_out)) return true;
+            const MedalCheck next = next_medal(m.state);
+            if (next.due) {
+                KQ_CHECK(give_medal(m, host, next.medal, alt));
+                return true;
+            }
+            break;
+        }
+        case WaitState::Shop: KQ_CHECK(serve_shop(host, m, alt)); return true;
+        case WaitState::Discard: serve_discard(host, m, alt); return true;
+        default: return false;
+    }
+    host.clear_dialogue();
+    m.wait = WaitState::Running;
+    return true;
+}
 
 // Serves the wait state; true when the thread may run instructions this frame.
 Result<bool> serve_wait(GameHost& host, ScriptMachine& m, bool timer_out, bool alt) {
@@ -1144,6 +1501,106 @@ Status give_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal, boo
 
 Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal) {
     return give_medal(thread, host, medal, false);
+}
+
+namespace {
+
+constexpr std::uint8_t kForgetList = 58;  // moves 0..57 are counted, and forgotten
+
+// The move that an equipped move code names for a kind: codes 46..61 its
+// technique ids, and for kind 60 the code 60 stands for move 112.
+std::optional<std::uint8_t> equipped_move(const GameHost& host, std::uint8_t kind, std::uint8_t code) {
+    if (kind == 60 && code == 60) return 112;
+    if (code < partner::kFirstTechniqueCode || code >= partner::kFirstTechniqueCode + partner::kTechniquesPerKind)
+        return std::nullopt;
+    const auto record = host.technique_record(kind);
+    if (!record) return std::nullopt;
+    return record->id(code - partner::kFirstTechniqueCode);
+}
+
+// The set-up host's twin clears only the learned bits and prints nothing.
+Status forget_one_move(ScriptMachine& thread, GameHost& host, bool alt) {
+    State& st = thread.state;
+    game_state::Partner& partner = st.game.partner;
+    const std::vector<std::uint8_t> moves = set_bits_list(learned_set(st), 0, kForgetList);
+    if (moves.empty()) {
+        // Nothing left to forget (pstat 244 asked for more than there is).
+        host.clear_dialogue();
+        thread.wait = WaitState::Running;
+        return {};
+    }
+    const std::uint16_t draw = game_state::psx_rand(st.game.rng);
+    const std::uint8_t move = moves[(std::size_t{draw} * moves.size()) >> 15];
+    const auto clear = [&](std::uint8_t n) { partner.learned[n / 32] &= ~(std::uint32_t{1} << (n % 32)); };
+    clear(move);
+    if (move == 44 || move == 48) {
+        clear(44);
+        clear(48);
+    }
+    if (move == 55 || move == 57) {
+        clear(55);
+        clear(57);
+    }
+    if (!alt) {
+        for (std::uint8_t& code : partner.moves) {
+            if (code != partner::kNoMove && equipped_move(host, partner.kind, code) == move) {
+                code = partner::kNoMove;
+                break;
+            }
+        }
+    }
+    st.pstats[243] = move;
+    if (!alt) fmt::print("script: lostAllLives: move 0x{:02x} forgotten\n", move);
+    KQ_TRY(const auto offset, script::maphead_entry(host.scripts().maphead, 1240, 7));
+    if (!alt) host.mirror_text_values(text_values(thread));
+    host.show_text(0, offset, kNobody, st.pstats);
+    thread.speaker = kNobody;
+    thread.wait = WaitState::ForgetMoves;
+    return {};
+}
+
+}  // namespace
+
+Status forget_move(ScriptMachine& thread, GameHost& host) { return forget_one_move(thread, host, false); }
+
+Status resume_after_battle(ScriptMachine& thread, GameHost& host, std::uint8_t outcome) {
+    thread.wait = WaitState::Running;
+    State& st = thread.state;
+    auto& p = st.pstats;
+    game_state::GameState& game = st.game;
+    if (outcome == kOutcomeLost) {
+        p[255] = 255;
+        battle::take_random_items(game, st.recycled, game.recycle_kinds, p);
+        if (game.partner.lives == 1) game.partner.lifetime = 0;
+        if (game.partner.lives > 0) --game.partner.lives;
+        return jump_to_file(thread, host.scripts(), 0, 1246);
+    }
+    if (outcome == kOutcomeFled) {
+        p[255] = 0;
+        count_up(game.battles_fled);
+        KQ_CHECK(push_call(thread, {LinkKind::ReturnSection, kMapheadReturn, 0, 0}));
+        thread.wait = WaitState::Warp;
+        thread.wait_arg = game.trail.previous_screen;
+        thread.delay = static_cast<std::uint16_t>((thread.delay & 0xFF00) | game.trail.previous_exit);
+        game.trail.previous_exit = game.trail.exit;
+        return {};
+    }
+    p[255] = 1;
+    if (trigger(st, 1)) {
+        for (std::uint8_t slot = 2; slot < 10; ++slot) host.stop_npc_motion(slot);
+        return {};
+    }
+    if (const auto tamer = host.actor_slot(kTamer)) host.follow_camera(*tamer, 10);
+    thread.wait = WaitState::Actor;
+    thread.wait_arg = 200;
+    return {};
+}
+
+void set_speaker(ScriptMachine& thread, GameHost& host, std::uint8_t code) {
+    take_script_control(host, thread);
+    if (code >= 200) return;
+    const auto slot = host.actor_slot(code);
+    if (slot && *slot >= 2 && *slot < 10) host.stop_npc_motion(*slot);
 }
 
 }  // namespace kq::vm

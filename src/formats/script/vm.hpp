@@ -17,6 +17,8 @@
 
 #include "base/bytes.hpp"
 #include "base/error.hpp"
+#include "formats/menus/shop.hpp"
+#include "formats/state/partner.hpp"
 #include "formats/state/save.hpp"
 
 namespace kq::vm {
@@ -72,12 +74,7 @@ inline constexpr std::uint8_t kNobody = 255;
 
 // One row of the item-discard chooser: a bag item and its flags (bit 7: it
 // may be thrown away).
-struct DiscardEntry {
-    std::uint8_t item = 0;
-    std::uint8_t flags = 0;
-
-    bool operator==(const DiscardEntry&) const = default;
-};
+using DiscardEntry = shop::BagEntry;
 
 inline constexpr std::uint8_t kDiscardRows = 6;  // rows shown at once
 
@@ -96,13 +93,8 @@ struct DiscardChooser {
     bool operator==(const DiscardChooser&) const = default;
 };
 
-// The shop counter while wait state 10 runs; the counter's services fill it
-// in. The frame loop reads only its number value (mirrored for texts).
-struct ShopCounter {
-    std::int16_t number = 0;
-
-    bool operator==(const ShopCounter&) const = default;
-};
+// The shop counter while wait state 10 runs.
+using ShopCounter = shop::ShopCounter;
 
 struct ScriptMachine {
     State state;
@@ -171,8 +163,22 @@ struct ActorCommand {
     std::int16_t x = 0;  // target point, or the heading of SetRotation in x
     std::int16_t z = 0;
     bool camera = false;  // the camera follows
+    // MoveAlongAxis: operand bytes 4 and 5, passed on to the scene unread.
+    std::array<std::uint8_t, 2> axis{};
 
     bool operator==(const ActorCommand&) const = default;
+};
+
+// A sound request (bank, sound).
+using SoundRequest = std::array<std::uint8_t, 2>;
+
+// The music the scene should play.
+struct MusicRequest {
+    bool playing = false;
+    std::uint8_t song = 255;
+    bool lost_or_fled = false;  // set by the field after a battle that was not won
+
+    bool operator==(const MusicRequest&) const = default;
 };
 
 // The values that texts insert, refreshed by the thread each frame.
@@ -238,6 +244,81 @@ public:
     // ROTATE_3D_OBJECT: the door-move request (door index below door_count,
     // signed step), replacing a pending one; entity code 202 waits for it.
     virtual void rotate_door(std::uint8_t /*door*/, std::int8_t /*step*/) {}
+
+    // ---- The scene's side of the field opcodes ----
+    // The set-up host has no scene: it ignores each of these, answers "no
+    // box", "no actor", "not started" and empty lists.
+
+    // The actor slot of an actor code (0 the tamer, 1 the partner, 2..9 the
+    // loaded NPCs), or none when the actor is not in the scene.
+    virtual std::optional<std::uint8_t> actor_slot(std::uint8_t /*code*/) const { return std::nullopt; }
+    // True while a text box is shown and fully open (open frame 5 or later).
+    virtual bool text_box_open() const { return false; }
+    // SET_DIALOG_OWNER and SET_TEXTBOX_SIZE: opens the text box afresh for a
+    // speaker (255: no anchor). Size word: bit 0 set = a sized box of
+    // bits 8..15 columns and bits 16..23 rows; 0 = the default box.
+    virtual void open_text_box(std::uint8_t /*speaker*/, std::uint32_t /*size_word*/) {}
+    // SET_TEXTBOX_ORIGIN: the next box opens from this point.
+    virtual void set_text_box_origin(std::uint16_t /*x*/, std::uint16_t /*y*/, std::uint16_t /*z*/) {}
+    // Stops the scripted motion of the NPC in actor slot 2..9.
+    virtual void stop_npc_motion(std::uint8_t /*slot*/) {}
+    // ENTITY_SET_ROTATION: a rotation command for the actor.
+    virtual void set_actor_rotation(std::uint8_t /*actor*/, std::uint16_t /*heading*/) {}
+    // PLAY_ANIMATION.
+    virtual void play_actor_animation(std::uint8_t /*actor*/, std::uint8_t /*animation*/) {}
+    // SET_ZENDRAK: places a creature of `type` in NPC slot `slot`.
+    virtual void load_npc(std::uint8_t /*slot*/, std::uint8_t /*type*/, std::uint8_t /*flag*/) {}
+    // UNLOAD_ENTITY.
+    virtual void unload_actor(std::uint8_t /*actor*/) {}
+    // CALL_ZENDRAK_ROUTINE other than 2 and 10: true when a scene event was
+    // started (the scene then reports the routine's end).
+    virtual bool call_zendrak_routine(std::uint8_t /*routine*/) { return false; }
+    // CALL_ZENDRAK_ROUTINE 2 and 10: the partner routine request.
+    virtual void request_partner_routine(std::uint8_t /*value*/) {}
+    // SET_AUTOTALK: the autotalk byte of the NPC in actor slot 2..9.
+    virtual void set_autotalk(std::uint8_t /*slot*/, std::uint8_t /*value*/) {}
+    // MOVE_CAMERA_TO: the camera move request; the camera progress goes to 0.
+    virtual void move_camera(std::uint16_t /*x*/, std::uint16_t /*z*/, std::uint8_t /*speed*/) {}
+    // The camera follow request for an actor slot; the camera progress goes
+    // to 0.
+    virtual void follow_camera(std::uint8_t /*slot*/, std::uint8_t /*speed*/) {}
+    // The number of objects of the map's object list (none: 0).
+    virtual std::size_t object_count() const { return 0; }
+    // SET_OBJ_VISIBILITY for an object below object_count.
+    virtual void set_object_visibility(std::uint8_t /*object*/, std::uint8_t /*value*/) {}
+    // MOVE_OBJECT_TO: moving-object slot, object, target and frames.
+    virtual void move_object(std::uint8_t /*slot*/, std::uint8_t /*object*/, std::int16_t /*x*/, std::int16_t /*z*/,
+                             std::uint8_t /*frames*/) {}
+    // SET_RECT_IMPASSABLE: the first tile and the size of a blocked rectangle.
+    virtual void block_tiles(std::int16_t /*x*/, std::int16_t /*y*/, std::int8_t /*width*/, std::int8_t /*height*/) {}
+    // SPAWN_ITEM on a tile.
+    virtual void spawn_item(std::uint8_t /*item*/, std::int16_t /*tile_x*/, std::int16_t /*tile_y*/) {}
+    // SPAWN_CHEST: position word (x bits 0..15, y 16..31, z 32..47), facing,
+    // trigger, and whether that trigger is set (the chest is open).
+    virtual void spawn_chest(std::uint8_t /*item*/, std::uint64_t /*position*/, std::uint16_t /*facing*/,
+                             std::uint16_t /*trigger*/, bool /*opened*/) {}
+    // SPAWN_BOULDER, MOVE_BOULDER, DESPAWN_BOULDER.
+    virtual void spawn_boulder() {}
+    virtual void move_boulder(std::int16_t /*step_x*/, std::int16_t /*step_z*/) {}
+    virtual void despawn_boulder() {}
+    // SPAWN_SPRITE_AT_ENTITY.
+    virtual void spawn_sprite_at_actor(std::uint8_t /*actor*/, std::uint8_t /*node*/, std::uint8_t /*sprite*/) {}
+    // Appends a sound request to the sound queue.
+    virtual void queue_sound(SoundRequest /*sound*/) {}
+    // SET_BGM and STOP_BGM.
+    virtual void request_music(const MusicRequest& /*music*/) {}
+    // The field tables of the counters: the two-byte item list, the
+    // four-byte price list and the twelve-byte goods list (copies).
+    virtual std::vector<std::uint8_t> item_list() const { return {}; }
+    virtual std::vector<std::uint8_t> price_list() const { return {}; }
+    virtual std::vector<std::uint8_t> goods_list() const { return {}; }
+    // The pad buttons newly pressed and held this frame.
+    virtual std::uint16_t pad_pressed() const { return 0; }
+    virtual std::uint16_t pad_held() const { return 0; }
+    // The technique record of a creature kind (the move table), or none.
+    virtual std::optional<partner::TechniqueRecord> technique_record(std::uint8_t /*kind*/) const {
+        return std::nullopt;
+    }
 };
 
 // The host of the set-up scripts: it knows the scripts and nothing else.
@@ -428,9 +509,6 @@ inline constexpr std::uint16_t kPadRight = 0x2000;
 inline constexpr std::uint16_t kPadDown = 0x4000;
 inline constexpr std::uint16_t kPadLeft = 0x8000;
 
-// A sound request (bank, sound).
-using SoundRequest = std::array<std::uint8_t, 2>;
-
 struct DiscardStep {
     std::vector<SoundRequest> sounds;
     bool open = false;
@@ -451,5 +529,33 @@ DiscardStep discard_step(DiscardChooser& chooser, std::span<const DiscardEntry> 
 // 1243, line t) with no speaker and waits in state 9. Failures: the MAPHEAD
 // lookup's.
 Status award_medal(ScriptMachine& thread, GameHost& host, std::uint8_t medal);
+
+// ---- Services of the scene's wait states ----
+
+// The partner forgets one learned move at random (its pair with it, and its
+// equipped slot), pstat 243 = the move; its text (MAPHEAD section 1240,
+// line 7) is shown with no speaker and the thread waits in state 8, which
+// goes on while pstat 244 counts down. A partner with no learned move
+// forgets nothing and the thread runs on. Failures: the MAPHEAD lookup's.
+Status forget_move(ScriptMachine& thread, GameHost& host);
+
+// Battle outcomes as `resume_after_battle` takes them; any other value
+// counts as won.
+inline constexpr std::uint8_t kOutcomeLost = 0;
+inline constexpr std::uint8_t kOutcomeFled = 1;
+
+// After the battle that wait state 7 waited for. Lost: pstat 255 = 255, the
+// bag loses items, the partner a life (its lifetime ends with its last) and
+// the thread continues in MAPHEAD section 1246. Fled: pstat 255 = 0, one
+// more flight, and a warp back to the previous screen. Won: pstat 255 = 1,
+// and with trigger 1 the NPCs' scripted motion stops, else the camera goes
+// back to the tamer and the thread waits for it. Failures: "script 0 has no
+// section 1246", "script stack overflow".
+Status resume_after_battle(ScriptMachine& thread, GameHost& host, std::uint8_t outcome);
+
+// A new speaker: the scene comes under script control (trigger 44
+// cleared), and an NPC speaker (a code below 200 in slot 2..9) stops its
+// scripted motion.
+void set_speaker(ScriptMachine& thread, GameHost& host, std::uint8_t code);
 
 }  // namespace kq::vm

@@ -106,7 +106,7 @@ TEST(FrameLoop, MirrorsTextValuesAndCountsTheBoxTimer) {
     host.box_done = false;
     ASSERT_TRUE(run_frame(host, m));
     EXPECT_EQ(host.mirrored, (TextValues{1234, 99, -7}));
-    m.shop = ShopCounter{-3};
+    m.shop = ShopCounter{.price = -3};
     ASSERT_TRUE(run_frame(host, m));
     EXPECT_EQ(host.mirrored, (TextValues{1234, -3, -7}));
     ASSERT_TRUE(run_frame(host, m));
