@@ -257,6 +257,17 @@ TEST(ForgetMoves, ThreeMovesShowThreeTexts) {
     EXPECT_EQ(m2.wait, WaitState::ForgetMoves);
     EXPECT_EQ(m2.state.pstats[244], 3);
 
+    // A count beyond the moves left ends the wait with nothing to forget.
+    auto empty = host_for({});
+    auto m4 = started(empty, State{});
+    m4.wait = WaitState::ForgetMoves;
+    m4.state.pstats[244] = 2;
+    testing::internal::CaptureStdout();
+    frame(empty, m4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(empty.calls_starting("show_text").empty());
+    EXPECT_EQ(m4.state.pstats[kMark], 9);
+
     // Without its text the routine fails.
     auto bare = host_for({CALL_ROUTINE, 47}, maphead(false));
     auto m3 = started(bare, s);
