@@ -303,6 +303,7 @@ Bytes test_disc_map_script() {
         .end_section();
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
+        .raw({35, kTestDiscNewGameBag})  // SET_INVENTORY_SIZE
         .raw({42, 0, static_cast<std::uint8_t>(money), static_cast<std::uint8_t>(money >> 8),
               static_cast<std::uint8_t>(money >> 16), static_cast<std::uint8_t>(money >> 24)})  // ADD_MONEY
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscNewGameTrigger & 0xff),

@@ -145,11 +145,13 @@ NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std:
 // 40..60; the cell (53, 44) under exit 0 is open ground.
 Bytes test_disc_map_collision();
 // MAPHEAD: section 15 copies pstat 10 to pstat 11, adds 1 to pstat 11 and
-// sets trigger 700; section 238 adds 500 money and sets trigger 701.
+// sets trigger 700; section 238 opens ten bag slots, adds 500 money and sets
+// trigger 701.
 inline constexpr std::uint8_t kTestDiscHeadPstatFrom = 10;
 inline constexpr std::uint8_t kTestDiscHeadPstatTo = 11;
 inline constexpr std::uint16_t kTestDiscHeadTrigger = 700;
 inline constexpr std::int32_t kTestDiscNewGameMoney = 500;
+inline constexpr std::uint8_t kTestDiscNewGameBag = 10;
 inline constexpr std::uint16_t kTestDiscNewGameTrigger = 701;
 
 // The disc's files, ready for more (a test may add its own before building).

@@ -17,6 +17,7 @@
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/image_view.hpp"
+#include "game/main/scene_build.hpp"
 #include "game/main/screenshot.hpp"
 #include "game/record/record.hpp"
 #include "game/scene_view/field.hpp"
@@ -162,6 +163,12 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
             const std::string shown = image_caption(caption, view.image.width, view.image.height);
             app.insert_resource(ViewedImage{std::move(view.image), shown});
             app.add_system(engine::Startup, image_view_setup);
+            break;
+        }
+        case Mode::Scene: {
+            KQ_TRY(SceneBuild scene, build_scene(options, disc));
+            caption = scene.caption;
+            insert_scene(app, std::move(scene), options);
             break;
         }
         default:

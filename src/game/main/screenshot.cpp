@@ -8,6 +8,7 @@
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 #include "engine/png.hpp"
+#include "game/scene_view/overworld.hpp"
 
 namespace kq::main {
 
@@ -68,7 +69,10 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
     return HandlerAction::ExitSuccess;
 }
 
-bool run_settled(const engine::World&) { return true; }
+bool run_settled(const engine::World& world) {
+    const auto scene = world.resource<scene_view::Overworld>();
+    return !scene || scene->ready();
+}
 
 namespace {
 

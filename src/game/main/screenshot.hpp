@@ -59,9 +59,9 @@ using PngWriter = std::function<Status(const std::filesystem::path&, const recor
 HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::RgbaFrame>& image,
                                 const PngWriter& write_png);
 
-// Whether the run has settled: no scripted input is left and the scene, when
-// there is one, is ready. The viewers have neither, so they are settled from
-// their first frame.
+// Whether the run has settled: the scene, when there is one, has no scripted
+// pad input left and no map change under way (Overworld::ready). The viewers
+// have no scene, so they are settled from their first frame.
 bool run_settled(const engine::World& world);
 
 // The screenshot trigger system (every frame): Escape from the keyboard, the

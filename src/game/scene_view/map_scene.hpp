@@ -117,4 +117,8 @@ struct MapScene {
     std::uint8_t flags() const { return entry.sound_bank; }
 };
 
+// The camera in one short form, "eye (x, y, z) ref (x, y, z) f F", for the
+// captions and trace lines that name the map's camera.
+std::string camera_text(const map::MapCamera& camera);
+
 }  // namespace kq::scene_view

@@ -192,8 +192,9 @@ TEST(Launch, ModesNotBuiltYetSaySo) {
         std::string message;
     } cases[] = {
         {{}, "the title chain is not built yet"},
-        {{"--scene", "1"}, "the field scene is not built yet"},
-        // The map viewer is built: these are its own messages.
+        // The map viewer and the field scene are built: these are their own
+        // messages (the scene's data set finds no creature table here).
+        {{"--scene", "1"}, "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
         {{"--map", "/A.MAP"}, "invalid MAP setup offset"},
         {{"--map-id", "2"}, "map ID 2 is unassigned in the table"},
         {{"--model", "VELK"}, "the model viewer is not built yet"},

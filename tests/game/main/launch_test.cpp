@@ -4,6 +4,7 @@
 
 #include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/state/save_file.hpp"
 #include "game/main/config.hpp"
 #include "game/main/entry.hpp"
 #include "game/main/run_program.hpp"
@@ -432,6 +433,67 @@ TEST_F(TestDiscRun, ARecordedRunWritesItsSound) {
     // Thirty 50 Hz frames are ten steps of the viewer's 50/3 Hz fixed step,
     // each a 2646-frame share of stereo 16-bit sound.
     EXPECT_EQ(fs::file_size(dir / "run.pcm"), 10u * 2646u * 4u);
+}
+
+// ---------------------------------------------------------------------------
+// The field scene on map 15 of the test disc.
+
+const std::string kSceneCaption =
+    "Zendrak World on the kq engine • TEST (map 15) exit {} • boy + VELK at warp spawn • camera eye (300, -1000, "
+    "-1500) ref (300, 0, 500) f 256 • 320×240 • arrows/WASD walk • Esc: exit\n";
+
+std::string scene_caption(int exit) {
+    std::string caption = kSceneCaption;
+    caption.replace(caption.find("{}"), 2, std::to_string(exit));
+    return caption;
+}
+
+TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
+    const Ran ran = run("--scene 15 --npcs --walk up:30,none:10 --smoke 5", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out,
+              "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
+              "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
+              "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "Map sounds: ESALL bank 0\n"
+              "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                  scene_caption(0));
+}
+
+TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
+    save::Save save;
+    save.state.game.partner.kind = test::kTestDiscCreatureType;
+    save.state.game.partner.hp = 33;
+    save.state.game.partner.max_hp = 40;
+    save.state.game.trail = {15, 15, 2, 0};
+    save.tamer = {{300, 0, 100}, 0};
+    save.partner = {{300, 0, 300}, 2048};
+    ASSERT_TRUE(save_file::write_save(dir / "saves" / "slot1.json", save));
+    const Ran ran = run("--load " + quoted(dir / "saves" / "slot1.json") + " --npcs --smoke 3", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out,
+              "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
+              "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
+              "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "Map sounds: ESALL bank 0\n"
+              "Partner: HP 33/40, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                  scene_caption(2));
+}
+
+TEST_F(TestDiscRun, StartUpFailuresOfTheFieldScene) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--scene 15 --walk up:60,left --smoke 1",
+         "Map sounds: ESALL bank 0\nkq-game: walk step left is not PAD:TICKS\n"},
+        {"--scene 15 --tamer-at 100 --smoke 1", "kq-game: --tamer-at expects X,Z\n"},
+        {"--scene 15 --exit 10 --smoke 1", "kq-game: exit must be 0..9\n"},
+        {"--scene 15 --moves 5 --smoke 1",
+         "Map sounds: ESALL bank 0\nkq-game: the partner cannot learn move 5; its moves are 0\n"},
+    };
+    for (const auto& [args, out] : cases) {
+        const Ran ran = run(args, KQ_GAME_TESTDISC_EXE);
+        EXPECT_EQ(ran.code, 1) << args;
+        EXPECT_EQ(ran.out, out) << args;
+    }
 }
 
 }  // namespace
