@@ -191,6 +191,40 @@ RgbaPicture test_disc_map_picture(std::uint32_t palette) {
     return picture;
 }
 
+TestCreature test_disc_viewer_creature() {
+    TestCreature out;
+    out.row = CreatureRow{.index = kTestDiscViewerType,
+                          .name = stem(std::string(kTestDiscViewerName)),
+                          .skeleton = {{0, 255}},
+                          .radius = 100};
+    // Corners: top left, top right, bottom left, bottom right (y grows
+    // downwards); UVs over the 32 x 32 texture.
+    TmdObjectParts square{.vertices = {{-100, -200, 0}, {100, -200, 0}, {-100, 0, 0}, {100, 0, 0}}};
+    square.packets.push_back(packet(TmdPolygon{.mode = 0x2c,
+                                               .flag = 1,
+                                               .uvs = {0x0000, 0x0020, 0x2000, 0x2020},
+                                               .clut = zendrak::kAuthoredClut,
+                                               .tpage = 0x0000,
+                                               .colours = {0x808080},
+                                               .vertices = {0, 1, 2, 3}}));
+    TmdParts tmd;
+    tmd.objects.push_back(std::move(square));
+    const Animation still{.frame_count = 30, .stream = stream_end()};
+    const Animation turn{.frame_count = 30,
+                         .stream = join({keyframe(1, {KeyEntry{0, 30, {{4, 1024}}}}), stream_end()})};
+    out.mmd =
+        build_mmd(build_tmd(tmd), build_anim_section(AnimSectionParts{.animations = {still, turn, std::nullopt}}));
+    std::vector<std::uint8_t> indices(32 * 32);
+    for (std::size_t y = 0; y < 32; ++y) {
+        for (std::size_t x = 0; x < 32; ++x) indices[y * 32 + x] = static_cast<std::uint8_t>(1 + x / 16 + 2 * (y / 16));
+    }
+    out.clut = {0x0000, kTestDiscViewerColours[0], kTestDiscViewerColours[1], kTestDiscViewerColours[2],
+                kTestDiscViewerColours[3]};
+    out.clut.resize(16, 0);
+    out.tim = build_tim(tim4(0, 0, 32, 32, indices, 0, 480, out.clut));
+    return out;
+}
+
 Bytes test_disc_boot_exe() {
     ExeBuilder exe;
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
@@ -239,6 +273,7 @@ std::vector<TestCreature> test_disc_creatures() {
         const auto type = static_cast<std::uint16_t>(kTestDiscFirstNpcType + k);
         creatures.push_back(test_creature(type, "NPC" + std::to_string(type)));
     }
+    creatures.push_back(test_disc_viewer_creature());
     return creatures;
 }
 

@@ -39,6 +39,17 @@ inline constexpr std::uint16_t kTestDiscCreatureType = 1;
 inline constexpr std::string_view kTestDiscCreatureName = "VELK";
 inline constexpr std::string_view kTestDiscCreatureMmd = "/CHDAT/MMD0/VELK.MMD";
 inline constexpr std::string_view kTestDiscAlltim = "/CHDAT/ALLTIM.TIM";
+// The model viewer's creature: type kTestDiscViewerType, one bone carrying a
+// square of 200 x 200 units standing on the ground (x -100..100, y
+// -200..0, z 0) facing +z, whose texture is four 16 x 16 blocks of one
+// colour each, as seen from the front: top left, top right, bottom left,
+// bottom right. Animation 0 holds still for 30 frames, animation 1 turns
+// the square a quarter about y over 30 frames, slot 2 is empty.
+inline constexpr std::uint16_t kTestDiscViewerType = 7;
+inline constexpr std::string_view kTestDiscViewerName = "VIEWER";
+inline constexpr std::string_view kTestDiscViewerMmd = "/CHDAT/MMD0/VIEWER.MMD";
+inline constexpr std::array<std::uint16_t, 4> kTestDiscViewerColours = {0x001f, 0x03e0, 0x7c00, 0x03ff};
+TestCreature test_disc_viewer_creature();
 // Files of no game, for the tests of the program itself.
 // A 16 x 16 TIM whose every pixel is transparent: the viewer draws nothing.
 inline constexpr std::string_view kTestDiscClearTim = "/KQTEST/CLEAR.TIM";
@@ -126,7 +137,8 @@ inline constexpr std::string_view kTestDiscTamerName = "BOY";
 inline constexpr std::uint16_t kTestDiscFirstNpcType = 2;
 inline constexpr std::uint16_t kTestDiscNpcTypeCount = 5;  // rows 2..6
 inline constexpr std::uint8_t kTestDiscMapFlags = 0x80;    // an NPC table; sound bank 0
-// The creatures with models: the tamer, the partner and the NPC types, by row.
+// The creatures with models: the tamer, the partner, the NPC types and the
+// model viewer's creature, by row.
 std::vector<TestCreature> test_disc_creatures();
 // Map 15's set-up: the eye at (300, -1000, -1500) looking at (300, 0, 500),
 // focal length 256, over the 3 x 1 tile grid; its background's centre pixel

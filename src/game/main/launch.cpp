@@ -10,8 +10,11 @@
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
 #include "engine/window.hpp"
+#include "formats/psx/anim.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/psx/lights.hpp"
 #include "formats/psx/tim.hpp"
+#include "formats/psx/zendrak.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/map_table.hpp"
 #include "game/main/config.hpp"
@@ -21,6 +24,7 @@
 #include "game/main/screenshot.hpp"
 #include "game/record/record.hpp"
 #include "game/scene_view/field.hpp"
+#include "game/world/map_entry.hpp"
 
 namespace kq::main {
 
@@ -150,6 +154,47 @@ Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc) {
     return view;
 }
 
+Result<zendrak::TexturePlacement> model_slot(std::uint16_t type, const std::optional<std::string>& slot) {
+    if (!slot) return type == 0 ? world::kTamerPlacement : world::kPartnerPlacement;
+    if (*slot == "tamer") return world::kTamerPlacement;
+    if (*slot == "partner") return world::kPartnerPlacement;
+    return invalid_data("unknown slot {}", *slot);
+}
+
+Result<ModelView> build_model_view(const LaunchOptions& options, OpenedDisc& disc) {
+    KQ_TRY(const auto exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
+    KQ_TRY(const std::vector<zendrak::CreatureType> types, map_table::load_named(exe_bytes));
+    KQ_TRY(const zendrak::CreatureType type, map_table::lookup_name(types, options.model.value_or(std::string())));
+    KQ_TRY(const zendrak::TexturePlacement placement, model_slot(type.index, options.slot));
+    const std::string path = zendrak::mmd_path(type);
+    KQ_TRY(const auto mmd, read_disc_file(disc.image, disc.index, path));
+    KQ_TRY(const auto alltim, read_disc_file(disc.image, disc.index, zendrak::kAlltimPath));
+    KQ_TRY(zendrak::CreatureModel model, zendrak::load_model(type, mmd, alltim, placement));
+
+    const std::optional<std::uint8_t> animation = options.anim ? options.anim->index : std::optional<std::uint8_t>(0);
+    if (animation) {
+        KQ_TRY(const bool started, anim::start_animation(model.player, *animation));
+        if (!started) return invalid_data("animation {} is an empty slot", *animation);
+        // The frames before the first shown one, with their texture moves.
+        for (std::uint32_t tick = 0; tick < options.ticks.value_or(0); ++tick) {
+            KQ_TRY(const std::vector<anim::AnimEvent> events, anim::advance_frame(model.player));
+            for (const anim::AnimEvent& e : events) {
+                if (e.kind != anim::kEventVramCopy) continue;
+                const auto& v = e.values;
+                KQ_CHECK(vram::move_rect(model.vram, {v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}));
+            }
+        }
+    }
+    KQ_TRY(const model::PosedMesh posed, zendrak::posed_mesh(model));
+    const std::string shown =
+        animation ? fmt::format("animation {} (Up/Down) at 50/3 Hz", *animation) : std::string("rest pose");
+    std::string caption = fmt::format("{} • {} • {} bones • {} triangles • unlit", path, shown, model.skeleton.size(),
+                                      posed.triangles.size());
+    return ModelView{
+        model_view::PendingModel{std::move(model), animation.has_value(), animation.value_or(0), options.visible},
+        std::move(caption)};
+}
+
 Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
     engine::App app;
     std::string caption;
@@ -169,6 +214,14 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
             KQ_TRY(SceneBuild scene, build_scene(options, disc));
             caption = scene.caption;
             insert_scene(app, std::move(scene), options);
+            break;
+        }
+        case Mode::Model: {
+            KQ_TRY(ModelView view, build_model_view(options, disc));
+            caption = std::move(view.caption);
+            app.insert_resource(std::move(view.pending));
+            app.insert_resource(lights::fixed_map_rig());
+            model_view::add_systems(app);
             break;
         }
         default:

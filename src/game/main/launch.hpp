@@ -10,8 +10,10 @@
 #include "base/error.hpp"
 #include "disc/image.hpp"
 #include "disc/index.hpp"
+#include "formats/psx/zendrak.hpp"
 #include "game/main/config.hpp"
 #include "game/main/options.hpp"
+#include "game/model_view.hpp"
 #include "game/record/record.hpp"
 
 namespace kq::main {
@@ -61,5 +63,23 @@ Result<TimView> build_tim_view(const LaunchOptions& options, OpenedDisc& disc);
 // its TFS palette `--palette`, and its caption.
 using MapView = TimView;  // caption "{path} static background / palette {}"
 Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc);
+
+// The model viewer's start: the creature of `--model` (a type number or
+// name) loaded into its slot (`--slot`; without it type 0 takes the tamer's
+// and every other type the partner's), animation 0, `--anim N` or the rest
+// pose (`--anim none`) started and stepped `--ticks` frames, and the
+// caption "{MMD path} • animation {} (Up/Down) at 50/3 Hz • {} bones • {}
+// triangles • unlit" ("rest pose" in place of the animation). The turntable
+// spins only in a shown window.
+// The texture place of the viewed creature: `--slot tamer` or `partner`, or
+// without it the tamer's for type 0 and the partner's for every other type;
+// another word fails with "unknown slot {}".
+Result<zendrak::TexturePlacement> model_slot(std::uint16_t type, const std::optional<std::string>& slot);
+
+struct ModelView {
+    model_view::PendingModel pending;
+    std::string caption;
+};
+Result<ModelView> build_model_view(const LaunchOptions& options, OpenedDisc& disc);
 
 }  // namespace kq::main

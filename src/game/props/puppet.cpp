@@ -333,19 +333,29 @@ Status animate_one(Puppet& puppet, std::uint16_t phase, Assets<Mesh>& meshes, As
         bool fits = true;
         for (const std::uint32_t i : part.triangles) fits = fits && i < triangles.size();
         if (!fits) continue;  // the model no longer has the part's triangles
-        part.lighting = lighting_vertices(triangles, part.triangles, part.lighting.textured, part.lighting.alpha);
-        if (Mesh* mesh = meshes.get_mut(part.mesh)) {
-            mesh->positions.resize(part.triangles.size() * 3);
-            mesh->normals.resize(part.triangles.size() * 3);
-            std::size_t at = 0;
-            for (const std::uint32_t i : part.triangles) {
-                const MeshTriangle& t = triangles[i];
-                const bool hidden = triangle_hidden(puppet, t);
-                for (const std::size_t c : kEmitOrder) {
+        // The lighting vertices and the mesh are rewritten in place, in one
+        // pass over the part's triangles.
+        const std::size_t vertices = part.triangles.size() * 3;
+        LightingVertices& lighting = part.lighting;
+        lighting.normals.resize(vertices);
+        lighting.colours.resize(vertices);
+        Mesh* mesh = meshes.get_mut(part.mesh);
+        if (mesh) {
+            mesh->positions.resize(vertices);
+            mesh->normals.resize(vertices);
+        }
+        std::size_t at = 0;
+        for (const std::uint32_t i : part.triangles) {
+            const MeshTriangle& t = triangles[i];
+            const bool hidden = mesh && triangle_hidden(puppet, t);
+            for (const std::size_t c : kEmitOrder) {
+                lighting.normals[at] = normal_to_engine(t.raw_normals[c]);
+                lighting.colours[at] = base_colour(t, c);
+                if (mesh) {
                     mesh->positions[at] = hidden ? glm::vec3(0.0f) : position_to_engine(t.positions[c]);
                     mesh->normals[at] = normal_to_engine(t.normals[c]);
-                    ++at;
                 }
+                ++at;
             }
         }
         if (dirty && part.image && images.contains(*part.image)) {

@@ -197,7 +197,8 @@ TEST(Launch, ModesNotBuiltYetSaySo) {
         {{"--scene", "1"}, "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
         {{"--map", "/A.MAP"}, "invalid MAP setup offset"},
         {{"--map-id", "2"}, "map ID 2 is unassigned in the table"},
-        {{"--model", "VELK"}, "the model viewer is not built yet"},
+        // So is the model viewer, which finds no creature table either.
+        {{"--model", "VELK"}, "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
         // The viewers' own checks come first.
         {{"--map", "/a.map"}, "--map requires an ISO .MAP path"},
         {{"--map", "/B.MAP"}, "disc file /B.MAP not found"},

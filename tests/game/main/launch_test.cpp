@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/psx/anim.hpp"
 #include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
 #include "formats/state/save_file.hpp"
 #include "game/main/config.hpp"
 #include "game/main/entry.hpp"
 #include "game/main/run_program.hpp"
+#include "game/world/map_entry.hpp"
 #include "support/exe_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/png_reader.hpp"
@@ -493,6 +495,170 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheFieldScene) {
         const Ran ran = run(args, KQ_GAME_TESTDISC_EXE);
         EXPECT_EQ(ran.code, 1) << args;
         EXPECT_EQ(ran.out, out) << args;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The model viewer.
+
+TEST(ModelSlot, TypeZeroIsTheTamerUnlessTold) {
+    const struct {
+        std::uint16_t type;
+        std::optional<std::string> slot;
+        std::optional<zendrak::TexturePlacement> placement;
+    } cases[] = {
+        {0, std::nullopt, world::kTamerPlacement},
+        {2, std::nullopt, world::kPartnerPlacement},
+        {0, "partner", world::kPartnerPlacement},
+        {179, "tamer", world::kTamerPlacement},
+        {2, "other", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto placement = model_slot(c.type, c.slot);
+        ASSERT_EQ(placement.has_value(), c.placement.has_value()) << c.type;
+        if (placement) {
+            EXPECT_EQ(placement->bits, c.placement->bits) << c.type;
+        } else {
+            EXPECT_EQ(placement.error().message, "unknown slot other");
+        }
+    }
+}
+
+struct ModelViewer : ::testing::Test {
+    TempDir dir{"model-view"};
+    LaunchOptions options;
+
+    Result<ModelView> view(const std::vector<std::string>& args) {
+        test::DiscBuilder builder = test::test_disc_builder();
+        OpenedDisc disc = open_built_disc(dir, builder, args, options);
+        return build_model_view(options, disc);
+    }
+};
+
+// The caption, the animation handed over and whether the turntable spins.
+TEST_F(ModelViewer, CaptionAnimationAndSpin) {
+    const struct {
+        std::vector<std::string> args;
+        std::string caption;
+        bool animate;
+        std::uint8_t animation;
+        bool spin;
+    } cases[] = {
+        {{"--model", "VIEWER", "--hidden"},
+         "/CHDAT/MMD0/VIEWER.MMD • animation 0 (Up/Down) at 50/3 Hz • 1 bones • 2 triangles • unlit",
+         true,
+         0,
+         false},
+        {{"--model", "1", "--anim", "none", "--hidden"},
+         "/CHDAT/MMD0/VELK.MMD • rest pose • 3 bones • 3 triangles • unlit",
+         false,
+         0,
+         false},
+        {{"--model", "viewer", "--anim", "1", "--smoke", "3", "--show"},
+         "/CHDAT/MMD0/VIEWER.MMD • animation 1 (Up/Down) at 50/3 Hz • 1 bones • 2 triangles • unlit",
+         true,
+         1,
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto v = view(c.args);
+        ASSERT_TRUE(v) << v.error().message;
+        EXPECT_EQ(v->caption, c.caption);
+        EXPECT_EQ(v->pending.animate, c.animate) << c.caption;
+        EXPECT_EQ(v->pending.animation, c.animation) << c.caption;
+        EXPECT_EQ(v->pending.spin, c.spin) << c.caption;
+        EXPECT_EQ(v->pending.model.player.state, c.animate ? anim::kStatePlaying : anim::kStateIdle) << c.caption;
+    }
+}
+
+// The slot places the texture; --ticks steps the animation before it is
+// shown (animation 1 turns the root about y from its first frame on).
+TEST_F(ModelViewer, SlotAndTicks) {
+    const auto partner = view({"--model", "VIEWER", "--hidden"});
+    ASSERT_TRUE(partner) << partner.error().message;
+    EXPECT_EQ(partner->pending.model.objects.objects[0].primitives[0].words[0] >> 16, 0x7a01u);
+    const auto tamer = view({"--model", "VIEWER", "--slot", "tamer", "--anim", "1", "--ticks", "15", "--hidden"});
+    ASSERT_TRUE(tamer) << tamer.error().message;
+    EXPECT_EQ(tamer->pending.model.objects.objects[0].primitives[0].words[0] >> 16, 0x7a00u);
+    EXPECT_EQ(tamer->pending.model.player.frame, 16);
+    EXPECT_NE(tamer->pending.model.player.poses[0].rotation.y(), 0);
+    const auto unstepped = view({"--model", "VIEWER", "--anim", "1", "--hidden"});
+    ASSERT_TRUE(unstepped) << unstepped.error().message;
+    EXPECT_EQ(unstepped->pending.model.player.frame, 1);
+    EXPECT_EQ(unstepped->pending.model.player.poses[0].rotation.y(), 0);
+}
+
+TEST_F(ModelViewer, Refusals) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--model", "VIEWER", "--slot", "other", "--hidden"}, "unknown slot other"},
+        {{"--model", "NOBODY", "--hidden"}, "no zendrak type NOBODY (0..180 or a file name)"},
+        {{"--model", "VIEWER", "--anim", "2", "--hidden"}, "animation 2 is an empty slot"},
+        {{"--model", "VIEWER", "--anim", "9", "--hidden"}, "animation 9 outside the 3-entry table"},
+        {{"--model", "T9", "--hidden"}, "disc file /CHDAT/MMD0/T9.MMD not found"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto v = view(args);
+        ASSERT_FALSE(v) << args[1];
+        EXPECT_EQ(v.error().message, message);
+    }
+}
+
+// The built program shows the square's four colours where the model must
+// cover the window, facing the camera, and the clear colour around it.
+TEST_F(TestDiscRun, TheModelViewerShowsTheCreature) {
+    const std::string caption =
+        "Zendrak World on the kq engine • /CHDAT/MMD0/VIEWER.MMD • animation 0 (Up/Down) at 50/3 Hz • 1 bones • 2 "
+        "triangles • unlit • Esc: exit\n";
+    const fs::path shot = dir / "model.png";
+    const Ran ran = run("--model VIEWER --screenshot " + quoted(shot));
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, matched + caption + "Screenshot at frame 30 -> " + shot.string() + "\n");
+    const auto png = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_EQ(png->width, kWindowWidth);
+    ASSERT_EQ(png->height, kWindowHeight);
+    const auto colour = [](std::uint16_t c) {
+        const auto rgba = tim::color_to_rgba(c);
+        return Pixel{rgba[0], rgba[1], rgba[2], 255};
+    };
+    const Pixel clear = {9, 10, 14, 255};
+    const std::pair<std::pair<std::uint32_t, std::uint32_t>, Pixel> probes[] = {
+        {{380, 260}, colour(test::kTestDiscViewerColours[0])},
+        {{580, 260}, colour(test::kTestDiscViewerColours[1])},
+        {{380, 460}, colour(test::kTestDiscViewerColours[2])},
+        {{580, 460}, colour(test::kTestDiscViewerColours[3])},
+        {{470, 350}, colour(test::kTestDiscViewerColours[0])},
+        {{490, 370}, colour(test::kTestDiscViewerColours[3])},
+        {{0, 0}, clear},
+        {{959, 0}, clear},
+        {{0, 719}, clear},
+        {{959, 719}, clear},
+        {{480, 40}, clear},
+        {{480, 680}, clear},
+        {{100, 360}, clear},
+        {{860, 360}, clear},
+    };
+    for (const auto& [at, want] : probes) {
+        const Pixel got = pixel(png->rgba, kWindowWidth, at.first, at.second);
+        EXPECT_TRUE(near(got, want)) << "window (" << at.first << ", " << at.second << "): " << show(got)
+                                     << " instead of " << show(want);
+    }
+}
+
+TEST_F(TestDiscRun, ModelViewerRunsAndRefusals) {
+    const Ran rest = run("--model VIEWER --anim none --smoke 3");
+    EXPECT_EQ(rest.code, 0);
+    EXPECT_EQ(rest.out, matched +
+                            "Zendrak World on the kq engine • /CHDAT/MMD0/VIEWER.MMD • rest pose • 1 bones • 2 "
+                            "triangles • unlit • Esc: exit\n");
+    const std::pair<std::string, std::string> refusals[] = {
+        {"--model VIEWER --slot other --smoke 3", "kq-game: unknown slot other\n"},
+        {"--model NOBODY --smoke 3", "kq-game: no zendrak type NOBODY (0..180 or a file name)\n"},
+    };
+    for (const auto& [args, out] : refusals) {
+        const Ran ran = run(args);
+        EXPECT_EQ(ran.code, 1) << args;
+        EXPECT_EQ(ran.out, matched + out) << args;
     }
 }
 

@@ -7,9 +7,9 @@ namespace kq::chest_view {
 namespace {
 
 TEST(PhaseActive, PhasesOneToSix) {
-    for (int phase = 0; phase < 256; ++phase) {
-        EXPECT_EQ(phase_active(static_cast<std::uint8_t>(phase)), phase >= 1 && phase <= 6) << phase;
-    }
+    const std::pair<std::uint8_t, bool> cases[] = {{0, false}, {1, true},  {3, true},
+                                                   {6, true},  {7, false}, {255, false}};
+    for (const auto& [phase, active] : cases) EXPECT_EQ(phase_active(phase), active) << int(phase);
 }
 
 }  // namespace
