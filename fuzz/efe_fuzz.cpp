@@ -5,7 +5,7 @@
 // the UV-animation step, the tracked sounds and kill_instance. Then, with the
 // engine's own natives on a small battle field (four fighters, a map camera),
 // it starts the record, runs its init script for a use of the effect, and
-// runs a few frames of the tick and the drawing pass with every built-in
+// runs up to four frames of the tick and the drawing pass with every built-in
 // effect started. Traps when a stack outgrows its depth, a run leaves the
 // program counter running, or an output list outgrows its bound.
 #include <algorithm>
@@ -114,12 +114,19 @@ void run_frames(const efe::EfeRecord& record) {
     engine.falling_drops[0] = {true, 1, 0, {-450, -100, 0}, {0, 4, 0}};
     engine.timed_sprites[0] = {.in_use = true, .mode = 1, .limit = 6, .size = {900, 900}};
 
-    for (int frame = 0; frame < 6; ++frame) {
+    // A script that does not stop costs the whole step cap each run: the
+    // frames end at the first such failure.
+    const auto endless = [](const std::vector<efe_engine::EfeFailure>& failures) {
+        return std::any_of(failures.begin(), failures.end(), [](const efe_engine::EfeFailure& f) {
+            return f.error == efe_engine::EfeError::decode("script does not stop");
+        });
+    };
+    for (int frame = 0; frame < 4; ++frame) {
         // A tick runs nothing when no instance runs, so the program counter
         // may still hold where an earlier failed run stopped.
-        (void)engine.tick(host, true);
+        const auto ticked = engine.tick(host, true);
         check(engine, false);
-        (void)engine.collect_primitives(host);
+        const auto drawn = engine.collect_primitives(host);
         check(engine, false);
         // Each list is bounded by what one pass can append: 16 slots of
         // instances whose runs are capped, and the fixed built-in tables.
@@ -127,6 +134,7 @@ void run_frames(const efe::EfeRecord& record) {
         engine.hit_events.clear();
         engine.ground_points.clear();
         engine.sound_requests.clear();
+        if (endless(ticked) || endless(drawn)) break;
     }
     efe_engine::emit_pool_sprites(engine, host.view);
 }
@@ -151,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.base = 0;
     auto ran = engine.run_script(efe_engine::vm_address(0, record->header.init_script), host);
     check(engine, ran.has_value());
+    // An init script that runs to the step cap would cost it twice more in
+    // the frames below for nothing new.
+    const bool init_stops = ran || ran.error() != efe_engine::EfeError::decode("script does not stop");
 
     // A few more entry points, as the instances' frame and draw scripts would be.
     const auto& code = record->instructions;
@@ -180,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     engine.poll_tracked_sounds();
 
-    run_frames(*record);
+    if (init_stops) run_frames(*record);
     return 0;
 }

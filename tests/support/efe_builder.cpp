@@ -30,6 +30,7 @@ EfeCode& EfeCode::call_native(std::uint8_t number, std::initializer_list<Arg> po
         switch (it->kind) {
             case Arg::Kind::Value: push(it->v); break;
             case Arg::Kind::Address: push_address(it->v); break;
+            case Arg::Kind::BaseAddress: push_address(it->v, false); break;
             case Arg::Kind::Word: push_load(it->v, 4); break;
         }
     }

@@ -62,13 +62,15 @@ public:
     }
 
     // One argument of a native: a 16-bit immediate, the VM address of a
-    // segment offset, or the 32-bit word at a segment offset.
+    // segment offset or of an offset from the base register, or the 32-bit
+    // word at a segment offset.
     struct Arg {
-        enum class Kind : std::uint8_t { Value, Address, Word } kind = Kind::Value;
+        enum class Kind : std::uint8_t { Value, Address, BaseAddress, Word } kind = Kind::Value;
         std::int16_t v = 0;
     };
     static Arg imm(std::int16_t v) { return {Arg::Kind::Value, v}; }
     static Arg at(std::int16_t offset) { return {Arg::Kind::Address, offset}; }
+    static Arg at_base(std::int16_t offset) { return {Arg::Kind::BaseAddress, offset}; }
     static Arg word_at(std::int16_t offset) { return {Arg::Kind::Word, offset}; }
     // Pushes the arguments in reverse, so that the first listed is the first
     // the native pops, then calls native `number`.

@@ -191,8 +191,9 @@ EfeStatus n_nothing(EfeEngine&, std::uint8_t, EfeHost&) { return {}; }
 EfeStatus n12_interpolate(EfeEngine& e, std::uint8_t, EfeHost&) {
     KQ_TRY(const auto a, pop_n<4>(e));
     const auto [dest, t, t1, t0] = a;
-    KQ_TRY(const gte::Vec3 b, e.pop_vec3());
-    KQ_TRY(const gte::Vec3 c, e.pop_vec3());
+    KQ_TRY(const auto vectors, pop_n<2>(e));
+    KQ_TRY(const gte::Vec3 b, e.load_vector(u32(vectors[0])));
+    KQ_TRY(const gte::Vec3 c, e.load_vector(u32(vectors[1])));
     gte::Vec3 r{};
     const std::int64_t span = std::int64_t{t1} - t0;
     if (span != 0) {
@@ -576,10 +577,10 @@ EfeStatus n66_triangles(EfeEngine& e, std::uint8_t, EfeHost& host) {
 }
 
 EfeStatus n68_wire_box(EfeEngine& e, std::uint8_t, EfeHost& host) {
-    KQ_TRY(const gte::Vec3 colour, e.pop_vec3());
-    KQ_TRY(const auto addresses, pop_n<2>(e));
-    KQ_TRY(const gte::Vec3 half, e.load_vector(u32(addresses[0])));
-    KQ_TRY(const gte::Vec3 at, e.load_vector(u32(addresses[1])));
+    KQ_TRY(const auto addresses, pop_n<3>(e));
+    KQ_TRY(const gte::Vec3 colour, e.load_vector(u32(addresses[0])));
+    KQ_TRY(const gte::Vec3 half, e.load_vector(u32(addresses[1])));
+    KQ_TRY(const gte::Vec3 at, e.load_vector(u32(addresses[2])));
     KQ_TRY(const gte::Vec3 angles, e.load_vector(e.base + 16));
     const gte::FixedMatrix rotation = vecmath::rot_matrix_zyx(angles_of(angles));
     static constexpr std::array<std::array<std::int32_t, 3>, 8> kSigns = {
@@ -612,10 +613,11 @@ EfeStatus n68_wire_box(EfeEngine& e, std::uint8_t, EfeHost& host) {
 EfeStatus n70_four_points(EfeEngine& e, std::uint8_t, EfeHost& host) {
     KQ_TRY(const auto a, pop_n<6>(e));
     const auto [mode, image, u, v, w, h] = a;
-    KQ_TRY(const gte::Vec3 colour, e.pop_vec3());
+    KQ_TRY(const auto addresses, pop_n<5>(e));
+    KQ_TRY(const gte::Vec3 colour, e.load_vector(u32(addresses[0])));
     PolygonItem item;
     for (std::size_t i = 0; i < 4; ++i) {
-        KQ_TRY(const gte::Vec3 p, e.pop_vec3());
+        KQ_TRY(const gte::Vec3 p, e.load_vector(u32(addresses[i + 1])));
         item.points[3 - i] = low16s(p);
     }
     if (!depth_row_ok(e, host.map_view(), item.points)) return {};
@@ -705,9 +707,9 @@ EfeStatus n82_strips(EfeEngine& e, std::uint8_t number, EfeHost& host) {
 }
 
 EfeStatus n86_chain(EfeEngine& e, std::uint8_t, EfeHost& host) {
-    KQ_TRY(const auto a, pop_n<5>(e));
-    const auto [n, list, half_width, image, mode] = a;
-    KQ_TRY(const gte::Vec3 colour, e.pop_vec3());
+    KQ_TRY(const auto a, pop_n<6>(e));
+    const auto [n, list, half_width, image, mode, colour_at] = a;
+    KQ_TRY(const gte::Vec3 colour, e.load_vector(u32(colour_at)));
     if (n < 2) return {};
     const std::int32_t count = std::min(n, 11);  // at most ten polygons
     std::vector<gte::Vec3> points;
@@ -730,9 +732,9 @@ EfeStatus n86_chain(EfeEngine& e, std::uint8_t, EfeHost& host) {
 }
 
 EfeStatus n87_fill(EfeEngine& e, std::uint8_t, EfeHost&) {
-    KQ_TRY(const std::int32_t mode, e.pop());
-    KQ_TRY(const gte::Vec3 colour, e.pop_vec3());
-    KQ_TRY(const std::int32_t depth, e.pop());
+    KQ_TRY(const auto a, pop_n<3>(e));
+    const auto [mode, colour_at, depth] = a;
+    KQ_TRY(const gte::Vec3 colour, e.load_vector(u32(colour_at)));
     DrawPrimitive p;
     p.kind = 3;
     p.colour = colour_bytes(colour);
