@@ -28,17 +28,45 @@ std::uint8_t widen5(std::uint32_t c) {
     return static_cast<std::uint8_t>((c << 3) | (c >> 2));
 }
 
-// Reads every texel of the page into RGBA through `pixel`.
+// Reads every texel of the page into RGBA through `pixel`, with the texel
+// addressing of vram::sample_texel: palette pages convert their palette
+// once, then look each texel's index up.
 template <typename F>
 Result<Image> read_page(const vram::Vram& vram, std::uint16_t texture_page, std::uint16_t clut, F&& pixel) {
-    std::vector<std::uint8_t> rgba(std::size_t{kPageSide} * kPageSide * 4);
     const vram::TexturePage page(texture_page);
     const vram::ClutWord palette(clut);
-    for (std::uint32_t v = 0; v < kPageSide; ++v) {
-        for (std::uint32_t u = 0; u < kPageSide; ++u) {
-            KQ_TRY(const std::uint16_t texel, vram::sample_texel(vram, page, palette, u, v));
-            const std::array<std::uint8_t, 4> out = pixel(texel);
-            std::copy(out.begin(), out.end(), rgba.begin() + static_cast<std::ptrdiff_t>((v * kPageSide + u) * 4));
+    // The reserved depth fails here with the texel reader's own message.
+    KQ_CHECK(vram::sample_texel(vram, page, palette, 0, 0));
+    std::vector<std::uint8_t> rgba(std::size_t{kPageSide} * kPageSide * 4);
+    std::uint8_t* out = rgba.data();
+    const auto put = [&out](const std::array<std::uint8_t, 4>& p) {
+        std::copy(p.begin(), p.end(), out);
+        out += 4;
+    };
+    const vram::TexelDepth depth = page.depth();
+    if (depth == vram::TexelDepth::Direct15) {
+        for (std::uint32_t v = 0; v < kPageSide; ++v) {
+            for (std::uint32_t u = 0; u < kPageSide; ++u)
+                put(pixel(vram.pixel((page.x() + u) % vram::kWidth, page.y() + v)));
+        }
+    } else {
+        const bool four = depth == vram::TexelDepth::Clut4;
+        std::array<std::array<std::uint8_t, 4>, 256> lut{};
+        for (std::uint32_t i = 0; i < (four ? 16u : 256u); ++i) {
+            lut[i] = pixel(vram.pixel(four ? palette.x() + i : (palette.x() + i) % vram::kWidth, palette.y()));
+        }
+        for (std::uint32_t v = 0; v < kPageSide; ++v) {
+            const std::uint32_t row = page.y() + v;
+            for (std::uint32_t u = 0; u < kPageSide; ++u) {
+                std::uint32_t index;
+                if (four) {
+                    index = (vram.pixel(page.x() + u / 4, row) >> ((u & 3u) * 4u)) & 0x0fu;
+                } else {
+                    const std::uint16_t packed = vram.pixel((page.x() + u / 2) % vram::kWidth, row);
+                    index = (u & 1u) ? (packed >> 8) : (packed & 0xffu);
+                }
+                put(lut[index]);
+            }
         }
     }
     return Image{.width = kPageSide,

@@ -106,6 +106,39 @@ TEST(PageImage, TexelsAlphaAndInversion) {
     EXPECT_EQ(error_of(page_image_inverted(s.vram, 0x0181, kClut)), "reserved texture depth in TSB 0x0181");
 }
 
+// Every texel of a page image is the one vram::sample_texel reads, for every
+// depth, pages and palettes at the right edge of the VRAM included (their
+// reads wrap). The colours are widened as the table above checks.
+TEST(PageImage, AgreesWithTheTexelReader) {
+    vram::Vram vram;
+    std::uint32_t x = 12345;
+    for (std::uint16_t& p : vram.pixels()) {
+        x = x * 1103515245u + 12345u;
+        p = static_cast<std::uint16_t>(x >> 16);
+    }
+    const auto widen = [](std::uint32_t c) { return static_cast<std::uint8_t>(((c & 31u) << 3) | ((c & 31u) >> 2)); };
+    const std::pair<std::uint16_t, std::uint16_t> pages[] = {
+        {0x0005, 0x7a01}, {0x001f, (511 << 6) | 63}, {0x0093, 480 << 6}, {0x009f, (300 << 6) | 63}, {0x0107, 0},
+        {0x011f, 0},
+    };
+    for (const auto& [page, clut] : pages) {
+        const Image image = page_image(vram, page, clut, true).value();
+        int wrong = 0;
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            for (std::uint32_t u = 0; u < 256; ++u) {
+                const std::uint16_t c = vram::sample_texel(vram, page, clut, u, v).value();
+                const Rgba want = {widen(c), widen(c >> 5), widen(c >> 10),
+                                   static_cast<std::uint8_t>(c == 0         ? 0
+                                                             : (c & 0x8000) ? 128
+                                                                            : 255)};
+                if (pixel(image, u, v) != want && ++wrong <= 3) {
+                    ADD_FAILURE() << "page 0x" << std::hex << page << " texel (" << std::dec << u << ", " << v << ")";
+                }
+            }
+        }
+    }
+}
+
 // Groups come in key order, each with its triangles in list order.
 TEST(Groups, KeyOrderAndMembers) {
     const std::vector<MeshTriangle> triangles = {textured(2),          textured(1, 5), untextured(0x123456),
