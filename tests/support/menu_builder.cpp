@@ -63,4 +63,26 @@ naming::NamingTables naming_tables() {
     return t;
 }
 
+item_box::ItemBoxTables item_box_tables() {
+    item_box::ItemBoxTables t;
+    t.items = {{.category = 1, .use_class = item_box::kUseField, .discard = 1, .palette_row = 1},
+               {.category = 2, .use_class = item_box::kUseBattle, .discard = 0, .palette_row = 2},
+               {.category = 1, .use_class = item_box::kUseBoth, .discard = 1, .palette_row = 3},
+               {.category = 3, .use_class = 3, .discard = 1, .palette_row = 0},
+               {.category = 9, .use_class = item_box::kUseField, .discard = 0, .palette_row = 0}};
+    for (int k = 0; k < 10; ++k) {
+        t.names.push_back(text::ascii_to_sjis("Item" + std::to_string(k)));
+        t.descriptions.push_back(text::ascii_to_sjis("Desc " + std::to_string(k) + " a"));
+        t.descriptions.push_back(text::ascii_to_sjis("Desc " + std::to_string(k) + " b"));
+    }
+    t.action_words = {text::ascii_to_sjis("Use"), text::ascii_to_sjis("Move"), text::ascii_to_sjis("Sort"),
+                      text::ascii_to_sjis("Toss")};
+    t.sort_words = {text::ascii_to_sjis("ByKind"), text::ascii_to_sjis("ByUse"), text::ascii_to_sjis("ByName")};
+    t.confirm_yes = text::ascii_to_sjis("Yes");
+    t.confirm_no = text::ascii_to_sjis("No");
+    t.confirm_question = text::ascii_to_sjis("Throw away?");
+    t.sort_keys = {{{1, 2, 3, 0, 0, 0}, {3, 9, 2, 4, 5, 6}, {0, 1, 0, 0, 0, 0}}};
+    return t;
+}
+
 }  // namespace kq::test

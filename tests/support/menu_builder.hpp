@@ -3,6 +3,7 @@
 // bytes, tints and texts of the main menu in the shapes the boot executable
 // gives them, with plain texts in the game's character codes.
 
+#include "formats/menus/item_box.hpp"
 #include "formats/menus/main_menu.hpp"
 #include "formats/menus/naming.hpp"
 
@@ -22,5 +23,14 @@ main_menu::MainMenuTables main_menu_tables();
 // are Back (rows 0..4) and End (rows 5..8); the buttons' cursor frame is
 // 40 x 20.
 naming::NamingTables naming_tables();
+
+// Item box tables with records for types 0..4 (type: category, use class,
+// discard flag, palette row): 0 (1, field, 1, 1), 1 (2, battle, 0, 2),
+// 2 (1, both, 1, 3), 3 (3, nowhere, 1, 0), 4 (9, field, 0, 0); no record
+// from type 5 on. Names "Item0".."Item9", descriptions "Desc t a" and
+// "Desc t b", the words "Use" "Move" "Sort" "Toss", "ByKind" "ByUse" "ByName",
+// "Yes" "No" "Throw away?". Sort keys: row 0 {1, 2, 3, 0, 0, 0}, row 1
+// {3, 9, 2, 4, 5, 6}, row 2 {0, 1, 0, 0, 0, 0}.
+item_box::ItemBoxTables item_box_tables();
 
 }  // namespace kq::test

@@ -2,20 +2,416 @@
 
 #include <algorithm>
 
-#include "formats/text/dialogue.hpp"
-
 namespace kq::item_box {
 
-Result<IconImage> icon_image(std::uint8_t item, std::uint32_t width, std::uint32_t height,
-                             std::span<const std::uint8_t> palette_rows, const vram::Vram& vram) {
-    const std::uint32_t row = item < palette_rows.size() ? palette_rows[item] : 0;
-    const auto clut = static_cast<std::uint16_t>(kIconClut + 64u * row);
-    const std::int32_t drawn_width = (item & 15u) == 15u ? 15 : 16;
-    const std::int32_t drawn_height = item >= 240 ? 15 : 16;
+namespace {
+
+using game_state::kEmptySlot;
+
+constexpr std::uint16_t kPadTriangle = 0x10;
+constexpr std::uint16_t kPadCross = 0x40;
+constexpr std::uint16_t kPadUp = 0x1000;
+constexpr std::uint16_t kPadRight = 0x2000;
+constexpr std::uint16_t kPadDown = 0x4000;
+constexpr std::uint16_t kPadLeft = 0x8000;
+
+constexpr std::uint8_t kTextColour = 1;
+constexpr std::size_t kDescriptionRow = 180;
+constexpr std::size_t kDescriptionRows = 24;
+constexpr std::size_t kDescriptionWidth = 252;
+
+std::uint16_t category_of(const ItemBoxTables& tables, std::uint8_t type) {
+    const ItemRecord* record = item_record(tables, type);
+    return record ? record->category : 0;
+}
+
+void swap_slots(Inventory& bag, std::size_t a, std::size_t b) {
+    std::swap(bag.types[a], bag.types[b]);
+    std::swap(bag.amounts[a], bag.amounts[b]);
+    std::swap(bag.names[a], bag.names[b]);
+}
+
+bool is_closed(const ItemWindow& w) { return w.state == kWindowClosed; }
+
+void open_window(ItemWindow& w, PixelRect start, PixelRect target) {
+    w.state = kWindowAnimated;
+    w.start = start;
+    w.target = target;
+    w.closing = false;
+    w.step = 0;
+}
+
+// Starts closing a settled window; true once it is closed.
+bool close_when_settled(ItemWindow& w) {
+    if (settled(w)) w.closing = true;
+    return is_closed(w);
+}
+
+std::int32_t between(std::int32_t from, std::int32_t to, std::int32_t step) {
+    return static_cast<std::int32_t>(from + (std::int64_t{to} - from) * step / 4);
+}
+
+PixelRect between(const PixelRect& a, const PixelRect& b, std::int32_t step) {
+    return {between(a.x, b.x, step), between(a.y, b.y, step), between(a.width, b.width, step),
+            between(a.height, b.height, step)};
+}
+
+void draw_text(const font::Font& font, font::TextLayer& layer, std::span<const std::uint8_t> text, std::size_t x,
+               std::size_t y) {
+    font::draw_string(font, layer, text, x, y, kTextColour);
+}
+
+std::span<const std::uint8_t> entry(const std::vector<Bytes>& list, std::size_t index) {
+    return index < list.size() ? std::span<const std::uint8_t>(list[index]) : std::span<const std::uint8_t>();
+}
+
+bool in_sorted_phase(std::uint8_t phase) { return phase >= kPhaseSorted && phase <= kPhaseSorted + 2; }
+
+}  // namespace
+
+const ItemRecord* item_record(const ItemBoxTables& tables, std::uint8_t type) {
+    return type < tables.items.size() ? &tables.items[type] : nullptr;
+}
+
+bool usable(const ItemBoxTables& tables, std::uint8_t type, bool in_battle) {
+    if (type == kEmptySlot) return false;
+    const ItemRecord* record = item_record(tables, type);
+    if (in_battle) return record && (record->use_class == kUseBattle || record->use_class == kUseBoth);
+    return !record || record->use_class == kUseField || record->use_class == kUseBoth;
+}
+
+bool discardable(const ItemBoxTables& tables, std::uint8_t type, bool in_battle) {
+    if (type == kEmptySlot || in_battle) return false;
+    const ItemRecord* record = item_record(tables, type);
+    return record && record->discard == 1;
+}
+
+void sort_bag(Inventory& bag, const ItemBoxTables& tables, std::uint8_t order) {
+    const std::size_t n = bag.usable_slots();
+    const auto& keys = tables.sort_keys[std::min<std::size_t>(order, 2)];
+    std::vector<std::uint8_t> listed;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        // A key named twice in the row gathers its items once: listing a type
+        // twice would drag it past the items behind it.
+        if (std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k), keys[k]) !=
+            keys.begin() + static_cast<std::ptrdiff_t>(k))
+            continue;
+        std::vector<std::uint8_t> group;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bag.types[i] != kEmptySlot && category_of(tables, bag.types[i]) == keys[k])
+                group.push_back(bag.types[i]);
+        }
+        std::sort(group.begin(), group.end());
+        listed.insert(listed.end(), group.begin(), group.end());
+    }
+    for (std::size_t d = 0; d < listed.size() && d < n; ++d) {
+        if (bag.types[d] == listed[d]) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bag.types[i] != listed[d]) continue;
+            swap_slots(bag, d, i);
+            break;
+        }
+    }
+}
+
+bool settled(const ItemWindow& w) {
+    return w.state != kWindowClosed && !w.closing && (w.state == kWindowShown || w.step >= 5);
+}
+
+ItemBox render_names(Inventory& bag, const ItemBoxTables& tables, const font::Font& font,
+                     std::span<const Bytes> action_words, ItemBoxOrigin origin) {
+    ItemBox box;
+    box.origin = origin;
+    const std::size_t n = bag.usable_slots();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bag.types[i] == kEmptySlot) continue;
+        bag.names[i] = static_cast<std::uint8_t>(i);
+        const std::span<const std::uint8_t> name = entry(tables.names, bag.types[i]);
+        if (!item_record(tables, bag.types[i]) || name.empty()) continue;
+        draw_text(font, box.text, name, i % 2 == 0 ? 0 : 96, 12 * (i / 2));
+    }
+    for (std::size_t j = 0; j < action_words.size() && j < 4; ++j)
+        draw_text(font, box.text, action_words[j], 192, 12 * j);
+    return box;
+}
+
+UpdateResult ItemBox::update(std::uint16_t pressed, std::uint16_t held, Inventory& bag, const ItemBoxTables& tables,
+                             const font::Font& font) {
+    const std::uint16_t previous = last_held;
+    last_held = held;
+    ItemWindow& list = windows[kListWindow];
+    ItemWindow& description = windows[kDescriptionWindow];
+    ItemWindow& action = windows[kActionWindow];
+    ItemWindow& popup = windows[kPopupWindow];
+    const std::size_t n = bag.usable_slots();
+    if (cursor >= game_state::kBagSlots) cursor = 0;
+    const std::uint8_t type = bag.types[cursor];
+    const bool odd = cursor % 2 != 0;
+    const std::int32_t row = cursor / 2 - top_row;
+
+    // The 16 x 16 box at the cursor slot that the description shrinks into.
+    const auto cursor_box = [&]() {
+        return PixelRect{list.target.x + 10 + (odd ? 144 : 0), list.target.y + 8 + 18 * row, 16, 16};
+    };
+    // Closes the description, then the list (back into the origin when it
+    // grew out of it); true once the list is closed.
+    const auto close_list = [&]() {
+        if (settled(description)) {
+            description.start = cursor_box();
+            description.closing = true;
+        }
+        if (is_closed(description) && settled(list)) {
+            if (origin.kind == 1) {
+                list.state = kWindowAnimated;
+                list.start = origin.rect;
+            }
+            list.closing = true;
+        }
+        return is_closed(list);
+    };
+
+    // The question is drawn over the description's second line in the text
+    // layer: once it starts to close, the description is drawn again.
+    const auto close_question = [&]() {
+        if (settled(popup)) {
+            popup.closing = true;
+            description_drawn = false;
+        }
+        return is_closed(popup);
+    };
+
+    if (pressed & kPadCross) {
+        if (settled(popup)) {
+            if (action_cursor == 2) {
+                if (sort_cursor != phase - kPhaseSorted) {
+                    sort_bag(bag, tables, sort_cursor);
+                    // The slot under the cursor may hold another item now.
+                    description_drawn = false;
+                    phase = static_cast<std::uint8_t>(kPhaseSorted + sort_cursor);
+                }
+            } else {
+                phase = confirm_cursor == 0 ? kPhaseThrowAway : kPhaseQuestionClosing;
+            }
+        } else if (settled(action) && is_closed(popup) && !in_sorted_phase(phase)) {
+            switch (action_cursor) {
+                case 0:
+                    if (usable(tables, type, in_battle)) phase = kPhaseUse;
+                    break;
+                case 1:
+                    move_slot = cursor;
+                    move_pending = true;
+                    phase = kPhaseMovePending;
+                    break;
+                case 2: phase = kPhaseSortMenu; break;
+                default:
+                    if (discardable(tables, type, in_battle)) phase = kPhaseQuestion;
+                    break;
+            }
+        } else if (is_closed(action) && phase != kPhaseUse && !in_sorted_phase(phase)) {
+            if (is_closed(list)) {
+                phase = kPhaseOpening;
+            } else if (phase == kPhaseMovePending) {
+                swap_slots(bag, cursor, move_slot < game_state::kBagSlots ? move_slot : cursor);
+                cues.push_back(kCueSwapped);
+                move_pending = false;
+                phase = kPhaseBrowsing;
+                if (bag.types[cursor] != kEmptySlot) description_drawn = false;
+            } else if (phase < kPhaseUse && settled(description)) {
+                phase = kPhaseActionMenu;
+            }
+        }
+    }
+
+    if (pressed & kPadTriangle) {
+        if (settled(popup)) {
+            phase = action_cursor == 2 ? kPhaseSortClosing : kPhaseQuestionClosing;
+        } else if (!is_closed(action)) {
+            if (settled(action)) phase = kPhaseActionClosing;
+        } else if (move_pending) {
+            cues.push_back(kCueMoveCancelled);
+            move_pending = false;
+            phase = kPhaseBrowsing;
+        } else if (settled(description)) {
+            phase = kPhaseClosing;
+        }
+    }
+
+    UpdateResult result;
+    switch (phase) {
+        case kPhaseOpening:
+            if (is_closed(list)) {
+                top_row = 0;
+                cursor = 0;
+                list.state = origin.kind == 1 ? kWindowAnimated : kWindowShown;
+                list.start = origin.rect;
+                list.target = {8, 16, 304, bag.size == 10 ? 110 : 182};
+                list.closing = false;
+                list.step = 0;
+                cues.push_back(kCueOpened);
+            }
+            if (settled(list) && is_closed(description)) {
+                description_drawn = false;
+                open_window(description, {list.target.x + 8, list.target.y + 14, 16, 16}, {8, 185, 304, 40});
+                cues.push_back(kCueOpened);
+            }
+            break;
+        case kPhaseClosing:
+            if (close_list()) {
+                phase = kPhaseBrowsing;
+                result.result = kResultClosed;
+            }
+            break;
+        case kPhaseActionMenu:
+            if (settled(description) && settled(list) && is_closed(action)) {
+                const std::int32_t x = list.target.x + 10 + (odd ? 144 : 0);
+                const std::int32_t y = list.target.y + 18 * row + (row < 5 ? 24 : -76);
+                open_window(action, {x - 3, list.target.y + 18 * row + 7, 138, 18}, {x, y, 58, 84});
+                action_cursor = 0;
+                cues.push_back(kCueOpened);
+            }
+            break;
+        case kPhaseActionClosing:
+        case kPhaseMovePending: close_when_settled(action); break;
+        case kPhaseUse:
+            if (close_when_settled(action) && close_list()) {
+                phase = kPhaseBrowsing;
+                result = {kResultUse, bag.types[cursor]};
+            }
+            break;
+        case kPhaseThrowAway:
+            if (close_question() && close_when_settled(action)) {
+                phase = kPhaseBrowsing;
+                if (type != kEmptySlot) bag.remove_item(type, bag.amounts[cursor]);
+            }
+            break;
+        case kPhaseSortMenu:
+            if (settled(action) && is_closed(popup)) {
+                for (std::size_t j = 0; j < tables.sort_words.size(); ++j)
+                    draw_text(font, text, tables.sort_words[j], 192, 48 + 12 * j);
+                sort_cursor = 0;
+                open_window(popup, {action.target.x + 9, action.target.y + 42, 40, 16},
+                            {action.target.x + 58, action.target.y, 72, 66});
+                cues.push_back(kCueOpened);
+            }
+            break;
+        case kPhaseSortClosing: close_when_settled(popup); break;
+        case kPhaseQuestionClosing: close_question(); break;
+        case kPhaseQuestion:
+            if (settled(action) && is_closed(popup)) {
+                draw_text(font, text, tables.confirm_yes, 197, 84);
+                draw_text(font, text, tables.confirm_no, 192, 96);
+                draw_text(font, text, tables.confirm_question, 0, 192);
+                confirm_cursor = 1;
+                open_window(popup, {action.target.x + 9, action.target.y + 60, 40, 16}, {96, 82, 128, 53});
+                cues.push_back(kCueOpened);
+            }
+            break;
+        default:
+            if (in_sorted_phase(phase) && close_when_settled(popup) && close_when_settled(action))
+                phase = kPhaseBrowsing;
+            break;
+    }
+
+    // The cursor of the one control that takes input.
+    repeat = held == previous ? std::min(repeat + 1, kRepeatFrames) : 0;
+    const auto toward = [&](std::uint16_t bit) { return (pressed & bit) || ((held & bit) && repeat >= kRepeatFrames); };
+    const auto step_cursor = [&](std::uint8_t& value, std::uint8_t last) {
+        if (toward(kPadUp) && value > 0) {
+            --value;
+            cues.push_back(kCueMoved);
+        }
+        if (toward(kPadDown) && value < last) {
+            ++value;
+            cues.push_back(kCueMoved);
+        }
+    };
+    if (settled(popup)) {
+        if (action_cursor == 2) {
+            step_cursor(sort_cursor, 2);
+        } else {
+            if (toward(kPadLeft) && confirm_cursor == 1) {
+                confirm_cursor = 0;
+                cues.push_back(kCueMoved);
+            }
+            if (toward(kPadRight) && confirm_cursor == 0) {
+                confirm_cursor = 1;
+                cues.push_back(kCueMoved);
+            }
+        }
+    } else if (settled(action) && is_closed(popup)) {
+        step_cursor(action_cursor, 3);
+    } else if (settled(list) && settled(description) && is_closed(action)) {
+        const auto slots = static_cast<std::int32_t>(n);
+        std::int32_t c = cursor;
+        const auto move = [&](std::int32_t by) {
+            c += by;
+            cues.push_back(kCueMoved);
+        };
+        if (toward(kPadUp) && c >= 2) move(-2);
+        if (toward(kPadDown) && c < slots - 2) move(2);
+        if ((pressed & kPadLeft) && c % 2 == 1) move(-1);
+        if ((pressed & kPadRight) && c % 2 == 0 && c + 1 < slots) move(1);
+        cursor = static_cast<std::uint8_t>(c);
+        if (c / 2 < top_row)
+            --top_row;
+        else if (c > 2 * top_row + 17)
+            ++top_row;
+    }
+    return result;
+}
+
+std::uint8_t ItemBox::draw(const Inventory& bag, const ItemBoxTables& tables, const font::Font& font) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ItemWindow& w = windows[i];
+        DrawnRect& drawn = drawn_rects[i];
+        drawn.animating = false;
+        if (w.state == kWindowAnimated && !w.closing && w.step < 5) {
+            drawn = {true, between(w.start, w.target, w.step)};
+            ++w.step;
+        } else if (w.state == kWindowAnimated && w.closing) {
+            if (w.step > 0) {
+                w.step = static_cast<std::uint8_t>(std::min<std::uint8_t>(w.step, 5) - 1);
+                drawn = {true, between(w.start, w.target, w.step)};
+                if (w.step == 4) cues.push_back(kCueClosing);
+            }
+            if (w.step == 0) w.state = kWindowClosed;
+        } else if (w.state == kWindowShown && w.closing) {
+            w.state = kWindowClosed;
+        }
+    }
+    if (cursor >= game_state::kBagSlots) return cursor;
+    const std::uint8_t type = bag.types[cursor];
+    if (settled(windows[kDescriptionWindow]) && type != kEmptySlot &&
+        !(description_drawn && description_slot == cursor)) {
+        for (std::size_t y = kDescriptionRow; y < kDescriptionRow + kDescriptionRows; ++y) {
+            std::fill_n(text.bytes.begin() + static_cast<std::ptrdiff_t>(y * font::kLayerSize), kDescriptionWidth, 0);
+        }
+        draw_text(font, text, entry(tables.descriptions, 2 * std::size_t{type}), 0, kDescriptionRow);
+        draw_text(font, text, entry(tables.descriptions, 2 * std::size_t{type} + 1), 0, kDescriptionRow + 12);
+        description_drawn = true;
+        description_slot = cursor;
+    }
+    return cursor;
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+Status draw_icon(dialogue::Canvas& canvas, const vram::Vram& vram, std::uint8_t item, std::uint8_t palette_row,
+                 dialogue::Point at) {
+    const auto clut = static_cast<std::uint16_t>(kIconClut + 64u * palette_row);
+    const std::int32_t width = (item & 15u) == 15u ? 15 : 16;
+    const std::int32_t height = item >= 240 ? 15 : 16;
     const auto source = static_cast<std::uint16_t>(((item & 15u) * 16u) | ((item >> 4) * 16u) << 8);
+    return dialogue::blit_vram_sprite(canvas, vram, kIconPage, clut, {at.x, at.y, width, height}, source, 0x808080);
+}
+
+namespace {
+
+Result<IconImage> icon_in_row(std::uint8_t item, std::uint32_t width, std::uint32_t height, std::uint8_t row,
+                              const vram::Vram& vram) {
     dialogue::Canvas canvas(kIconSide, kIconSide);
-    KQ_CHECK(
-        dialogue::blit_vram_sprite(canvas, vram, kIconPage, clut, {0, 0, drawn_width, drawn_height}, source, 0x808080));
+    KQ_CHECK(draw_icon(canvas, vram, item, row, {0, 0}));
     const std::vector<std::uint8_t> full = dialogue::canvas_to_rgba8(canvas);
     IconImage icon;
     icon.width = std::min(width, kIconSide);
@@ -26,6 +422,19 @@ Result<IconImage> icon_image(std::uint8_t item, std::uint32_t width, std::uint32
         icon.rgba.insert(icon.rgba.end(), start, start + static_cast<std::ptrdiff_t>(icon.width * 4));
     }
     return icon;
+}
+
+}  // namespace
+
+Result<IconImage> icon_image(std::uint8_t item, std::uint32_t width, std::uint32_t height,
+                             std::span<const std::uint8_t> palette_rows, const vram::Vram& vram) {
+    return icon_in_row(item, width, height, item < palette_rows.size() ? palette_rows[item] : 0, vram);
+}
+
+Result<IconImage> icon_image(std::uint8_t item, std::uint32_t width, std::uint32_t height, const ItemBoxTables& tables,
+                             const vram::Vram& vram) {
+    const ItemRecord* record = item_record(tables, item);
+    return icon_in_row(item, width, height, record ? record->palette_row : 0, vram);
 }
 
 }  // namespace kq::item_box

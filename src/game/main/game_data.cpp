@@ -46,6 +46,7 @@ Status load_exe_tables(GameData& data, std::span<const std::uint8_t> exe_bytes) 
     KQ_KEEP(data.healing_tables, healing::load_tables(exe));
     KQ_KEEP(data.kind_size_table, exe::read_table_8012a194(exe_bytes));
     KQ_KEEP(data.game_menu_tables, game_menu::load_tables(exe_bytes));
+    data.item_box_tables.names = data.font.item_names;
     KQ_KEEP(data.overworld_tables, overworld::load_tables(exe_bytes));
     KQ_KEEP(data.pause_caption, exe::read_table_80135914(exe_bytes));
     KQ_KEEP(data.battle_item_table, battle_items::load_table(exe_bytes));

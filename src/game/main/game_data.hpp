@@ -25,6 +25,7 @@
 #include "formats/effects/efe.hpp"
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/game_menu.hpp"
+#include "formats/menus/item_box.hpp"
 #include "formats/menus/main_menu.hpp"
 #include "formats/menus/naming.hpp"
 #include "formats/menus/player_view.hpp"
@@ -105,6 +106,10 @@ struct GameData {
     healing::HealingTables healing_tables;
     std::array<std::uint8_t, 66> kind_size_table{};
     game_menu::GameMenuTables game_menu_tables;
+    // The item box's tables: the names are the font's item names; where the
+    // records, descriptions, words and sort keys lie is not known yet, so
+    // they stay empty and every item counts as one without a record.
+    item_box::ItemBoxTables item_box_tables;
     overworld::OverworldTables overworld_tables;
     Bytes pause_caption;  // up to 11 text bytes
     std::array<std::int16_t, 24> battle_item_table{};
