@@ -3,6 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kq::disc {
 namespace {
@@ -49,6 +56,11 @@ Result<DiscImage> open_image(std::FILE* file) {
 }
 
 Result<DiscImage> open_image_path(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (!ec && type == std::filesystem::file_type::directory) return io_error("is a directory");
+    if (!ec && type != std::filesystem::file_type::regular) return io_error("not a regular file");
     errno = 0;
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file) {
@@ -56,6 +68,40 @@ Result<DiscImage> open_image_path(const std::filesystem::path& path) {
         return os_error();
     }
     return open_image(file);
+#else
+    // Opened without waiting, then checked by what was opened: a named pipe
+    // would otherwise block the open until a writer comes, and a directory
+    // opens as a file of no sectors. Only a regular file is an image.
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return not_found("{}", std::strerror(errno));
+        return os_error();
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        auto failed = os_error();
+        ::close(fd);
+        return failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return io_error("{}", S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        auto failed = os_error();
+        ::close(fd);
+        return failed;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        auto failed = os_error();
+        ::close(fd);
+        return failed;
+    }
+    return open_image(file);
+#endif
 }
 
 Result<RawSector> read_raw_sector(DiscImage& image, std::uint32_t lba) {

@@ -43,7 +43,9 @@ private:
 // when the image is refused.
 Result<DiscImage> open_image(std::FILE* file);
 
-// Opens the file at `path` for reading and passes it to open_image.
+// Opens the file at `path` for reading and passes it to open_image. Only a
+// regular file is opened: a directory gives "is a directory", anything else
+// (a named pipe, a device) "not a regular file", at once and without reading.
 Result<DiscImage> open_image_path(const std::filesystem::path& path);
 
 // The 2352 raw bytes of sector `lba`.

@@ -1,10 +1,13 @@
 #include "disc/image.hpp"
 
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
 #include "support/counting_bytes.hpp"
 #include "support/disc_builder.hpp"
+#include "support/named_pipe.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kq::disc {
 namespace {
@@ -40,6 +43,31 @@ TEST(DiscImage, MissingFileIsReportedByTheFileSystem) {
     auto image = open_image_path("/nonexistent/dir/image.bin");
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().kind, ErrorKind::NotFound);
+}
+
+// What is not a regular file is refused before anything is read, and at
+// once: a named pipe would hold the open until something writes to it.
+TEST(DiscImage, OnlyARegularFileIsOpened) {
+    const test::TempDir dir("image-kinds");
+    const test::NamedPipe pipe(dir / "pipe.bin");
+    std::filesystem::create_directory(dir / "folder.bin");
+    const struct {
+        std::filesystem::path path;
+        const char* message;
+    } cases[] = {
+        {pipe.path(), "not a regular file"},
+        {dir / "folder.bin", "is a directory"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto image = open_image_path(c.path);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(image) << c.path;
+        EXPECT_EQ(image.error().message, c.message) << c.path;
+        EXPECT_EQ(image.error().kind, ErrorKind::Io) << c.path;
+        EXPECT_LT(took, std::chrono::milliseconds(900)) << c.path;
+    }
 }
 
 TEST(DiscImage, RawSectorReadsAndOnePastTheEndFails) {
