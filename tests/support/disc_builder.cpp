@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -9,6 +12,9 @@
 
 namespace kq::test {
 namespace {
+
+// Sectors 0..15 are the system area, 16 and 17 the volume descriptors.
+constexpr std::uint32_t kFirstFreeSector = 18;
 
 std::uint8_t bcd(unsigned v) { return static_cast<std::uint8_t>(((v / 10) << 4) | (v % 10)); }
 
@@ -207,7 +213,7 @@ struct DiscBuilder::Layout {
     std::uint32_t sector_count = 0;
 };
 
-DiscBuilder::Layout DiscBuilder::lay_out() const {
+Result<DiscBuilder::Layout> DiscBuilder::lay_out() const {
     Layout out;
     std::map<std::string, std::vector<std::string>> children;
     for (const auto& [path, node] : nodes_) {
@@ -243,16 +249,32 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
     // Files with a chosen first sector keep it; directories, then the other
     // files, fill the sectors around them.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fixed;
+    std::vector<std::string> fixed_paths;
     for (const auto& [path, node] : nodes_) {
         if (node.is_directory || !node.options.lba) continue;
         const std::uint32_t sectors = node.raw ? static_cast<std::uint32_t>(node.raw->size())
                                                : static_cast<std::uint32_t>(disc::sectors_for(node.size));
+        const std::uint64_t first = *node.options.lba;
+        const std::uint64_t end = first + sectors;
+        if (sectors > 0 && first < kFirstFreeSector) {
+            return invalid_data("disc builder: {} at sectors {}..{} overlaps the volume descriptors (sectors 0..{})",
+                                path, first, end - 1, kFirstFreeSector - 1);
+        }
+        if (end > UINT32_MAX) return invalid_data("disc builder: {} runs past sector {}", path, UINT32_MAX);
+        for (std::size_t k = 0; k < fixed.size(); ++k) {
+            const auto [a, b] = fixed[k];
+            if (sectors > 0 && first < b && a < end) {
+                return invalid_data("disc builder: {} at sectors {}..{} overlaps {} at sectors {}..{}", path, first,
+                                    end - 1, fixed_paths[k], a, b - 1);
+            }
+        }
         out.lba[path] = *node.options.lba;
         out.size[path] = node.size;
         out.sectors[path] = sectors;
-        fixed.emplace_back(*node.options.lba, *node.options.lba + sectors);
+        fixed.emplace_back(*node.options.lba, static_cast<std::uint32_t>(end));
+        fixed_paths.push_back(path);
     }
-    std::uint32_t cursor = 18;
+    std::uint32_t cursor = kFirstFreeSector;
     const auto skip_fixed = [&](std::uint32_t sectors) {
         for (bool moved = true; moved;) {
             moved = false;
@@ -285,7 +307,7 @@ DiscBuilder::Layout DiscBuilder::lay_out() const {
         out.sectors[path] = sectors;
         cursor += sectors;
     }
-    std::uint32_t end = std::max<std::uint32_t>(cursor, 18);
+    std::uint32_t end = std::max<std::uint32_t>(cursor, kFirstFreeSector);
     for (const auto& [path, lba] : out.lba) end = std::max(end, lba + out.sectors[path]);
     out.sector_count = std::max(end, min_sectors_);
 
@@ -363,7 +385,16 @@ void DiscBuilder::emit_content(const Layout& layout,
 }
 
 BuiltDisc DiscBuilder::build() const {
-    const Layout layout = lay_out();
+    auto built = try_build();
+    if (!built) {
+        std::fprintf(stderr, "%s\n", built.error().message.c_str());
+        std::abort();
+    }
+    return std::move(*built);
+}
+
+Result<BuiltDisc> DiscBuilder::try_build() const {
+    KQ_TRY(const Layout layout, lay_out());
     BuiltDisc disc;
     disc.image.assign(static_cast<std::size_t>(layout.sector_count) * disc::kRawSectorSize, 0);
     disc.lba_of = layout.lba;
@@ -381,7 +412,7 @@ BuiltDisc DiscBuilder::build() const {
 }
 
 Result<std::uint32_t> DiscBuilder::write_sparse(std::FILE* file) const {
-    const Layout layout = lay_out();
+    KQ_TRY(const Layout layout, lay_out());
     bool ok = true;
     bool last_written = false;
     auto put = [&](std::uint32_t lba, const disc::RawSector& s) {

@@ -87,7 +87,12 @@ public:
     // The image has at least this many sectors.
     DiscBuilder& min_sectors(std::uint32_t count);
 
+    // Files at chosen sectors must not overlap each other or the system area
+    // and volume descriptors (sectors 0..17): a fixture that asks for that is
+    // refused with a message naming both. build() stops the test program
+    // with that message; try_build() returns it.
     BuiltDisc build() const;
+    Result<BuiltDisc> try_build() const;
     // Writes the image to `file`, seeking over sectors that hold no data, and
     // returns the sector count.
     Result<std::uint32_t> write_sparse(std::FILE* file) const;
@@ -103,7 +108,7 @@ private:
         std::vector<Bytes> raw_records;
     };
     struct Layout;
-    Layout lay_out() const;
+    Result<Layout> lay_out() const;
     void emit_content(const Layout& layout,
                       const std::function<void(std::uint32_t, const disc::RawSector&)>& out) const;
 
