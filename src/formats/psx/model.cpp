@@ -14,10 +14,10 @@ constexpr std::uint64_t kHeaderSize = 12;
 constexpr std::uint64_t kObjectEntrySize = 28;
 constexpr std::uint64_t kVectorSize = 8;
 // Objects may point into the same lists and each keeps its own copy, so a
-// small file could ask for a model many times its size. One object holds at
-// most three times its data; a model that would hold more than this many
-// times the object area is refused.
-constexpr std::uint64_t kHeldFactor = 64;
+// small file could ask for a model many times its size. A model holds at
+// most this many vertices, normals and primitives in all (some hundred
+// megabytes at the most); a file that asks for more is refused.
+constexpr std::uint64_t kMaxHeldItems = std::uint64_t{1} << 21;
 
 Result<std::uint32_t> word_at(bytes::View data, std::uint64_t offset) {
     const auto v = bytes::u32_at(data, offset);
@@ -98,8 +98,20 @@ Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes) {
     }
 
     const bytes::View area = bytes.subspan(kHeaderSize);
-    const std::uint64_t budget = kHeldFactor * area.size();
-    std::uint64_t held = 0;  // bytes of the file copied into the model so far
+    // The counts the object table asks for are summed before anything is
+    // read, so that a refused file costs no memory. A count the area cannot
+    // hold is left to the checks below, which name it.
+    std::uint64_t asked = 0;
+    const std::uint64_t most_vectors = area.size() / kVectorSize;
+    const std::uint64_t most_packets = area.size() / 16;  // a header and three words at least
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = area.data() + i * kObjectEntrySize;
+        asked += std::min<std::uint64_t>(bytes::le32(entry + 4), most_vectors) +
+                 std::min<std::uint64_t>(bytes::le32(entry + 12), most_vectors) +
+                 std::min<std::uint64_t>(bytes::le32(entry + 20), most_packets);
+        if (asked > kMaxHeldItems) return invalid_data("TMD object {}: model too large for its file", i);
+    }
+    std::uint64_t held = 0;  // vertices, normals and primitives in the model so far
     TmdModel model;
     model.objects.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -141,9 +153,8 @@ Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes) {
             }
             object.primitives.push_back(std::move(primitive));
             at += 4 + 4 * std::uint64_t{ilen};
-            held += 4 + 4 * std::uint64_t{ilen};
-            if (held > budget) return invalid_data("TMD object {}: model too large for its file", i);
         }
+        held += primitive_count;
 
         if (!vectors_in_area(area, vertex_offset, vertices_needed)) {
             return invalid_data("TMD object {}: vertices out of bounds", i);
@@ -151,8 +162,9 @@ Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes) {
         if (!vectors_in_area(area, normal_offset, normals_needed)) {
             return invalid_data("TMD object {}: normals out of bounds", i);
         }
-        held += (vertices_needed + normals_needed) * kVectorSize;
-        if (held > budget) return invalid_data("TMD object {}: model too large for its file", i);
+        // Indices past the given counts raise them (within the area).
+        held += vertices_needed + normals_needed;
+        if (held > kMaxHeldItems) return invalid_data("TMD object {}: model too large for its file", i);
         object.vertices = read_vectors(area, vertex_offset, vertices_needed);
         object.normals = read_vectors(area, normal_offset, normals_needed);
         model.objects.push_back(std::move(object));

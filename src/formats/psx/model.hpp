@@ -80,7 +80,9 @@ struct CornerIndices {
 CornerIndices corner_indices(const TmdPrimitive& primitive);
 
 // Checks a whole TMD (a file or a section of a packed file) and copies its
-// objects out.
+// objects out. Objects may share their lists, each keeping a copy; a model
+// of more than about two million vertices, normals and primitives in all is
+// refused with "TMD object {}: model too large for its file".
 Result<TmdModel> parse_tmd(std::span<const std::uint8_t> bytes);
 
 // ---- Meshes and bones ------------------------------------------------------

@@ -322,9 +322,10 @@ TEST(Tmd, ObjectsInFileOrder) {
     EXPECT_EQ(parse_error(test::build_tmd(parts)), "TMD object 2: normals out of bounds");
 }
 
-// Objects may share one list, each keeping a copy; a file that would make a
-// model more than 64 times its object area is refused where it gets there.
-TEST(Tmd, SharedListsAreBoundedByTheFileSize) {
+// Objects may share one list, each keeping a copy. A model may hold about
+// two million (2^21) vertices, normals and primitives in all, however small
+// its file; past that it is refused where the sum gets there.
+TEST(Tmd, SharedListsAreBoundedByAnAbsoluteCap) {
     auto sharing = [](std::size_t objects) {
         TmdParts parts;
         parts.objects.push_back(TmdObjectParts{.vertices = vectors(1000, 0)});
@@ -333,27 +334,53 @@ TEST(Tmd, SharedListsAreBoundedByTheFileSize) {
         for (auto& o : parts.objects) o.vertex_offset = shared;
         return test::build_tmd(parts);
     };
-    // 80 objects of 8000 bytes each from an area of 80 * 28 + 8000 bytes.
-    auto fits = parse_tmd(sharing(80));
+    // 100 objects sharing 1000 vertices: a file of 10.8 KB, a model of 100,000 vertices.
+    const Bytes hundred = sharing(100);
+    EXPECT_EQ(hundred.size(), 12u + 100 * 28 + 8000);
+    auto fits = parse_tmd(hundred);
     ASSERT_TRUE(fits) << fits.error().message;
-    EXPECT_EQ(fits->objects[79].vertices, vectors(1000, 0));
-    // With 100 objects the area is 10800 bytes, and object 86 passes 691200.
-    EXPECT_EQ(parse_error(sharing(100)), "TMD object 86: model too large for its file");
+    ASSERT_EQ(fits->objects.size(), 100u);
+    EXPECT_EQ(fits->objects[99].vertices, vectors(1000, 0));
+    // 2098 objects would hold 2,098,000 vertices; object 2097 passes 2,097,152.
+    EXPECT_EQ(parse_error(sharing(2098)), "TMD object 2097: model too large for its file");
+    auto below = parse_tmd(sharing(2097));
+    ASSERT_TRUE(below) << below.error().message;
 
-    // Packets count too: one object walks a list of 2000 packets, and
-    // the next ones walk it again from its start.
-    TmdParts walks;
-    std::vector<test::TmdPacket> packets(2000, test::packet(TmdPolygon{.mode = 0x20, .flag = 1}));
-    walks.objects.push_back(TmdObjectParts{.vertices = vectors(1, 0), .packets = std::move(packets)});
-    for (int i = 0; i < 99; ++i) walks.objects.push_back(TmdObjectParts{});
-    const auto places = test::tmd_places(walks);
-    for (auto& o : walks.objects) {
-        o.primitive_offset = places[0].primitives;
-        o.primitive_count = 2000;
-        o.vertex_offset = places[0].vertices;
+    // Packets count too: the objects walk one list of 2000 packets.
+    const auto walking = [](std::size_t objects) {
+        TmdParts walks;
+        std::vector<test::TmdPacket> packets(2000, test::packet(TmdPolygon{.mode = 0x20, .flag = 1}));
+        walks.objects.push_back(TmdObjectParts{.vertices = vectors(1, 0), .packets = std::move(packets)});
+        for (std::size_t i = 1; i < objects; ++i) walks.objects.push_back(TmdObjectParts{});
+        const auto places = test::tmd_places(walks);
+        for (auto& o : walks.objects) {
+            o.primitive_offset = places[0].primitives;
+            o.primitive_count = 2000;
+            o.vertex_offset = places[0].vertices;
+        }
+        return test::build_tmd(walks);
+    };
+    auto walked = parse_tmd(walking(100));
+    ASSERT_TRUE(walked) << walked.error().message;
+    EXPECT_EQ(walked->objects[99].primitives.size(), 2000u);
+    // Object 1048 brings the primitives to 2,098,000 (and the vertices to 1049).
+    EXPECT_EQ(parse_error(walking(1100)), "TMD object 1048: model too large for its file");
+
+    // Indices past an object's counts raise them: 60 objects that each use
+    // all 65,536 vertices of a shared list pass the cap at object 31.
+    TmdParts raised;
+    std::vector<SVector> many(65536);
+    raised.objects.push_back(TmdObjectParts{
+        .vertices = many, .packets = {test::packet(TmdPolygon{.mode = 0x20, .flag = 1, .vertices = {0, 1, 65535}})}});
+    for (int i = 1; i < 60; ++i) raised.objects.push_back(TmdObjectParts{});
+    const auto spots = test::tmd_places(raised);
+    for (auto& o : raised.objects) {
+        o.primitive_offset = spots[0].primitives;
+        o.primitive_count = 1;
+        o.vertex_offset = spots[0].vertices;
+        o.vertex_count = 0;
     }
-    // The area is 100 * 28 + 2000 * 16 + 8 bytes; each object holds 32008.
-    EXPECT_EQ(parse_error(test::build_tmd(walks)), "TMD object 69: model too large for its file");
+    EXPECT_EQ(parse_error(test::build_tmd(raised)), "TMD object 31: model too large for its file");
 }
 
 TEST(Tmd, CornerIndicesOfAForeignPrimitive) {
