@@ -168,12 +168,23 @@ Result<Yield> switch_on_pstat(const Step& s) {
     return Yield::Next;
 }
 
+// Whether IF's extended test 0 compares game value `index` as a signed
+// 16-bit number (happiness, which runs from -100 to 100); the others compare
+// as unsigned 16-bit numbers. The operand is read the same way as the value.
+constexpr bool signed_game_value(std::uint8_t index) { return index == 9; }
+
 // The game value of an IF extended test 0.
 std::int64_t if_game_value(const State& state, std::uint8_t index) {
     const auto v = stat_value(state, index);
     if (!v) return 0;
-    if (index == 9) return *v;              // happiness, signed
-    return static_cast<std::uint16_t>(*v);  // the others as unsigned 16-bit numbers
+    if (signed_game_value(index)) return static_cast<std::int16_t>(*v);
+    return static_cast<std::uint16_t>(*v);
+}
+
+// The operand w4 of an IF extended test 0, read as the value it is compared with.
+std::int64_t if_game_operand(std::uint8_t index, std::uint16_t w4) {
+    if (signed_game_value(index)) return static_cast<std::int16_t>(w4);
+    return w4;
 }
 
 // IF: conditions from position 2, combined into g; the jump kinds end it.
@@ -214,7 +225,7 @@ Result<Yield> eval_if(const Step& s) {
             case 0x20:
                 switch (c & 7) {
                     case 0:
-                        l = compare(u, if_game_value(state, x), w4);
+                        l = compare(u, if_game_value(state, x), if_game_operand(x, w4));
                         size = 6;
                         break;
                     case 1:

@@ -143,6 +143,52 @@ TEST(IfOpcode, ConditionsCombineAndJump) {
     }
 }
 
+// Game values compare as unsigned 16-bit numbers, except happiness (9),
+// the one signed value: its operand is read as signed too, so negative
+// thresholds work. Each row: the value, the code, the operand, the answer.
+TEST(IfOpcode, SignedGameValuesCompareWithASignedOperand) {
+    const auto neg = [](std::int16_t v) { return static_cast<std::uint16_t>(v); };
+    struct Case {
+        std::uint8_t index;
+        std::int16_t value;
+        std::uint8_t code;  // 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <
+        std::uint16_t w4;
+        bool taken;
+    } cases[] = {
+        {9, -50, 0, neg(-50), true},    // -50 == -50
+        {9, -50, 1, neg(-50), false},   // -50 != -50
+        {9, -50, 2, neg(-60), true},    // -50 >= -60
+        {9, -50, 3, neg(-60), false},   // -50 <= -60
+        {9, -50, 4, neg(-60), true},    // -50 > -60
+        {9, -50, 5, neg(-40), true},    // -50 < -40
+        {9, 10, 5, neg(-20), false},    // 10 < -20
+        {9, 10, 4, neg(-20), true},     // 10 > -20
+        {9, -100, 3, neg(-100), true},  // the floor
+        {9, 0, 2, neg(-1), true},       // 0 >= -1
+        {9, -1, 0, 0xffff, true},       // 0xffff is -1
+        // The other values stay unsigned: 0xffff is 65535 for them.
+        {0, 500, 2, 0xffff, false},  // offense 500 >= 65535
+        {3, -1, 0, 0xffff, true},    // brains stored as -1 reads as 65535
+        {3, -1, 4, neg(-20), true},  // 65535 > 65516
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << int(c.index) << " = " << c.value << ", code " << int(c.code)
+                                        << ", operand 0x" << std::hex << c.w4);
+        State s;
+        s.game.partner.happiness = c.index == 9 ? c.value : 0;
+        s.game.partner.offense = c.index == 0 ? c.value : 0;
+        s.game.partner.brains = c.index == 3 ? c.value : 0;
+        ScriptBuilder b;
+        b.section(1).raw({IF, 0}).raw(cond_value(0x20, c.index, c.code, c.w4)).raw({0x10, 0}).address_of("yes");
+        b.raw({IF, 0}).raw({SET_PSTAT, 0, kResult, 2}).end_section();
+        b.label("yes").raw({SET_PSTAT, 0, kResult, 1}).end_section();
+        auto host = host_with(b);
+        auto m = started(host, s);
+        run_to_end(host, m);
+        EXPECT_EQ(m.state.pstats[kResult], c.taken ? 1 : 2);
+    }
+}
+
 TEST(IfOpcode, JumpKindsAndTheEndOfTheList) {
     struct Case {
         const char* what;
