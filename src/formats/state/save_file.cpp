@@ -97,6 +97,13 @@ public:
         return {};
     }
 
+    Status remove(const fs::path& path) override {
+        std::error_code ec;
+        fs::remove(path, ec);
+        if (ec) return os_error(ec);
+        return {};
+    }
+
     Status sync_directory(const fs::path& dir) override {
         Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.get() < 0) return os_error(errno);
@@ -136,16 +143,28 @@ Status write_save(const fs::path& path, const save::Save& save, FileSystem& file
 
     // The new text is whole on the disk before the previous save is touched.
     const fs::path temporary = with_suffix(path, ".tmp");
-    if (auto written = files.write_synced(temporary, text); !written) return failed(written.error());
+    const fs::path backup = with_suffix(path, ".bak");
+    const fs::path backup_temporary = with_suffix(backup, ".tmp");
+    // A failed step takes its temporary files away again (a failure to do so
+    // leaves them, and the step's own reason stands).
+    const auto abandon = [&](const Error& e) {
+        (void)files.remove(backup_temporary);
+        (void)files.remove(temporary);
+        return failed(e);
+    };
+    if (auto written = files.write_synced(temporary, text); !written) return abandon(written.error());
 
+    // The backup is written the same way: whole on the disk, then renamed
+    // over the older backup in one step.
     if (files.exists(path)) {
         auto previous = files.read(path);
-        if (!previous) return failed(previous.error());
-        if (auto kept = files.write_synced(with_suffix(path, ".bak"), *previous); !kept) return failed(kept.error());
+        if (!previous) return abandon(previous.error());
+        if (auto kept = files.write_synced(backup_temporary, *previous); !kept) return abandon(kept.error());
+        if (auto renamed = files.rename(backup_temporary, backup); !renamed) return abandon(renamed.error());
     }
 
     // One step: the save's name holds either the previous text or the new one.
-    if (auto renamed = files.rename(temporary, path); !renamed) return failed(renamed.error());
+    if (auto renamed = files.rename(temporary, path); !renamed) return abandon(renamed.error());
     if (auto synced = files.sync_directory(folder.empty() ? fs::path(".") : folder); !synced) {
         return failed(synced.error());
     }

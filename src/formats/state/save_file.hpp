@@ -2,9 +2,10 @@
 // Save files on the disk: reading one, and writing one so that a crash or a
 // full disk at any moment leaves the previous save or the new one readable,
 // never a torn one: the text goes to "<file>.tmp" and is flushed to the disk,
-// the previous save is copied to "<file>.bak", and the temporary file is
-// renamed over the save. Every file operation goes through `FileSystem`, so
-// that tests can make any of them fail.
+// the previous save is copied the same way, through "<file>.bak.tmp" renamed
+// over "<file>.bak", and the temporary file is renamed over the save. Every
+// file operation goes through `FileSystem`, so that tests can make any of
+// them fail.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,8 @@ public:
     virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     // Flushes the folder's entries (a rename inside it) to the disk.
     virtual Status sync_directory(const std::filesystem::path& dir) = 0;
+    // Removes the file; a file that does not exist is fine.
+    virtual Status remove(const std::filesystem::path& path) = 0;
 };
 
 // The operating system's file system.
@@ -48,12 +51,14 @@ inline constexpr unsigned kSlotCount = 15;
 std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix);
 
 // Writes the save to `path`: creates the folder with its parents, writes the
-// text to "<path>.tmp", copies an existing save to "<path>.bak" (replacing an
-// older backup), renames the temporary file over `path` and flushes the folder.
-// A failing step ends the write with "{path}: {reason}", the path being the
-// save's own also when the temporary or the backup file failed, and the reason
-// the system's error text. Until the rename the previous save is untouched; a
-// failure can leave the temporary file (and the backup) behind.
+// text to "<path>.tmp", copies an existing save to "<path>.bak.tmp" and
+// renames that over "<path>.bak" (replacing an older backup), renames the
+// temporary file over `path` and flushes the folder. A failing step ends the
+// write with "{path}: {reason}", the path being the save's own also when a
+// temporary or the backup file failed, and the reason the system's error
+// text. Until the last rename the previous save is untouched, and until the
+// backup's rename the previous backup too; both temporary files are removed
+// again when a step fails.
 Status write_save(const std::filesystem::path& path, const save::Save& save, FileSystem& files = os_file_system());
 
 // Reads the save file at `path`. A failing read gives "{path}: {reason}";

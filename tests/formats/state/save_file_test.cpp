@@ -22,7 +22,13 @@ Result<save::Save> read_back(const fs::path& p) {
     return save::from_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// Two different saves: the one on the disk before, and the one written now.
+// Three different saves: the backup on the disk before, the save on the disk
+// before, and the one written now.
+save::Save older_save() {
+    save::Save s = test::populated_save();
+    s.state.game.money = 11;
+    return s;
+}
 save::Save old_save() { return test::populated_save(); }
 save::Save new_save() {
     save::Save s = test::populated_save();
@@ -52,6 +58,18 @@ protected:
         auto written = write_save(path, old_save());
         ASSERT_TRUE(written) << written.error().message;
         fs::remove(with_suffix(path, ".bak"));
+    }
+    // A previous save at `path` with an older backup beside it.
+    void put_old_save_and_backup(const fs::path& path) {
+        ASSERT_TRUE(write_save(path, older_save()));
+        ASSERT_TRUE(write_save(path, old_save()));
+    }
+
+    // The names of the files in `folder`.
+    static std::set<std::string> names_in(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
     }
 
     // The file at `path` is the whole text of `expected` and reads back as it.
@@ -105,6 +123,10 @@ public:
         if (fails("sync", dir)) return io_error("{}", reason);
         return os_.sync_directory(dir);
     }
+    Status remove(const fs::path& path) override {
+        if (fails("remove", path)) return io_error("{}", reason);
+        return os_.remove(path);
+    }
 
 private:
     std::string note(const char* op, const fs::path& path) {
@@ -147,21 +169,31 @@ TEST_F(SaveFileTest, LaterSavesKeepThePreviousOneAsTheBackup) {
     expect_holds(with_suffix(path, ".bak"), new_save(), "backup of the second replaces the first");
 }
 
-// Whichever step fails, the write ends with "{save path}: {reason}" and the
-// save's own file still holds a whole save: the previous one for every step
-// up to the rename, the new one after it.
-TEST_F(SaveFileTest, EveryFailingStepLeavesAWholeSave) {
-    const fs::path path = root_ / "saves" / "slot1.json";
+// Whichever step fails, the write ends with "{save path}: {reason}", the
+// save's own file still holds a whole save (the previous one for every step
+// up to its rename, the new one after it), the backup a whole one (the older
+// backup up to the backup's rename, then the previous save), and no
+// temporary file stays, even when a torn one was left by the failing write.
+TEST_F(SaveFileTest, EveryFailingStepLeavesAWholeSaveAndBackup) {
+    const fs::path folder = root_ / "saves";
+    const fs::path path = folder / "slot1.json";
+    const fs::path backup = with_suffix(path, ".bak");
     struct Case {
         const char* step;
-        bool new_in_place;
+        bool new_save_in_place;
+        bool old_save_in_backup;
     } cases[] = {
-        {"mkdir saves", false},          {"write slot1.json.tmp", false},  {"read slot1.json", false},
-        {"write slot1.json.bak", false}, {"rename slot1.json.tmp", false}, {"sync saves", true},
+        {"mkdir saves", false, false},
+        {"write slot1.json.tmp", false, false},
+        {"read slot1.json", false, false},
+        {"write slot1.json.bak.tmp", false, false},
+        {"rename slot1.json.bak.tmp", false, false},
+        {"rename slot1.json.tmp", false, true},
+        {"sync saves", true, true},
     };
 
     // The table names every step of a save over an earlier one.
-    put_old_save(path);
+    put_old_save_and_backup(path);
     FaultyFiles clean;
     ASSERT_TRUE(write_save(path, new_save(), clean));
     std::set<std::string> steps(clean.log.begin(), clean.log.end());
@@ -171,16 +203,31 @@ TEST_F(SaveFileTest, EveryFailingStepLeavesAWholeSave) {
     EXPECT_EQ(steps, named);
 
     for (const auto& c : cases) {
-        fs::remove_all(root_ / "saves");
-        put_old_save(path);
+        SCOPED_TRACE(c.step);
+        fs::remove_all(folder);
+        put_old_save_and_backup(path);
         FaultyFiles files;
         files.failing = {c.step};
         auto written = write_save(path, new_save(), files);
-        ASSERT_FALSE(written) << c.step;
-        EXPECT_EQ(written.error().message, path.string() + ": No space left on device") << c.step;
-        EXPECT_EQ(written.error().kind, ErrorKind::Io) << c.step;
-        expect_holds(path, c.new_in_place ? new_save() : old_save(), c.step);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, path.string() + ": No space left on device");
+        EXPECT_EQ(written.error().kind, ErrorKind::Io);
+        expect_holds(path, c.new_save_in_place ? new_save() : old_save(), "the save");
+        expect_holds(backup, c.old_save_in_backup ? old_save() : older_save(), "the backup");
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"slot1.json", "slot1.json.bak"}));
     }
+
+    // A temporary file that cannot be removed stays, and the step's own
+    // reason is the message.
+    fs::remove_all(folder);
+    put_old_save_and_backup(path);
+    FaultyFiles stuck;
+    stuck.failing = {"write slot1.json.bak.tmp", "remove slot1.json.bak.tmp"};
+    auto written = write_save(path, new_save(), stuck);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, path.string() + ": No space left on device");
+    EXPECT_EQ(names_in(folder), (std::set<std::string>{"slot1.json", "slot1.json.bak", "slot1.json.bak.tmp"}));
+    expect_holds(backup, older_save(), "the backup");
 }
 
 // Faults the system itself reports, whoever runs the test.
@@ -222,7 +269,8 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsThePreviousSave) {
     files.reason = "Permission denied";
     files.torn = false;
     if (::geteuid() == 0) {
-        files.failing = {"write slot1.json.tmp", "write slot1.json.bak", "rename slot1.json.tmp"};
+        files.failing = {"write slot1.json.tmp", "write slot1.json.bak.tmp", "rename slot1.json.bak.tmp",
+                         "rename slot1.json.tmp"};
     }
     auto written = write_save(path, new_save(), files);
     ASSERT_FALSE(written);
