@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "engine/signals.hpp"
+
 namespace kq::engine {
 
 AppExit HeadlessRunner::run(App& app) {
     for (std::uint64_t frame = 0; !max_frames_ || frame < *max_frames_; ++frame) {
+        if (auto stopped = stop_exit()) return *stopped;
         app.update();
         if (auto exit = app.exit_requested()) return *exit;
     }

@@ -58,8 +58,9 @@ public:
     virtual AppExit run(App& app) = 0;
 };
 
-// Runs frames as fast as possible until an exit is requested; with a frame
-// limit, ends with success after that many frames.
+// Runs frames as fast as possible until an exit is requested or a stop
+// signal arrives (engine/signals.hpp); with a frame limit, ends with success
+// after that many frames.
 class HeadlessRunner final : public Runner {
 public:
     HeadlessRunner() = default;

@@ -9,6 +9,7 @@
 #include "engine/gl_renderer.hpp"
 #include "engine/input.hpp"
 #include "engine/screenshot.hpp"
+#include "engine/signals.hpp"
 
 namespace kq::engine {
 
@@ -132,7 +133,7 @@ void keep_gl_driver_loaded() {
 }  // namespace
 
 Result<std::unique_ptr<VideoBackend>> open_sdl_video(const WindowSettings& settings) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return io_error("cannot start SDL video: {}", SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return io_error("cannot open a window: {}", SDL_GetError());
     keep_gl_driver_loaded();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -189,27 +190,28 @@ void run_frame(App& app) {
 
 AppExit FrameRunner::run(App& app) {
     for (std::uint64_t frame = 0; !max_frames_ || frame < *max_frames_; ++frame) {
+        if (auto stopped = stop_exit()) return *stopped;
         run_frame(app);
         if (auto exit = app.exit_requested()) return *exit;
     }
     return AppExit::success();
 }
 
-void WindowPlugin::build(App& app) const {
+Status add_window(App& app, const WindowSettings& settings, BackendChoice video, bool exit_on_close) {
     World& world = app.world();
-    app.add_plugin(InputPlugin{});
     std::unique_ptr<VideoBackend> backend;
     if (video != BackendChoice::Null) {
         auto opened = open_sdl_video(settings);
         if (opened) {
             backend = std::move(*opened);
         } else if (video == BackendChoice::Sdl) {
-            app.report_error(opened.error());
+            return std::unexpected(opened.error());
         } else {
             fmt::print(stderr, "kq-engine: {}; running without a window\n", opened.error().message);
         }
     }
     if (!backend) backend = make_null_video();
+    app.add_plugin(InputPlugin{});
     Window window;
     window.title = settings.title;
     window.width = settings.width;
@@ -227,6 +229,14 @@ void WindowPlugin::build(App& app) const {
         });
     }
     app.set_runner(std::make_unique<FrameRunner>());
+    return {};
+}
+
+void WindowPlugin::build(App& app) const {
+    if (auto added = add_window(app, settings, video, exit_on_close); !added) {
+        app.report_error(added.error());
+        (void)add_window(app, settings, BackendChoice::Null, exit_on_close);
+    }
 }
 
 }  // namespace kq::engine

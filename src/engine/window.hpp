@@ -9,6 +9,9 @@
 //   - Null: no window and no drawing; input never changes and screenshot
 //     requests are never answered. Needs no display at all.
 //   - Auto: Sdl, or Null with a trace line when SDL cannot open a window.
+// With Sdl chosen, a window that cannot open is an error: add_window returns
+// it ("cannot open a window: {SDL's reason}"); the plugin, which cannot
+// fail, reports it and goes on without a window.
 //
 // One frame (run_frame): the back end turns its pending events into input
 // (engine/input.hpp), the app runs one update, the back end draws every
@@ -78,8 +81,9 @@ std::unique_ptr<VideoBackend> make_null_video();
 // One frame: events, update, drawing, screenshot delivery.
 void run_frame(App& app);
 
-// Runs frames until an exit is requested (or, with a limit, for that many
-// frames, then ends with success).
+// Runs frames until an exit is requested or a stop signal arrives
+// (engine/signals.hpp), or, with a limit, for that many frames, then ends
+// with success.
 class FrameRunner final : public Runner {
 public:
     FrameRunner() = default;
@@ -89,6 +93,11 @@ public:
 private:
     std::optional<std::uint64_t> max_frames_;
 };
+
+// Adds the window, its input and its frame runner to the app, on the back
+// end `video`; with Sdl a window that cannot open is the returned error and
+// nothing is added.
+Status add_window(App& app, const WindowSettings& settings, BackendChoice video, bool exit_on_close = true);
 
 struct WindowPlugin {
     WindowSettings settings;

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/platform_dialogs.hpp"
+#include "engine/signals.hpp"
 #include "game/main/entry.hpp"
 #include "game/main/launch.hpp"
 #include "support/test_disc.hpp"
 
 int main(int argc, char** argv) {
+    kq::engine::install_stop_signals();
     kq::test::register_test_disc_layout();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto dialogs = kq::platform_dialogs::make_native_dialogs();

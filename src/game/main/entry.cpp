@@ -4,6 +4,7 @@
 
 #include "disc/image.hpp"
 #include "disc/index.hpp"
+#include "engine/signals.hpp"
 #include "formats/psx/exe.hpp"
 #include "game/main/config.hpp"
 
@@ -71,7 +72,11 @@ int run(std::span<const std::string> args, const std::filesystem::path& program_
 
     auto opened = open_disc(options, options.visible ? dialogs : no_dialogs);
     if (!opened) return fail(opened.error(), unattended(options));
-    if (const Status ran = launch(options, *opened); !ran) return fail(ran.error(), unattended(options));
+    if (const Status ran = launch(options, *opened); !ran) {
+        // A stop signal ended the run: the signal's exit code, and no box.
+        if (const int signal = engine::stop_signal(); signal != 0) return 128 + signal;
+        return fail(ran.error(), unattended(options));
+    }
     return 0;
 }
 

@@ -14,7 +14,8 @@
 namespace kq::main {
 
 // Runs the program on the arguments after its name and returns the exit code
-// (0 after --help or a normal run, 1 after any failure). `dialogs` serves the
+// (0 after --help or a normal run, 1 after any failure, 128 + the signal's
+// number after a run stopped by SIGINT or SIGTERM, engine/signals.hpp). `dialogs` serves the
 // runs that show their window; unattended runs show no dialog at all.
 // `launch` builds and runs the app once the disc is open.
 int run(std::span<const std::string> args, const std::filesystem::path& program_dir, platform_dialogs::Dialogs& dialogs,

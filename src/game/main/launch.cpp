@@ -77,7 +77,10 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
                                         .visible = options.visible};
     app.add_plugin(engine::TransformPlugin{});
     app.add_plugin(engine::RenderPlugin{});
-    app.add_plugin(engine::WindowPlugin{.settings = window});
+    // A run that asked to be seen ends here when it cannot be: no display,
+    // no usable video driver. The others may go on without a window.
+    KQ_CHECK(
+        engine::add_window(app, window, options.visible ? engine::BackendChoice::Sdl : engine::BackendChoice::Auto));
     // Runs that nobody watches play no sound: the null device.
     app.add_plugin(engine::AudioPlugin{options.visible ? engine::BackendChoice::Auto : engine::BackendChoice::Null});
     app.insert_resource(AudioSwitches{.music = options.record.has_value() || (!options.mute && options.visible),

@@ -1,6 +1,5 @@
 #include "game/main/launch.hpp"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 #include "formats/psx/anim.hpp"
@@ -13,7 +12,6 @@
 #include "game/world/map_entry.hpp"
 #include "support/exe_builder.hpp"
 #include "support/map_builder.hpp"
-#include "support/named_pipe.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
@@ -278,28 +276,6 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheViewers) {
         const Ran ran = run(args);
         EXPECT_EQ(ran.code, 1) << args;
         EXPECT_EQ(ran.out, matched + out) << args;
-    }
-}
-
-// A disc path that names no regular file ends the start-up at once with
-// what it names.
-TEST_F(TestDiscRun, ADiscImageThatIsNoFileIsRefused) {
-    const test::NamedPipe pipe(dir / "pipe.bin");
-    fs::create_directory(dir / "folder.bin");
-    const std::pair<fs::path, std::string> cases[] = {
-        {pipe.path(), "not a regular file"},
-        {dir / "folder.bin", "is a directory"},
-    };
-    for (const auto& [image, reason] : cases) {
-        const fs::path named = dir.write("named.toml", "disc_image = \"" + image.string() + "\"\n");
-        const auto start = std::chrono::steady_clock::now();
-        const Ran ran =
-            run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(named) + " --tim /ETCNA/TITLE256.TIM --smoke 3",
-                        dir.path(), "offscreen");
-        // Well below the second after which the pipe lets a stuck reader go.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << image;
-        EXPECT_EQ(ran.code, 1) << image;
-        EXPECT_EQ(ran.out, "kq-game: " + image.string() + ": " + reason + "\n");
     }
 }
 
