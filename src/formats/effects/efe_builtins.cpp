@@ -163,6 +163,15 @@ ScreenPoint project_point(bool fixed_projection, const std::optional<MapView>& m
     return out;
 }
 
+Point16 load_effect_word(const EfeEngine& engine, const std::array<std::int32_t, 3>& offsets, std::uint32_t base) {
+    Point16 out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto v = engine.load(base + static_cast<std::uint32_t>(offsets[i]), 4);
+        out[i] = v ? low16(*v) : 0;
+    }
+    return out;
+}
+
 // --- pools and the starts of the battle
 
 void EfeEngine::release_slot(std::uint32_t kind, std::int32_t index, std::uint64_t value) {

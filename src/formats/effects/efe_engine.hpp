@@ -429,6 +429,10 @@ private:
     void draw_builtins(EfeHost& host);
 };
 
+// Three words at `base` + each offset, kept as their low halves (0 for a
+// word that cannot be read): the packed point the scene's battle host gives.
+Point16 load_effect_word(const EfeEngine& engine, const std::array<std::int32_t, 3>& offsets, std::uint32_t base);
+
 // The homing step of native 36 on the current object (the base register):
 // turn its heading and pitch toward `target` by at most `turn`, speed the
 // word at `speed_address` up (x 1.3, at most `max_speed`) or, on a hard turn,

@@ -210,6 +210,16 @@ TEST(EfeFrame, UsesOfAnEffectBindTheirFighters) {
     EXPECT_FALSE(engine.run_init_script(5, FighterRef::none(), FighterRef::none(), host).has_value()) << "free slot";
 }
 
+TEST(EfeFrame, LoadEffectWord) {
+    EfeCode code;
+    code.end();
+    EfeEngine engine = test::engine_with(EfeBlock::with_code(code, 512));
+    ASSERT_TRUE(engine.store(at(0, 100), 4, 0x12345678).has_value());
+    ASSERT_TRUE(engine.store(at(0, 108), 4, -3).has_value());
+    EXPECT_EQ(load_effect_word(engine, {0, 8, 4000}, at(0, 100)), (Point16{0x5678, -3, 0}))
+        << "low halves; 0 past the segment";
+}
+
 // --- built-in effects
 
 std::optional<MapView> test_map() {
