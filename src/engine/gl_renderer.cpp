@@ -1,6 +1,7 @@
 #include "engine/gl_renderer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
@@ -64,6 +65,22 @@ void main() {
 }
 )";
 
+// Copies texels: window pixel (x, y) takes the texel ((x, y) - origin) /
+// scale of the source. With the source's sRGB decoding skipped and sRGB
+// writes off, the stored bytes pass unchanged.
+constexpr const char* kCopyFragment = R"(#version 330 core
+uniform sampler2D u_source;
+uniform vec2 u_origin;
+uniform float u_scale;
+out vec4 frag;
+void main() {
+    vec2 texel = floor((gl_FragCoord.xy - u_origin) / u_scale) + 0.5;
+    frag = texture(u_source, texel / vec2(textureSize(u_source, 0)));
+}
+)";
+
+// The window frame decoded by the sampler and encoded again, for drivers
+// that cannot skip the decoding.
 constexpr const char* kPresentFragment = R"(#version 330 core
 in vec2 v_uv;
 uniform sampler2D u_frame;
@@ -123,6 +140,9 @@ struct GpuImage {
     GLuint depth = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    ImageFormat format = ImageFormat::Rgba8Srgb;
+    ImageSampler sampler = ImageSampler::Nearest;
+    std::vector<std::uint8_t> uploaded;  // the pixels in the texture, to find what a new version changed
 };
 
 struct GpuMesh {
@@ -186,6 +206,8 @@ struct Drawable {
     float cutoff = 0.5f;
     bool cull = false;
     RenderLayers layers;
+
+    bool operator==(const Drawable&) const = default;
 };
 
 struct CameraItem {
@@ -194,6 +216,35 @@ struct CameraItem {
     glm::mat4 world_from_view{1.0f};
     RenderLayers layers;
     std::size_t sequence = 0;
+};
+
+// Everything a frame's picture is drawn from. Two frames with equal keys draw
+// the same picture, as long as each target's first camera clears its colour
+// (otherwise the picture builds on the one before).
+struct CameraKey {
+    int order = 0;
+    RenderTarget target;
+    ClearColorConfig clear;
+    std::optional<SubCameraView> sub_view;
+    Tonemapping tonemapping = Tonemapping::None;
+    Projection projection;
+    glm::mat4 world_from_view{1.0f};
+    RenderLayers layers;
+
+    bool operator==(const CameraKey&) const = default;
+};
+
+struct FrameKey {
+    glm::uvec2 window_size{0};
+    Color clear_default;
+    std::uint64_t image_changes = 0;
+    std::uint64_t mesh_changes = 0;
+    std::optional<WindowPicture> picture;
+    bool direct = false;             // the picture went to the screen without the window frame
+    std::vector<CameraKey> cameras;  // in drawing order
+    std::vector<Drawable> drawables;
+
+    bool operator==(const FrameKey&) const = default;
 };
 
 glm::mat4 placement(World& world, Entity e) {
@@ -214,7 +265,10 @@ struct Renderer::State {
     GLuint program = 0;
     GLint u_clip_from_local = -1, u_base_color = -1, u_has_texture = -1, u_texture = -1, u_alpha_mode = -1,
           u_cutoff = -1, u_tonemap = -1;
-    GLuint present_program = 0;
+    GLuint present_program = 0;  // without sRGB decode skipping
+    GLuint copy_program = 0;
+    GLint u_copy_source = -1, u_copy_origin = -1, u_copy_scale = -1;
+    bool skip_decode = false;  // the driver can skip the sRGB decoding of a texture
     GLuint present_vao = 0;
     GpuMesh quad;
     GpuImage window;
@@ -223,6 +277,18 @@ struct Renderer::State {
     std::uint64_t image_changes = ~std::uint64_t{0};
     std::uint64_t mesh_changes = ~std::uint64_t{0};
     std::vector<Drawable> drawables;
+    std::optional<FrameKey> last_frame;  // of the picture in the window frame; none when it cannot be reused
+    // A window frame that is the window picture alone goes to the screen
+    // straight from the picture: present() clears with `clear` (encoded) and
+    // copies the picture's texels, and the window frame is left as it was.
+    struct DirectPicture {
+        GLuint texture = 0;
+        glm::ivec2 origin{0};
+        glm::ivec2 size{0};
+        int scale = 1;
+        std::array<float, 4> clear{};
+    };
+    std::optional<DirectPicture> direct;
 };
 
 Renderer::Renderer() : state_(std::make_unique<State>()) {}
@@ -236,6 +302,7 @@ Renderer::~Renderer() {
     if (s.present_vao) glDeleteVertexArrays(1, &s.present_vao);
     if (s.program) glDeleteProgram(s.program);
     if (s.present_program) glDeleteProgram(s.present_program);
+    if (s.copy_program) glDeleteProgram(s.copy_program);
 }
 
 namespace {
@@ -289,6 +356,11 @@ Result<std::unique_ptr<Renderer>> Renderer::create() {
     State& s = *r->state_;
     KQ_TRY(s.program, link(kVertexShader, kFragmentShader));
     KQ_TRY(s.present_program, link(kPresentVertex, kPresentFragment));
+    KQ_TRY(s.copy_program, link(kPresentVertex, kCopyFragment));
+    s.u_copy_source = glGetUniformLocation(s.copy_program, "u_source");
+    s.u_copy_origin = glGetUniformLocation(s.copy_program, "u_origin");
+    s.u_copy_scale = glGetUniformLocation(s.copy_program, "u_scale");
+    s.skip_decode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
     s.u_clip_from_local = glGetUniformLocation(s.program, "u_clip_from_local");
     s.u_base_color = glGetUniformLocation(s.program, "u_base_color");
     s.u_has_texture = glGetUniformLocation(s.program, "u_has_texture");
@@ -325,7 +397,6 @@ void sync_images(Renderer::State& s, const Assets<Image>& images, RenderStats& s
         const std::uint64_t version = images.version(h);
         if (g.version == version) return;
         g.version = version;
-        ++stats.image_uploads;
         const bool target = image.data.empty();
         if (g.texture && (g.fbo != 0) != target) {
             free_image(g);
@@ -333,25 +404,55 @@ void sync_images(Renderer::State& s, const Assets<Image>& images, RenderStats& s
         }
         if (target) {
             if (g.fbo && g.width == image.width && g.height == image.height) return;
+            ++stats.image_uploads;
             free_image(g);
             g.version = version;
             make_target(g, std::max(image.width, 1u), std::max(image.height, 1u));
             return;
         }
+        const bool whole = image.data.size() == std::size_t{image.width} * image.height * 4;
+        const bool same_shape = g.texture && !g.fbo && g.width == image.width && g.height == image.height &&
+                                g.format == image.format && whole && g.uploaded.size() == image.data.size();
+        if (same_shape && g.sampler == image.sampler && g.uploaded == image.data) return;  // new version, same pixels
+        ++stats.image_uploads;
         if (!g.texture) glGenTextures(1, &g.texture);
         glBindTexture(GL_TEXTURE_2D, g.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const bool whole = image.data.size() == std::size_t{image.width} * image.height * 4;
-        glTexImage2D(GL_TEXTURE_2D, 0, image.format == ImageFormat::Rgba8Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8,
-                     static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, whole ? image.data.data() : nullptr);
+        if (same_shape) {
+            // Only the rows from the first to the last one that changed.
+            const std::size_t row = std::size_t{image.width} * 4;
+            std::uint32_t first = 0;
+            std::uint32_t last = image.height;
+            while (first < last && std::equal(image.data.begin() + first * row, image.data.begin() + (first + 1) * row,
+                                              g.uploaded.begin() + first * row))
+                ++first;
+            while (last > first && std::equal(image.data.begin() + (last - 1) * row, image.data.begin() + last * row,
+                                              g.uploaded.begin() + (last - 1) * row))
+                --last;
+            if (last > first) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(image.width),
+                                static_cast<GLsizei>(last - first), GL_RGBA, GL_UNSIGNED_BYTE,
+                                image.data.data() + first * row);
+            }
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, image.format == ImageFormat::Rgba8Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8,
+                         static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, whole ? image.data.data() : nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         const GLint filter = image.sampler == ImageSampler::Linear ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         g.width = image.width;
         g.height = image.height;
+        g.format = image.format;
+        g.sampler = image.sampler;
+        if (whole) {
+            g.uploaded = image.data;
+        } else {
+            g.uploaded.clear();
+        }
     });
 }
 
@@ -444,6 +545,57 @@ void set_blend(AlphaMode mode) {
 
 }  // namespace
 
+namespace {
+
+// Draws the texels of `texture` over the current viewport, `scale` window
+// pixels a texel from `origin` (window pixels from the lower left), as
+// stored: sRGB writes must be off when the driver skips the decoding, and
+// on otherwise (the sampler decodes, the target encodes).
+void copy_texels(const Renderer::State& s, GLuint texture, glm::ivec2 origin, int scale) {
+    glUseProgram(s.copy_program);
+    glUniform1i(s.u_copy_source, 0);
+    glUniform2f(s.u_copy_origin, static_cast<float>(origin.x), static_cast<float>(origin.y));
+    glUniform1f(s.u_copy_scale, static_cast<float>(scale));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // The decoding is skipped on the texture (texelFetch would decode anyway).
+    if (s.skip_decode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    glBindVertexArray(s.present_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    if (s.skip_decode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+}
+
+// The window picture's place: the largest whole factor up to its scale that
+// fits the window (at least 1), centred.
+struct PictureRect {
+    glm::ivec2 origin{0};
+    glm::ivec2 size{0};
+    int scale = 1;
+};
+
+PictureRect picture_rect(const GpuImage& picture, std::uint32_t wanted_scale, glm::uvec2 window) {
+    std::uint32_t k = std::max(wanted_scale, 1u);
+    k = std::min({k, window.x / std::max(picture.width, 1u), window.y / std::max(picture.height, 1u)});
+    k = std::max(k, 1u);
+    PictureRect r;
+    r.scale = static_cast<int>(k);
+    r.size = glm::ivec2(static_cast<int>(picture.width * k), static_cast<int>(picture.height * k));
+    r.origin = (glm::ivec2(window) - r.size) / 2;
+    return r;
+}
+
+struct PictureDraw {
+    const GpuImage* image = nullptr;
+    std::uint32_t scale = 1;
+    bool direct = false;  // straight to the screen at present()
+};
+
+void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, const Color& clear_default,
+                  PictureDraw picture, RenderStats& stats);
+
+}  // namespace
+
 void Renderer::render(World& world, glm::uvec2 window_size) {
     State& s = *state_;
     stats_.cameras_drawn = 0;
@@ -473,6 +625,93 @@ void Renderer::render(World& world, glm::uvec2 window_size) {
     });
 
     const Color clear_default = world.resource<ClearColor>() ? world.resource<ClearColor>()->color : ClearColor{}.color;
+
+    PictureDraw picture;
+    std::optional<WindowPicture> shown;
+    if (auto p = world.resource<WindowPicture>()) {
+        const auto it = s.images.find(p->image);
+        if (it != s.images.end() && it->second.fbo) {
+            picture = PictureDraw{&it->second, p->scale};
+            shown = *p;
+        }
+    }
+
+    // No window camera draws and no screenshot needs the window frame: the
+    // picture can go to the screen directly.
+    const auto requests = world.resource<ScreenshotRequests>();
+    const bool screenshot = requests && !requests->pending.empty();
+    picture.direct = picture.image && s.skip_decode && !screenshot &&
+                     std::none_of(cameras.begin(), cameras.end(),
+                                  [](const CameraItem& c) { return !c.camera->target.image.has_value(); });
+
+    // A frame drawn from what the last one was drawn from keeps its picture,
+    // unless a target's first camera leaves its colour (the picture would
+    // build on itself).
+    FrameKey key{window_size, clear_default, s.image_changes, s.mesh_changes, shown, picture.direct, {}, s.drawables};
+    bool reusable = true;
+    {
+        // The picture's copy fills the window frame.
+        std::vector<const void*> seen;
+        if (picture.image) seen.push_back(&s.window);
+        for (const CameraItem& cam : cameras) {
+            const Camera& c = *cam.camera;
+            key.cameras.push_back(CameraKey{c.order, c.target, c.clear, c.sub_view, c.tonemapping, *cam.projection,
+                                            cam.world_from_view, cam.layers});
+            const void* target = &s.window;
+            if (c.target.image) {
+                const auto it = s.images.find(*c.target.image);
+                if (it == s.images.end() || !it->second.fbo) continue;
+                target = &it->second;
+            }
+            const bool first = std::find(seen.begin(), seen.end(), target) == seen.end();
+            if (!first) continue;
+            seen.push_back(target);
+            const bool clears =
+                c.clear.mode == ClearColorConfig::Mode::Custom || c.clear.mode == ClearColorConfig::Mode::Default;
+            reusable = reusable && clears;
+        }
+    }
+    if (reusable && s.last_frame && *s.last_frame == key) {
+        ++stats_.frames_reused;
+    } else {
+        s.last_frame.reset();
+        s.direct.reset();
+        draw_cameras(s, cameras, clear_default, picture, stats_);
+        if (reusable) s.last_frame = std::move(key);
+    }
+
+    if (auto requests = world.resource_mut<ScreenshotRequests>(); requests && !requests.get().pending.empty()) {
+        ScreenshotRequests& r = requests.bypass_change_detection();
+        r.image = read_window_frame();
+        for (auto& h : r.pending) r.captured.push_back(std::move(h));
+        r.pending.clear();
+    }
+}
+
+namespace {
+
+// Copies the window picture into the window frame, on the clear colour.
+void draw_picture(Renderer::State& s, const PictureDraw& picture, const Color& clear_default) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.window.fbo);
+    const glm::uvec2 window(s.window.width, s.window.height);
+    glViewport(0, 0, static_cast<GLsizei>(window.x), static_cast<GLsizei>(window.y));
+    glClearColor(clear_default.r, clear_default.g, clear_default.b, clear_default.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const PictureRect r = picture_rect(*picture.image, picture.scale, window);
+    glViewport(r.origin.x, r.origin.y, r.size.x, r.size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    if (s.skip_decode) glDisable(GL_FRAMEBUFFER_SRGB);
+    copy_texels(s, picture.image->texture, r.origin, r.scale);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(s.program);
+}
+
+void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, const Color& clear_default,
+                  PictureDraw picture, RenderStats& stats) {
     std::vector<GLuint> cleared;
 
     glUseProgram(s.program);
@@ -485,14 +724,31 @@ void Renderer::render(World& world, glm::uvec2 window_size) {
     glCullFace(GL_BACK);
 
     std::vector<std::pair<float, const Drawable*>> blended;
+    // The picture goes in when the cameras that draw into images are done,
+    // before the window's own.
+    auto put_picture = [&] {
+        if (!picture.image) return;
+        if (picture.direct) {
+            const PictureRect r =
+                picture_rect(*picture.image, picture.scale, glm::uvec2(s.window.width, s.window.height));
+            s.direct = Renderer::State::DirectPicture{picture.image->texture, r.origin, r.size, r.scale,
+                                                      clear_default.to_srgb()};
+            picture.image = nullptr;
+            return;
+        }
+        draw_picture(s, picture, clear_default);
+        cleared.push_back(s.window.fbo);
+        picture.image = nullptr;
+    };
     for (const CameraItem& cam : cameras) {
+        if (!cam.camera->target.image) put_picture();
         const GpuImage* target = &s.window;
         if (cam.camera->target.image) {
             const auto it = s.images.find(*cam.camera->target.image);
             if (it == s.images.end() || !it->second.fbo) continue;
             target = &it->second;
         }
-        ++stats_.cameras_drawn;
+        ++stats.cameras_drawn;
         glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
         glViewport(0, 0, static_cast<GLsizei>(target->width), static_cast<GLsizei>(target->height));
         const bool first = std::find(cleared.begin(), cleared.end(), target->fbo) == cleared.end();
@@ -528,7 +784,7 @@ void Renderer::render(World& world, glm::uvec2 window_size) {
             set_blend(d.mode);
             glBindVertexArray(d.vao);
             glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT, nullptr);
-            ++stats_.draw_calls;
+            ++stats.draw_calls;
         };
 
         blended.clear();
@@ -547,17 +803,13 @@ void Renderer::render(World& world, glm::uvec2 window_size) {
         for (const auto& [depth, d] : blended) draw(*d);
         glDepthMask(GL_TRUE);
     }
+    put_picture();
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-
-    if (auto requests = world.resource_mut<ScreenshotRequests>(); requests && !requests.get().pending.empty()) {
-        ScreenshotRequests& r = requests.bypass_change_detection();
-        r.image = read_window_frame();
-        for (auto& h : r.pending) r.captured.push_back(std::move(h));
-        r.pending.clear();
-    }
 }
+
+}  // namespace
 
 void Renderer::present(glm::uvec2 drawable_size) {
     State& s = *state_;
@@ -565,7 +817,21 @@ void Renderer::present(glm::uvec2 drawable_size) {
     glDisable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glViewport(0, 0, static_cast<GLsizei>(drawable_size.x), static_cast<GLsizei>(drawable_size.y));
+    const bool same_size = drawable_size == glm::uvec2(s.window.width, s.window.height);
+    if (s.direct && same_size) {
+        const auto& d = *s.direct;
+        glClearColor(d.clear[0], d.clear[1], d.clear[2], d.clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(d.origin.x, d.origin.y, d.size.x, d.size.y);
+        copy_texels(s, d.texture, d.origin, d.scale);
+        return;
+    }
+    if (s.skip_decode && same_size) {
+        copy_texels(s, s.window.texture, glm::ivec2(0), 1);
+        return;
+    }
     glUseProgram(s.present_program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s.window.texture);

@@ -7,6 +7,17 @@
 // active camera into its target, and answers pending screenshot requests
 // from the window frame. The window frame is an sRGB-encoded texture of the
 // window's size; present() copies it to the context's default framebuffer.
+//
+// What costs a software rasteriser little: an image whose new version holds
+// the pixels it had is not uploaded again, and of one that changed only the
+// rows from the first to the last changed one are. A frame drawn from the
+// same cameras, drawables, assets, clear colour and window size as the one
+// before keeps the window frame's picture and draws nothing, unless a
+// target's first camera leaves its colour as it was (a picture that builds
+// on the last one is drawn every frame). present() is a plain copy of texels;
+// when the window frame would be the WindowPicture alone (no window camera,
+// no screenshot asked for), present() copies the picture to the screen
+// itself and the window frame is not drawn.
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -21,6 +32,7 @@ namespace kq::engine {
 struct RenderStats {
     std::uint64_t image_uploads = 0;  // since the renderer was made
     std::uint64_t mesh_uploads = 0;
+    std::uint64_t frames_reused = 0;  // frames that kept the last frame's picture
     std::uint32_t cameras_drawn = 0;  // in the last frame
     std::uint32_t draw_calls = 0;     // in the last frame
 };

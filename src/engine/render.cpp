@@ -48,6 +48,12 @@ Image Image::render_target(std::uint32_t width, std::uint32_t height) {
     return image;
 }
 
+Handle<Image> add_window_picture(World& world, std::uint32_t width, std::uint32_t height, std::uint32_t scale) {
+    const Handle<Image> image = assets<Image>(world).add(Image::render_target(width, height));
+    world.insert_resource(WindowPicture{image, scale});
+    return image;
+}
+
 Status Mesh::validate() const {
     const std::size_t n = positions.size();
     if (!normals.empty() && normals.size() != n)

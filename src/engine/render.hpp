@@ -39,6 +39,7 @@
 namespace kq::engine {
 
 class App;
+class World;
 
 // A colour with alpha, held in linear light.
 struct Color {
@@ -165,6 +166,8 @@ struct Perspective {
     // that replaces the near plane (oblique clipping). Unset: the near plane,
     // (0, 0, -1, -near).
     std::optional<glm::vec4> near_clip_plane;
+
+    bool operator==(const Perspective&) const = default;
 };
 
 enum class ScalingMode : std::uint8_t {
@@ -179,6 +182,8 @@ struct Orthographic {
     float scale = 1.0f;
     float width = 0.0f;
     float height = 0.0f;
+
+    bool operator==(const Orthographic&) const = default;
 };
 
 struct Projection {
@@ -186,6 +191,8 @@ struct Projection {
 
     static Projection perspective(Perspective p = {}) { return Projection{p}; }
     static Projection orthographic(Orthographic o = {}) { return Projection{o}; }
+
+    bool operator==(const Projection&) const = default;
 };
 
 // The part (offset, size) of a larger frame (full_size) that the camera
@@ -194,6 +201,8 @@ struct SubCameraView {
     glm::vec2 full_size{0.0f};
     glm::vec2 offset{0.0f};
     glm::vec2 size{0.0f};
+
+    bool operator==(const SubCameraView&) const = default;
 };
 
 struct RenderTarget {
@@ -201,6 +210,8 @@ struct RenderTarget {
 
     static RenderTarget window() { return RenderTarget{}; }
     static RenderTarget to_image(Handle<Image> image) { return RenderTarget{image}; }
+
+    bool operator==(const RenderTarget&) const = default;
 };
 
 struct ClearColorConfig {
@@ -210,7 +221,30 @@ struct ClearColorConfig {
     static ClearColorConfig by_default() { return {}; }
     static ClearColorConfig custom(Color c) { return ClearColorConfig{Mode::Custom, c}; }
     static ClearColorConfig none() { return ClearColorConfig{Mode::None, {}}; }
+
+    bool operator==(const ClearColorConfig&) const = default;
 };
+
+// A low-resolution picture shown in the window: cameras draw the picture into
+// a render-target image (RenderTarget::to_image) and the renderer copies it
+// into the window `scale` times as large with nearest filtering, centred on
+// the ClearColor, before the window's own cameras draw (which then do not
+// clear it with ClearColorConfig::Default, so they can draw over it). The
+// copy is a plain fetch of texels, with no shading or blending: the cheap way
+// to show a 320 x 240 frame in a 960 x 720 window on a software rasteriser.
+// Where the window is too small for `scale`, the largest whole factor that
+// fits is taken (at least 1).
+struct WindowPicture {
+    Handle<Image> image;
+    std::uint32_t scale = 3;
+
+    bool operator==(const WindowPicture&) const = default;
+};
+
+// Adds a render-target image of width x height and inserts the WindowPicture
+// that shows it at `scale`; returns the image for the cameras' targets.
+Handle<Image> add_window_picture(World& world, std::uint32_t width = 320, std::uint32_t height = 240,
+                                 std::uint32_t scale = 3);
 
 // The colour of ClearColorConfig::Default.
 struct ClearColor {

@@ -1,7 +1,9 @@
 #include "engine/render.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -216,6 +218,193 @@ TEST_F(RenderTest, CameraDrawsIntoAnImageThatASpriteShowsInTheSameFrame) {
                       {"left half", 80, 120, {255, 0, 0}},
                       {"right half", 240, 120, {0, 0, 255}},
                       {"outside the sprite", 160, 20, {0, 0, 0}},
+                  },
+                  0);
+}
+
+// The window's own renderer, for its counters.
+const RenderStats& window_stats(World& world) {
+    auto* video = world.resource_mut<VideoOutput>().bypass_change_detection().backend.get();
+    return *video->render_stats();
+}
+
+// The default framebuffer's pixels as 8-bit RGBA, rows from the top.
+ScreenshotImage read_screen(glm::uvec2 size) {
+    ScreenshotImage out;
+    out.width = size.x;
+    out.height = size.y;
+    std::vector<std::uint8_t> raw(std::size_t{size.x} * size.y * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), GL_RGBA, GL_UNSIGNED_BYTE,
+                 raw.data());
+    out.rgba.resize(raw.size());
+    const std::size_t row = std::size_t{size.x} * 4;
+    for (std::uint32_t y = 0; y < size.y; ++y) {
+        std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>((size.y - 1 - y) * row), row,
+                    out.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    return out;
+}
+
+// The rows in which two pictures of one size differ.
+std::size_t differing_rows(const ScreenshotImage& a, const ScreenshotImage& b) {
+    std::size_t n = 0;
+    const std::size_t row = std::size_t{a.width} * 4;
+    for (std::uint32_t y = 0; y < a.height; ++y) {
+        n += !std::equal(a.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         a.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         b.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    return n;
+}
+
+TEST_F(RenderTest, PresentingCopiesTheWindowFrameByteForByte) {
+    test::spawn_reference_scene(world());
+    run_frame(app);  // the window's context is current from here on
+    // A renderer of its own on that context, read back before any swap.
+    auto renderer = Renderer::create();
+    ASSERT_TRUE(renderer) << renderer.error().message;
+    const glm::uvec2 size(test::kSceneWidth, test::kSceneHeight);
+    (*renderer)->render(world(), size);
+    (*renderer)->present(size);
+    const ScreenshotImage frame = (*renderer)->read_window_frame();
+    const ScreenshotImage shown = read_screen(size);
+    ASSERT_EQ(frame.rgba.size(), shown.rgba.size());
+    // The reference scene has no two equal halves, so a flipped or shifted
+    // copy differs, and its mid-tones show a decoding or encoding that was
+    // not skipped.
+    EXPECT_EQ(differing_rows(frame, shown), 0u);
+}
+
+// A window picture of 32 x 16 at three times its size on a dark green: red on the
+// left half, on the right an orange whose bytes an sRGB decoding would
+// change (to 147, 33, 1). It covers window pixels 112..207 and 96..143.
+void spawn_picture(World& world) {
+    world.insert_resource(ClearColor{Color::srgb_u8(40, 90, 60)});
+    const Handle<Image> picture = add_window_picture(world, 32, 16, 3);
+    world.spawn(Camera{.target = RenderTarget::to_image(picture),
+                       .clear = ClearColorConfig::custom(Color::srgb_u8(200, 100, 16))},
+                Projection::orthographic(), Transform{}, RenderLayers::layer(2));
+    world.spawn(Sprite{test::white_pixel(world), Color::linear(1, 0, 0), glm::vec2(16, 16)},
+                Transform::from_xyz(-8, 0, 0), RenderLayers::layer(2));
+}
+
+const std::vector<Probe> kPictureProbes = {
+    {"first texel", 112, 96, {255, 0, 0}},
+    {"last red column", 159, 143, {255, 0, 0}},
+    {"first orange column", 160, 96, {200, 100, 16}},
+    {"last texel", 207, 143, {200, 100, 16}},
+    {"left of the picture", 111, 120, {40, 90, 60}},
+    {"right of the picture", 208, 120, {40, 90, 60}},
+    {"above", 160, 95, {40, 90, 60}},
+    {"below", 160, 144, {40, 90, 60}},
+};
+
+TEST_F(RenderTest, APictureAloneGoesToTheScreenStraightFromItsImage) {
+    spawn_picture(world());
+    run_frame(app);
+    auto renderer = Renderer::create();
+    ASSERT_TRUE(renderer) << renderer.error().message;
+    const glm::uvec2 size(test::kSceneWidth, test::kSceneHeight);
+    // No screenshot is asked for: the window frame is not drawn.
+    (*renderer)->render(world(), size);
+    (*renderer)->present(size);
+    const ScreenshotImage direct = read_screen(size);
+    expect_pixels(direct, kPictureProbes, 1);
+    EXPECT_NE(pixel_at((*renderer)->read_window_frame(), 112, 96).r, 255);  // not drawn there
+    // Asked for a screenshot, it draws the window frame, the same picture.
+    const ScreenshotImage shot = test::capture_frame(app);
+    EXPECT_EQ(differing_rows(shot, direct), 0u);
+}
+
+TEST_F(RenderTest, WindowPictureIsCopiedScaledWithNearestTexels) {
+    spawn_picture(world());
+    // A window camera that draws over the picture without clearing it.
+    world().spawn(Camera{.order = 1}, Projection::orthographic(), Transform{});
+    world().spawn(Sprite{test::white_pixel(world()), Color::white(), glm::vec2(4, 4)},
+                  Transform::from_xyz(-100, 100, 0));
+    // Texel 15 ends at x 159.
+    std::vector<Probe> probes = kPictureProbes;
+    probes.push_back({"window camera's sprite", 60, 20, {255, 255, 255}});
+    expect_pixels(test::capture_frame(app), probes, 1);
+    // Too wide for three times its size in a 320 x 240 window: twice, centred.
+    world().resource_mut<WindowPicture>()->image = assets<Image>(world()).add(Image::render_target(120, 40));
+    world().spawn(Camera{.target = RenderTarget::to_image(world().resource<WindowPicture>()->image),
+                         .clear = ClearColorConfig::custom(Color::linear(1, 0, 1))},
+                  Projection::orthographic(), Transform{}, RenderLayers::layer(3));
+    expect_pixels(test::capture_frame(app),
+                  {
+                      {"first texel", 40, 80, {255, 0, 255}},
+                      {"last texel", 279, 159, {255, 0, 255}},
+                      {"left of the picture", 39, 80, {40, 90, 60}},
+                      {"below", 279, 160, {40, 90, 60}},
+                  },
+                  0);
+}
+
+TEST_F(RenderTest, AnUnchangedFrameKeepsItsPictureUnlessItBuildsOnTheLastOne) {
+    const test::ReferenceScene scene = test::spawn_reference_scene(world());
+    const ScreenshotImage first = test::capture_frame(app);
+    const std::uint64_t reused = window_stats(world()).frames_reused;
+    const ScreenshotImage second = test::capture_frame(app);
+    EXPECT_EQ(window_stats(world()).frames_reused, reused + 1);
+    EXPECT_EQ(window_stats(world()).draw_calls, 0u);
+    EXPECT_EQ(second.rgba, first.rgba);
+
+    // A moved sprite is drawn again.
+    world().get_mut<Transform>(scene.red_sprite)->translation.y -= 40;
+    const ScreenshotImage moved = test::capture_frame(app);
+    EXPECT_EQ(window_stats(world()).frames_reused, reused + 1);
+    EXPECT_GT(window_stats(world()).draw_calls, 0u);
+    expect_pixels(moved, {{"where the red sprite was", 30, 190, {0, 0, 0}}, {"where it is", 30, 230, {188, 0, 0}}});
+
+    // A window camera that does not clear: each frame blends over the last.
+    App accumulating;
+    test::add_render_plugins(accumulating);
+    World& w = accumulating.world();
+    w.spawn(Camera{.clear = ClearColorConfig::none()}, Projection::orthographic(), Transform{});
+    w.spawn(Sprite{test::white_pixel(w), Color::linear(1, 1, 1, 0.25f), glm::vec2(400, 400)}, Transform{});
+    const int once = test::pixel_at(test::capture_frame(accumulating), 160, 120).r;
+    const int twice = test::pixel_at(test::capture_frame(accumulating), 160, 120).r;
+    EXPECT_GT(twice, once);
+    EXPECT_EQ(window_stats(w).frames_reused, 0u);
+}
+
+TEST_F(RenderTest, ANewImageVersionUploadsOnlyWhatChanged) {
+    // Four rows of one colour each, shown 40 times as large.
+    std::vector<std::uint8_t> rows;
+    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const auto& c : colours) {
+        for (int x = 0; x < 4; ++x) rows.insert(rows.end(), {c[0], c[1], c[2], 255});
+    }
+    const Handle<Image> image = assets<Image>(world()).add(*Image::from_rgba8(4, 4, rows));
+    world().spawn(Camera{.clear = ClearColorConfig::custom(Color::black())}, Projection::orthographic(), Transform{});
+    world().spawn(Sprite{image, Color::white(), glm::vec2(160, 160)}, Transform{});
+    test::capture_frame(app);
+    const std::uint64_t uploads = window_stats(world()).image_uploads;
+
+    // The same pixels under a new version: nothing to upload, nothing to draw.
+    assets<Image>(world()).get_mut(image);
+    run_frame(app);
+    EXPECT_EQ(window_stats(world()).image_uploads, uploads);
+
+    // Row 2 turns yellow: the picture shows it, the other rows stay.
+    std::vector<std::uint8_t>& data = assets<Image>(world()).get_mut(image)->data;
+    for (int x = 0; x < 4; ++x) {
+        data[static_cast<std::size_t>(2 * 16 + 4 * x)] = 255;
+        data[static_cast<std::size_t>(2 * 16 + 4 * x + 1)] = 255;
+        data[static_cast<std::size_t>(2 * 16 + 4 * x + 2)] = 0;
+    }
+    const ScreenshotImage shot = test::capture_frame(app);
+    EXPECT_EQ(window_stats(world()).image_uploads, uploads + 1);
+    // The sprite spans pixels 80..239 and 40..199: rows of 40 pixels.
+    expect_pixels(shot,
+                  {
+                      {"row 0", 100, 60, {255, 0, 0}},
+                      {"row 1", 200, 100, {0, 255, 0}},
+                      {"row 2", 100, 140, {255, 255, 0}},
+                      {"row 3", 200, 180, {255, 255, 255}},
                   },
                   0);
 }
