@@ -17,6 +17,7 @@
 #include "formats/psx/zendrak.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/map_table.hpp"
+#include "formats/script/mouse.hpp"
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/image_view.hpp"
@@ -62,6 +63,10 @@ struct CommonFiles {
 };
 
 Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
+    // The scripted mouse is checked with the other start-up input; a bad step
+    // ends the start-up. (The mouse system that replays the steps is not
+    // built yet.)
+    if (options.mouse) KQ_CHECK(mouse::parse_steps(*options.mouse));
     // The recording files first: a failure ends the start-up before the window opens.
     CommonFiles files;
     if (options.record) {

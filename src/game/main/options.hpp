@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/number.hpp"
 #include "formats/state/save.hpp"
 
 namespace kq::main {
@@ -156,12 +157,10 @@ bool asks_unattended(std::span<const std::string> args);
 // to its end, so that a modal box would hang it (--show only shows the window).
 bool unattended(const LaunchOptions& options);
 
-// Number syntax of the command line, exposed for the tests. Decimal accepts
-// a leading '+', and '-' only for signed types; `parse_number` also takes a
+// Number syntax of the command line (base/number.hpp). Decimal accepts a
+// leading '+', and '-' only for signed types; `parse_number` also takes a
 // `0x` prefix for hexadecimal. Values that do not fit are errors.
-template <typename T>
-Result<T> parse_decimal(std::string_view text);
-template <typename T>
-Result<T> parse_number(std::string_view text);
+using number::parse_decimal;
+using number::parse_number;
 
 }  // namespace kq::main

@@ -57,6 +57,19 @@ TEST_F(RunEnding, ADiscImageThatIsNoFileIsRefused) {
     }
 }
 
+// A scripted mouse whose steps do not parse ends the start-up with the step
+// it could not read; one that parses lets the run go on.
+TEST_F(RunEnding, ABadMouseScriptEndsTheStartUp) {
+    const std::string viewer = "--config " + quoted(config) + " --tim /ETCNA/TITLE256.TIM --smoke 3 --mouse ";
+    const Ran bad =
+        run_program(KQ_GAME_TESTDISC_EXE, viewer + "12:at/100/80,not:a:mouse:script", dir.path(), "offscreen");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out, kTitleCaption + "kq-game: --mouse: bad step not:a:mouse:script\n");
+    const Ran good = run_program(KQ_GAME_TESTDISC_EXE, viewer + "12:at/100/80,13:left", dir.path(), "offscreen");
+    EXPECT_EQ(good.code, 0);
+    EXPECT_EQ(good.out, kTitleCaption);
+}
+
 // A run that asks for its window ends at start-up when there is no display
 // to show it on (no DISPLAY, the X11 driver), with SDL's reason. (Without
 // the check the program went on with no window and no events read, and
