@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/bytes.hpp"
+
 namespace kq::item_box {
 
 namespace {
@@ -392,6 +394,249 @@ std::uint8_t ItemBox::draw(const Inventory& bag, const ItemBoxTables& tables, co
         description_slot = cursor;
     }
     return cursor;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and the mouse
+
+namespace {
+
+constexpr std::uint32_t kMenuFill = 0x40382D;
+constexpr std::uint32_t kMoveMark = 0x5D4AF1;
+constexpr std::uint64_t kTintAmount = 0;
+constexpr std::uint64_t kTintEnabled = 9;
+constexpr std::uint64_t kTintDisabled = 10;
+
+std::uint64_t name_tint(const ItemBoxTables& tables, std::uint8_t type) {
+    const ItemRecord* record = item_record(tables, type);
+    if (!record) return 5;
+    return record->use_class == 255 ? 8 : 5 + std::uint64_t{record->use_class};
+}
+
+// A cursor bar: grey blended over what lies below, dark along its right and
+// bottom edges and light along its left and top edges.
+void draw_bar(dialogue::Canvas& canvas, PixelRect r) {
+    dialogue::fill_rect(canvas, r, 0x808080, true);
+    const std::int32_t right = r.x + r.width - 1;
+    const std::int32_t bottom = r.y + r.height - 1;
+    dialogue::draw_line(canvas, {right, r.y}, {right, bottom}, 0x121212);
+    dialogue::draw_line(canvas, {r.x, bottom}, {right, bottom}, 0x121212);
+    dialogue::draw_line(canvas, {r.x, r.y}, {r.x, bottom}, 0xB0B0B0);
+    dialogue::draw_line(canvas, {r.x, r.y}, {right, r.y}, 0xB0B0B0);
+}
+
+// Lines along a rectangle's border: `upper` along its top and left, `lower`
+// along its bottom and right.
+void draw_edges(dialogue::Canvas& canvas, PixelRect r, std::uint32_t upper, std::uint32_t lower) {
+    if (r.width < 1 || r.height < 1) return;
+    const std::int32_t right = r.x + r.width - 1;
+    const std::int32_t bottom = r.y + r.height - 1;
+    dialogue::draw_line(canvas, {r.x, r.y}, {right, r.y}, upper);
+    dialogue::draw_line(canvas, {r.x, r.y}, {r.x, bottom}, upper);
+    dialogue::draw_line(canvas, {r.x, bottom}, {right, bottom}, lower);
+    dialogue::draw_line(canvas, {right, r.y}, {right, bottom}, lower);
+}
+
+void blit_words(dialogue::Canvas& canvas, const font::Font& font, const font::TextLayer& layer, std::uint64_t tint,
+                PixelRect dest, dialogue::LayerPoint source) {
+    dialogue::blit_text_layer_tinted(canvas, font, layer, tint, dest, source, false);
+}
+
+bool in_band(std::int32_t v, std::int64_t from, std::int64_t to) { return v >= from && v < to; }
+
+// The band of 18 pixels (16 of them live) under y for `count` entries from
+// y0 + 6, or none.
+std::optional<std::uint8_t> menu_band(std::int32_t y, std::int32_t y0, std::uint8_t count) {
+    for (std::uint8_t j = 0; j < count; ++j) {
+        const std::int64_t top = std::int64_t{y0} + 6 + 18 * j;
+        if (in_band(y, top, top + 16)) return j;
+    }
+    return std::nullopt;
+}
+
+BoxPick take(ItemBox& box, std::uint8_t& cursor, std::uint8_t value) {
+    if (cursor != value) {
+        cursor = value;
+        box.cues.push_back(kCueMoved);
+    }
+    return {true, value};
+}
+
+}  // namespace
+
+Result<Bytes> render(const ItemBox& box, const Inventory& bag, const ItemBoxTables& tables, const font::Font& font,
+                     const vram::Vram& vram) {
+    dialogue::Canvas canvas(dialogue::kScreenWidth, dialogue::kScreenHeight);
+    const std::uint8_t cursor = box.cursor < game_state::kBagSlots ? box.cursor : 0;
+    const std::uint8_t type = bag.types[cursor];
+    const std::int32_t top_row = std::max<std::int32_t>(box.top_row, 0);
+    for (std::size_t i = 0; i < box.windows.size(); ++i) {
+        const ItemWindow& w = box.windows[i];
+        const DrawnRect& drawn = box.drawn_rects[i];
+        if (drawn.animating) {
+            const PixelRect& r = drawn.rect;
+            dialogue::draw_outline(canvas, r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
+            continue;
+        }
+        if (!settled(w)) continue;
+        const bool list_or_description = i == kListWindow || i == kDescriptionWindow;
+        dialogue::draw_window(canvas, w.target, std::nullopt, list_or_description ? 0 : kMenuFill, list_or_description);
+        const std::int32_t x = w.target.x;
+        const std::int32_t y = w.target.y;
+        switch (i) {
+            case kListWindow: {
+                if (bag.size >= 11) draw_scroll_bar(canvas, w.target, 9, bag.size == 20 ? 10 : 15, box.top_row);
+                const std::int32_t shown = bag.size == 10 ? 10 : 18;
+                const std::int32_t first = 2 * top_row;
+                for (std::int32_t k = 0; k < shown; ++k) {
+                    const std::int32_t slot = first + k;
+                    if (slot >= static_cast<std::int32_t>(game_state::kBagSlots) || slot >= bag.size) break;
+                    const std::uint8_t t = bag.types[static_cast<std::size_t>(slot)];
+                    if (t == kEmptySlot) continue;
+                    const bool right = k % 2 != 0;
+                    const std::int32_t dy = 18 * (k / 2);
+                    const ItemRecord* record = item_record(tables, t);
+                    KQ_CHECK(draw_icon(canvas, vram, t, record ? record->palette_row : 0,
+                                       {x + (right ? 154 : 10), y + 8 + dy}));
+                    const std::uint8_t order = bag.names[static_cast<std::size_t>(slot)];
+                    blit_words(canvas, font, box.text, name_tint(tables, t),
+                               {x + (right ? 173 : 29), y + 10 + dy, 96, 12},
+                               {order % 2 != 0 ? 96u : 0u, 12u * (order / 2u)});
+                    KQ_CHECK(draw_amount(canvas, vram, {x + (right ? 275 : 131), y + 12 + dy},
+                                         bag.amounts[static_cast<std::size_t>(slot)],
+                                         font::tint_colour(font, kTintAmount)));
+                }
+                const auto slot_corner = [&](std::int32_t slot) {
+                    return dialogue::Point{x + (slot % 2 != 0 ? 151 : 7), y + 7 + 18 * (slot / 2 - box.top_row)};
+                };
+                const std::int32_t marked_row = box.move_slot / 2;
+                if (box.move_pending && marked_row >= box.top_row && marked_row < box.top_row + 9) {
+                    const dialogue::Point p = slot_corner(box.move_slot);
+                    dialogue::draw_outline(canvas, p.x, p.y, p.x + 138, p.y + 18, kMoveMark);
+                }
+                const dialogue::Point p = slot_corner(cursor);
+                draw_bar(canvas, {p.x + 1, p.y + 1, 137, 17});
+                break;
+            }
+            case kDescriptionWindow:
+                if (type != kEmptySlot)
+                    blit_words(canvas, font, box.text, kTintEnabled, {x + 26, y + 8, 252, 24}, {0, 180});
+                break;
+            case kActionWindow:
+                for (std::int32_t j = 0; j < 4; ++j) {
+                    bool enabled = true;
+                    if (j == 0) enabled = usable(tables, type, box.in_battle);
+                    if (j == 3) enabled = discardable(tables, type, box.in_battle);
+                    blit_words(canvas, font, box.text, enabled ? kTintEnabled : kTintDisabled,
+                               {x + 12, y + 8 + 18 * j, 36, 12}, {192, 12u * static_cast<std::uint32_t>(j)});
+                }
+                draw_bar(canvas, {x + 10, y + 7 + 18 * box.action_cursor, 39, 15});
+                break;
+            default:
+                if (box.action_cursor == 2) {
+                    for (std::int32_t j = 0; j < 3; ++j) {
+                        blit_words(canvas, font, box.text, kTintEnabled, {x + 12, y + 8 + 18 * j, 48, 12},
+                                   {192, 48u + 12u * static_cast<std::uint32_t>(j)});
+                    }
+                    draw_bar(canvas, {x + 10, y + 7 + 18 * box.sort_cursor, 53, 15});
+                } else {
+                    blit_words(canvas, font, box.text, kTintEnabled, {108, 90, 108, 12}, {0, 192});
+                    for (std::int32_t j = 0; j < 2; ++j) {
+                        blit_words(canvas, font, box.text, kTintEnabled, {x + 23 + 52 * j, y + 32, 36, 12},
+                                   {192, 84u + 12u * static_cast<std::uint32_t>(j)});
+                    }
+                    draw_bar(canvas, {x + 19 + 53 * box.confirm_cursor, y + 31, 41, 15});
+                }
+                break;
+        }
+    }
+    return dialogue::canvas_to_rgba8(canvas);
+}
+
+BoxPick pick_at_cursor(ItemBox& box, const Inventory& bag, dialogue::Point point) {
+    const ItemWindow& popup = box.windows[kPopupWindow];
+    const ItemWindow& action = box.windows[kActionWindow];
+    if (!is_closed(popup)) {
+        if (!settled(popup)) return {};
+        const std::int32_t x = popup.target.x;
+        const std::int32_t y = popup.target.y;
+        if (box.action_cursor == 2) {
+            if (!in_band(point.x, std::int64_t{x} + 9, std::int64_t{x} + 63)) return {};
+            const auto band = menu_band(point.y, y, 3);
+            return band ? take(box, box.sort_cursor, *band) : BoxPick{};
+        }
+        if (!in_band(point.y, std::int64_t{y} + 30, std::int64_t{y} + 46)) return {};
+        if (in_band(point.x, std::int64_t{x} + 18, std::int64_t{x} + 60)) return take(box, box.confirm_cursor, 0);
+        if (in_band(point.x, std::int64_t{x} + 71, std::int64_t{x} + 113)) return take(box, box.confirm_cursor, 1);
+        return {};
+    }
+    if (!is_closed(action)) {
+        if (!settled(action)) return {};
+        if (!in_band(point.x, std::int64_t{action.target.x} + 9, std::int64_t{action.target.x} + 49)) return {};
+        const auto band = menu_band(point.y, action.target.y, 4);
+        return band ? take(box, box.action_cursor, *band) : BoxPick{};
+    }
+    const ItemWindow& list = box.windows[kListWindow];
+    if (!settled(list) || !settled(box.windows[kDescriptionWindow])) return {};
+    const std::int64_t rows = bag.size == 10 ? 5 : 9;
+    const std::int64_t top = std::int64_t{list.target.y} + 8;
+    if (point.y < top || point.y >= top + 18 * rows) return {};
+    const std::int64_t row = (point.y - top) / 18;
+    std::int64_t column = -1;
+    for (const std::int64_t c : {0, 1}) {
+        const std::int64_t left = std::int64_t{list.target.x} + (c == 0 ? 10 : 154);
+        if (in_band(point.x, left, left + 140)) column = c;
+    }
+    if (column < 0) return {};
+    const std::int64_t slot = 2 * (row + std::max<std::int64_t>(box.top_row, 0)) + column;
+    if (slot >= static_cast<std::int64_t>(bag.usable_slots())) return {};
+    return take(box, box.cursor, static_cast<std::uint8_t>(slot));
+}
+
+void draw_scroll_bar(dialogue::Canvas& canvas, PixelRect rect, std::int32_t visible, std::int32_t total,
+                     std::int32_t top) {
+    const std::int64_t right = std::int64_t{rect.x} + rect.width;
+    const std::int64_t h = rect.height;
+    const PixelRect track{static_cast<std::int32_t>(right - 12), rect.y + 14, 6, static_cast<std::int32_t>(h - 24)};
+    dialogue::fill_rect(canvas, track, 0x5C4B35, false);
+    draw_edges(canvas, track, 0x020202, 0x6987A0);
+    if (total <= 0) return;
+    const std::int64_t room = h - 25;
+    const std::int64_t length = std::min(std::int64_t{visible} * room / total, room);
+    const std::int64_t divisor = std::max<std::int64_t>(std::int64_t{total} - visible, 1);
+    const std::int64_t thumb_top = rect.y + std::int64_t{top} * (h - length - 25) / divisor;
+    const PixelRect thumb{static_cast<std::int32_t>(right - 11), static_cast<std::int32_t>(thumb_top + 15), 4,
+                          static_cast<std::int32_t>(length - 1)};
+    dialogue::fill_rect(canvas, thumb, 0x80705B, false);
+    draw_edges(canvas, thumb, 0x6987A0, 0x020202);
+}
+
+Status draw_amount(dialogue::Canvas& canvas, const vram::Vram& vram, dialogue::Point at, std::uint8_t amount,
+                   std::uint32_t colour) {
+    const std::uint8_t digits[2] = {static_cast<std::uint8_t>(amount % 10),
+                                    static_cast<std::uint8_t>(amount / 10 % 10)};
+    const std::size_t count = amount < 10 ? 1 : 2;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto u = static_cast<std::uint16_t>((137u + 6u * digits[k]) & 0xffu);
+        KQ_CHECK(dialogue::blit_vram_sprite(canvas, vram, 30, 30992,
+                                            {at.x + 6 - 6 * static_cast<std::int32_t>(k), at.y, 6, 10},
+                                            static_cast<std::uint16_t>(u | 156u << 8), colour));
+    }
+    return {};
+}
+
+Result<std::array<std::int16_t, 9>> read_i16x9(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 18) return invalid_data("a record of nine i16 needs 18 bytes, got {}", bytes.size());
+    std::array<std::int16_t, 9> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = bytes::le16s(bytes.data() + 2 * i);
+    return out;
+}
+
+Result<std::array<std::int32_t, 5>> read_i32x5(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 20) return invalid_data("a record of five i32 needs 20 bytes, got {}", bytes.size());
+    std::array<std::int32_t, 5> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = bytes::le32s(bytes.data() + 4 * i);
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -194,6 +195,44 @@ struct ItemBox {
 // (192, 12 j). Every window starts closed, the phase is opening.
 ItemBox render_names(Inventory& bag, const ItemBoxTables& tables, const font::Font& font,
                      std::span<const Bytes> action_words, ItemBoxOrigin origin);
+
+// ---------------------------------------------------------------------------
+// Drawing and the mouse
+
+// The box's frame, window by window (list, description, action menu,
+// pop-up): an animating window as the outline of this frame's rectangle, a
+// settled one as a message window with its content, as 320 x 240 RGBA8
+// bytes. A failed texel read of an icon or a digit is the failure.
+Result<Bytes> render(const ItemBox& box, const Inventory& bag, const ItemBoxTables& tables, const font::Font& font,
+                     const vram::Vram& vram);
+
+struct BoxPick {
+    bool hit = false;
+    std::uint8_t value = 0;  // the slot, the action, the sort order or the answer
+
+    bool operator==(const BoxPick&) const = default;
+};
+
+// The mouse over the topmost control that is open: the pop-up, else the
+// action menu, else the list; only a settled control answers. A hit on
+// another entry moves that control's cursor there (cue 2).
+BoxPick pick_at_cursor(ItemBox& box, const Inventory& bag, dialogue::Point point);
+
+// The scroll bar at the right edge of the list rectangle: the track, and a
+// thumb `visible` / `total` of its length at row `top`. With a total of 0
+// only the track is drawn; a thumb never leaves the track.
+void draw_scroll_bar(dialogue::Canvas& canvas, PixelRect rect, std::int32_t visible, std::int32_t total,
+                     std::int32_t top);
+
+// An amount of at most two digits, the units at x + 6 and the tens at x,
+// in the colour word `colour` (0x808080 leaves the digits as they are).
+Status draw_amount(dialogue::Canvas& canvas, const vram::Vram& vram, dialogue::Point at, std::uint8_t amount,
+                   std::uint32_t colour);
+
+// Little-endian records of nine i16 (18 bytes) and five i32 (20 bytes); a
+// shorter slice is an error naming the record.
+Result<std::array<std::int16_t, 9>> read_i16x9(std::span<const std::uint8_t> bytes);
+Result<std::array<std::int32_t, 5>> read_i32x5(std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------------------
 // Icons

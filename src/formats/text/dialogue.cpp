@@ -478,15 +478,15 @@ namespace {
 
 Canvas screen() { return Canvas(kScreenWidth, kScreenHeight); }
 
-void draw_outline(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    constexpr std::uint32_t grey = 0x808080;
-    draw_line(canvas, {x0, y0}, {x1, y0}, grey);
-    draw_line(canvas, {x1, y0}, {x1, y1}, grey);
-    draw_line(canvas, {x1, y1}, {x0, y1}, grey);
-    draw_line(canvas, {x0, y1}, {x0, y0}, grey);
-}
-
 }  // namespace
+
+void draw_outline(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  std::uint32_t colour) {
+    draw_line(canvas, {x0, y0}, {x1, y0}, colour);
+    draw_line(canvas, {x1, y0}, {x1, y1}, colour);
+    draw_line(canvas, {x1, y1}, {x0, y1}, colour);
+    draw_line(canvas, {x0, y1}, {x0, y0}, colour);
+}
 
 Bytes render_message_box(const font::Font& font, const std::optional<WindowCorners>& corners,
                          const MessageBoxLayout& layout) {

@@ -100,6 +100,9 @@ using WindowCorners = std::array<std::uint16_t, 64>;
 void fill_rect(Canvas& canvas, PixelRect rect, std::uint32_t colour, bool blend);
 // An opaque line with both end points.
 void draw_line(Canvas& canvas, Point from, Point to, std::uint32_t colour);
+// The four lines of a rectangle through both corners (grey unless given).
+void draw_outline(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  std::uint32_t colour = 0x808080);
 // The bevelled window frame with its interior fill and corner pieces.
 void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners, std::uint32_t fill_colour,
                  bool blend);

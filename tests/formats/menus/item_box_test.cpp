@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/font_builder.hpp"
+#include "support/golden_image.hpp"
 #include "support/menu_builder.hpp"
 #include "support/vram_builder.hpp"
 
@@ -617,6 +618,376 @@ TEST(ItemBoxText, TheQuestionGivesTheDescriptionBackWhenItCloses) {
     font::TextLayer description;
     font::draw_string(font(), description, tables().descriptions[1], 0, 192, 1);
     EXPECT_EQ(line(d.box.text, 196), line(description, 196));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+using Bytes = std::vector<std::uint8_t>;
+
+Rgba pixel(const Bytes& image, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)) * 4;
+    return {image[i], image[i + 1], image[i + 2], image[i + 3]};
+}
+
+Rgba pixel(const dialogue::Canvas& canvas, int x, int y) {
+    const dialogue::Canvas one = canvas;
+    const Bytes rgba = dialogue::canvas_to_rgba8(one);
+    const std::size_t i = (static_cast<std::size_t>(y) * canvas.width + static_cast<std::size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+Rgba word(std::uint32_t colour) {
+    return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+            static_cast<std::uint8_t>(colour >> 16), 255};
+}
+
+// The icon sheet of `sheet()` plus the amount digits on page 30: digit d
+// (u 137 + 6 d, v 156, 6 x 10) in palette index d + 1 of CLUT 30992, whose
+// colour k is blue 3 k.
+vram::Vram box_vram() {
+    vram::Vram v = sheet();
+    for (std::uint32_t d = 0; d < 10; ++d) {
+        for (std::uint32_t row = 156; row < 166; ++row) {
+            test::put_texels4(v, 30, 137 + 6 * d, row, std::vector<std::uint8_t>(6, static_cast<std::uint8_t>(d + 1)));
+        }
+    }
+    std::vector<std::uint16_t> colours = {0};
+    for (std::uint16_t k = 1; k <= 10; ++k) colours.push_back(static_cast<std::uint16_t>((3 * k) << 10));
+    test::put_clut(v, 30992, colours);
+    return v;
+}
+
+Rgba digit_colour(int d) {
+    const std::uint8_t b = dialogue::expand5_replicate(static_cast<std::uint32_t>(3 * (d + 1)));
+    return {0, 0, b, 255};
+}
+
+TEST(ItemIcon, ShortCellsAtTheSheetsEdges) {
+    const vram::Vram vram = sheet();
+    const struct {
+        std::uint8_t type;
+        int width, height;
+    } cases[] = {{14, 16, 16},  {15, 15, 16},  {31, 15, 16},  {47, 15, 16}, {239, 15, 16},
+                 {240, 16, 15}, {254, 16, 15}, {255, 15, 15}, {16, 16, 16}};
+    for (const auto& c : cases) {
+        dialogue::Canvas canvas(20, 20);
+        ASSERT_TRUE(draw_icon(canvas, vram, c.type, 0, {1, 1}));
+        int width = 0, height = 0;
+        for (std::uint32_t x = 0; x < 20; ++x) width += canvas.at(x, 5).t == 0.0f;
+        for (std::uint32_t y = 0; y < 20; ++y) height += canvas.at(5, y).t == 0.0f;
+        EXPECT_EQ(width, c.width) << int(c.type);
+        EXPECT_EQ(height, c.height) << int(c.type);
+        EXPECT_EQ(canvas.at(0, 1).t, 1.0f);  // drawn from (1, 1)
+    }
+}
+
+TEST(ItemAmount, UnitsAtXPlusSixAndTheTensBeforeThem) {
+    const vram::Vram vram = box_vram();
+    const Rgba clear{0, 0, 0, 0};
+    const struct {
+        std::uint8_t amount;
+        Rgba tens, units;
+    } cases[] = {
+        {7, clear, digit_colour(7)},
+        {0, clear, digit_colour(0)},
+        {42, digit_colour(4), digit_colour(2)},
+        {99, digit_colour(9), digit_colour(9)},
+        {10, digit_colour(1), digit_colour(0)},
+        {120, digit_colour(2), digit_colour(0)},  // past 99: the last two digits
+    };
+    for (const auto& c : cases) {
+        dialogue::Canvas canvas(30, 12);
+        ASSERT_TRUE(draw_amount(canvas, vram, {10, 1}, c.amount, 0x808080));
+        EXPECT_EQ(pixel(canvas, 10, 1), c.tens) << int(c.amount);
+        EXPECT_EQ(pixel(canvas, 15, 10), c.tens) << int(c.amount);
+        EXPECT_EQ(pixel(canvas, 16, 1), c.units) << int(c.amount);
+        EXPECT_EQ(pixel(canvas, 21, 10), c.units) << int(c.amount);
+        EXPECT_EQ(pixel(canvas, 22, 1), clear) << int(c.amount);
+        EXPECT_EQ(pixel(canvas, 16, 11), clear) << int(c.amount);
+    }
+    // The colour word tints the digits.
+    dialogue::Canvas half(30, 12);
+    ASSERT_TRUE(draw_amount(half, vram, {0, 0}, 3, 0x404040));
+    EXPECT_EQ(pixel(half, 6, 0)[2], digit_colour(3)[2] / 2);
+}
+
+TEST(ItemScrollBar, TrackAndThumb) {
+    // The list rectangle (8, 16, 304, 182): the track is 6 x 158 at (300, 30)
+    // with a sunken edge, the thumb 4 wide at x 301 with a raised edge, its
+    // fill showing at x 302 and 303.
+    const Rgba track = word(0x5C4B35), thumb = word(0x80705B), dark = word(0x020202), light = word(0x6987A0);
+    const struct {
+        const char* name;
+        std::int32_t visible, total, top;
+        int thumb_first, thumb_last;  // rows of the thumb's rectangle; -1: no thumb
+    } cases[] = {
+        {"nine of fifteen rows at the top", 9, 15, 0, 31, 123},
+        {"scrolled to the end", 9, 15, 6, 94, 186},
+        {"nine of ten rows, one down", 9, 10, 1, 47, 186},
+        {"more visible than there are", 9, 5, 0, 31, 186},
+        {"no rows", 9, 0, 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        dialogue::Canvas canvas(320, 240);
+        draw_scroll_bar(canvas, {8, 16, 304, 182}, c.visible, c.total, c.top);
+        const Bytes image = dialogue::canvas_to_rgba8(canvas);
+        EXPECT_EQ(pixel(image, 300, 100), dark) << c.name;
+        EXPECT_EQ(pixel(image, 302, 30), dark) << c.name;
+        EXPECT_EQ(pixel(image, 302, 187), light) << c.name;
+        EXPECT_EQ(pixel(image, 299, 100), (Rgba{0, 0, 0, 0})) << c.name;
+        EXPECT_EQ(pixel(image, 302, 188), (Rgba{0, 0, 0, 0})) << c.name;
+        int first = -1, last = -1;
+        for (int y = 0; y < 240; ++y) {
+            if (pixel(image, 302, y) != thumb) continue;
+            if (first < 0) first = y;
+            last = y;
+        }
+        if (c.thumb_first < 0) {
+            EXPECT_EQ(first, -1) << c.name;
+            EXPECT_EQ(pixel(image, 302, 100), track) << c.name;
+            continue;
+        }
+        EXPECT_EQ(first, c.thumb_first + 1) << c.name;
+        EXPECT_EQ(last, c.thumb_last - 1) << c.name;
+        EXPECT_EQ(pixel(image, 302, c.thumb_first), light) << c.name;
+        EXPECT_EQ(pixel(image, 302, c.thumb_last), dark) << c.name;
+        EXPECT_EQ(pixel(image, 301, first), light) << c.name;
+        EXPECT_EQ(pixel(image, 304, first), dark) << c.name;
+        if (c.thumb_first > 31) {
+            EXPECT_EQ(pixel(image, 302, c.thumb_first - 1), track) << c.name;
+        }
+        if (c.thumb_last < 186) {
+            EXPECT_EQ(pixel(image, 302, c.thumb_last + 1), track) << c.name;
+        }
+    }
+}
+
+// A box over the standard bag with the windows settled after `keys`.
+Driver settled_box(std::uint8_t size, const char* keys, bool battle = false) {
+    Driver d(size, standard_bag(), battle);
+    d.script(keys);
+    return d;
+}
+
+Bytes draw_box(const Driver& d) { return render(d.box, d.bag, tables(), font(), box_vram()).value(); }
+
+// The colours found in a rectangle of the frame.
+std::vector<Rgba> colours_in(const Bytes& image, int x0, int y0, int w, int h) {
+    std::vector<Rgba> out;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (std::find(out.begin(), out.end(), pixel(image, x, y)) == out.end()) out.push_back(pixel(image, x, y));
+    return out;
+}
+
+// The synthetic font's white (palette 1) through tint t.
+Rgba white_in_tint(std::uint64_t t) {
+    const std::uint32_t tint = font::tint_colour(font(), t);
+    const auto ch = [&](int shift) { return dialogue::tint_channel(255, (tint >> shift) & 0xff); };
+    return {ch(0), ch(8), ch(16), 255};
+}
+
+bool has(const std::vector<Rgba>& colours, Rgba c) {
+    return std::find(colours.begin(), colours.end(), c) != colours.end();
+}
+
+TEST(ItemBoxDraw, TheListWindow) {
+    const Driver d = settled_box(10, "");
+    const Bytes image = draw_box(d);
+    const Rgba half_black{0, 0, 0, 128};
+    // The list at (8, 16, 304, 110) over the scene, half black; no scroll
+    // bar with ten slots.
+    EXPECT_EQ(pixel(image, 200, 60), half_black);
+    EXPECT_EQ(pixel(image, 302, 60), half_black);
+    // Slot 2's icon at (18, 42) in palette row 3; its amount 1 at (139, 48),
+    // the units place of the amount field at x 139.
+    EXPECT_EQ(pixel(image, 20, 44), (Rgba{dialogue::expand5_replicate(4), 0, 0, 255}));
+    EXPECT_EQ(pixel(image, 145, 50), digit_colour(1));
+    EXPECT_EQ(pixel(image, 139, 50), half_black);
+    // Slot 6 holds 9 of type 4, slot 1 3 of type 1 in the right column.
+    EXPECT_EQ(pixel(image, 145, 86), digit_colour(9));
+    EXPECT_EQ(pixel(image, 289, 32), digit_colour(3));
+    // Names in the tint of their use class: 5 + class, 8 for a class of 3.
+    EXPECT_TRUE(has(colours_in(image, 37, 44, 96, 12), white_in_tint(7)));   // slot 2: both
+    EXPECT_TRUE(has(colours_in(image, 181, 26, 96, 12), white_in_tint(6)));  // slot 1: battle
+    EXPECT_TRUE(has(colours_in(image, 181, 44, 96, 12), white_in_tint(8)));  // slot 3: nowhere
+    // Slot 5 is empty: nothing in its place.
+    EXPECT_EQ(colours_in(image, 162, 60, 130, 16), std::vector<Rgba>{half_black});
+    // The cursor bar on slot 0: light along its top and left, dark along
+    // its right and bottom.
+    EXPECT_EQ(pixel(image, 100, 24), word(0xB0B0B0));
+    EXPECT_EQ(pixel(image, 16, 30), word(0xB0B0B0));
+    EXPECT_EQ(pixel(image, 152, 30), word(0x121212));
+    EXPECT_EQ(pixel(image, 100, 40), word(0x121212));
+    // The description of slot 0's item at (34, 193) in tint 9.
+    EXPECT_TRUE(has(colours_in(image, 34, 193, 252, 24), white_in_tint(9)));
+
+    // Twenty slots: the scroll bar's track.
+    const Bytes twenty = draw_box(settled_box(20, ""));
+    EXPECT_EQ(pixel(twenty, 302, 180), word(0x5C4B35));
+    EXPECT_EQ(pixel(twenty, 302, 100), word(0x80705B));
+}
+
+TEST(ItemBoxDraw, TheMoveMarkAndTheAnimatingOutline) {
+    const Bytes marked = draw_box(settled_box(10, "XDXD"));  // slot 0 marked, the cursor on 2
+    EXPECT_EQ(pixel(marked, 80, 23), word(0x5D4AF1));
+    EXPECT_EQ(pixel(marked, 15, 30), word(0x5D4AF1));
+    EXPECT_EQ(pixel(marked, 153, 30), word(0x5D4AF1));
+    EXPECT_EQ(pixel(marked, 100, 42), word(0xB0B0B0));  // the bar on slot 2
+
+    Inventory bag = make_bag(10, standard_bag());
+    ItemBox box = render_names(bag, tables(), font(), tables().action_words, {1, {100, 100, 20, 20}});
+    box.update(0, 0, bag, tables(), font());
+    box.draw(bag, tables(), font());
+    const Bytes growing = render(box, bag, tables(), font(), box_vram()).value();
+    EXPECT_EQ(pixel(growing, 110, 100), word(0x808080));
+    EXPECT_EQ(pixel(growing, 119, 110), word(0x808080));
+    EXPECT_EQ(pixel(growing, 110, 110), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(growing, 120, 110), (Rgba{0, 0, 0, 0}));
+}
+
+TEST(ItemBoxDraw, DisabledWordsInTintTen) {
+    // The action menu at (162, 76) over the empty slot 5, its cursor on
+    // "Move": "Use" and "Toss" are disabled.
+    const Bytes empty = draw_box(settled_box(10, "DDRXD"));
+    const Rgba on = white_in_tint(9), off = white_in_tint(10);
+    ASSERT_NE(on, off);
+    const auto word_colours = [](const Bytes& image, int j) { return colours_in(image, 174, 84 + 18 * j, 36, 12); };
+    EXPECT_TRUE(has(word_colours(empty, 0), off));
+    EXPECT_FALSE(has(word_colours(empty, 0), on));
+    EXPECT_TRUE(has(word_colours(empty, 2), on));
+    EXPECT_TRUE(has(word_colours(empty, 3), off));
+    // Over slot 0 (a field item that may be thrown away) in the field both
+    // are enabled; in battle both are disabled.
+    const Bytes field = draw_box(settled_box(10, "XDD"));
+    EXPECT_TRUE(has(colours_in(field, 18 + 12, 40 + 8, 36, 12), on));
+    EXPECT_TRUE(has(colours_in(field, 18 + 12, 40 + 8 + 54, 36, 12), on));
+    const Bytes battle = draw_box(settled_box(10, "XDD", true));
+    EXPECT_TRUE(has(colours_in(battle, 18 + 12, 40 + 8, 36, 12), off));
+    EXPECT_TRUE(has(colours_in(battle, 18 + 12, 40 + 8 + 54, 36, 12), off));
+    // The sort menu's words and the question's texts are drawn in tint 9.
+    const Bytes sort = draw_box(settled_box(10, "XDDX"));
+    EXPECT_TRUE(has(colours_in(sort, 76 + 12, 40 + 8 + 18, 48, 12), on));
+    const Bytes question = draw_box(settled_box(10, "XDDDX"));
+    EXPECT_TRUE(has(colours_in(question, 108, 90, 108, 12), on));
+    EXPECT_TRUE(has(colours_in(question, 96 + 23, 82 + 32, 36, 12), on));
+}
+
+TEST(ItemBoxDraw, GoldenWithTheSortMenu) {
+    // A regression guard recorded from the code (and looked at): twenty
+    // slots scrolled by one row, the cursor on slot 13, the action menu and
+    // the sort menu over the list.
+    Driver d(20, {{0, 0, 5}, {3, 1, 12}, {8, 2, 1}, {13, 3, 99}, {17, 7, 2}, {19, 4, 9}});
+    d.script("DDDDDDDDDRXDDX");
+    ASSERT_EQ(d.box.top_row, 1);
+    ASSERT_EQ(d.box.cursor, 19);
+    const Bytes image = draw_box(d);
+    // Over a grey scene, as the scene shows it.
+    test::RgbaPicture picture{320, 240, Bytes(320 * 240 * 4)};
+    for (std::size_t i = 0; i < 320 * 240; ++i) {
+        const std::uint32_t a = image[4 * i + 3];
+        for (std::size_t k = 0; k < 3; ++k)
+            picture.rgba[4 * i + k] = static_cast<std::uint8_t>((image[4 * i + k] * a + 96 * (255 - a)) / 255);
+        picture.rgba[4 * i + 3] = 255;
+    }
+    EXPECT_TRUE(test::matches_golden("item_box_sort_menu", picture));
+}
+
+TEST(ItemBoxMouse, Bands) {
+    const struct {
+        const char* keys;
+        std::uint8_t size;
+        std::int16_t top_row;
+        std::int32_t x, y;
+        BoxPick pick;
+    } cases[] = {
+        // The list at (8, 16): columns from x 18 and 162, 140 wide, rows of 18 from y 24.
+        {"", 10, 0, 18, 24, {true, 0}},
+        {"", 10, 0, 157, 41, {true, 0}},
+        {"", 10, 0, 158, 24, {}},
+        {"", 10, 0, 162, 24, {true, 1}},
+        {"", 10, 0, 301, 24, {true, 1}},
+        {"", 10, 0, 302, 24, {}},
+        {"", 10, 0, 18, 23, {}},
+        {"", 10, 0, 18, 113, {true, 8}},
+        {"", 10, 0, 18, 114, {}},  // five rows with ten slots
+        {"", 30, 3, 18, 24, {true, 6}},
+        {"", 30, 3, 162, 168, {true, 23}},
+        {"", 20, 2, 18, 168, {}},  // slot 20 is past the bag
+        // The action menu at (18, 40): x from 27 to 66, bands of 16 from y 46.
+        {"X", 10, 0, 27, 46, {true, 0}},
+        {"X", 10, 0, 66, 61, {true, 0}},
+        {"X", 10, 0, 67, 50, {}},
+        {"X", 10, 0, 26, 50, {}},
+        {"X", 10, 0, 40, 62, {}},
+        {"X", 10, 0, 40, 64, {true, 1}},
+        {"X", 10, 0, 40, 100, {true, 3}},
+        {"X", 10, 0, 40, 116, {}},
+        {"X", 10, 0, 40, 24, {}},  // the list lies under the menu
+        // The sort menu at (76, 40): x from 85 to 138, three bands.
+        {"XDDX", 10, 0, 85, 46, {true, 0}},
+        {"XDDX", 10, 0, 138, 90, {true, 2}},
+        {"XDDX", 10, 0, 139, 90, {}},
+        {"XDDX", 10, 0, 100, 100, {}},
+        // The question at (96, 82): y from 112 to 127, yes from x 114, no from x 167.
+        {"XDDDX", 10, 0, 114, 112, {true, 0}},
+        {"XDDDX", 10, 0, 155, 127, {true, 0}},
+        {"XDDDX", 10, 0, 156, 120, {}},
+        {"XDDDX", 10, 0, 167, 120, {true, 1}},
+        {"XDDDX", 10, 0, 208, 120, {true, 1}},
+        {"XDDDX", 10, 0, 209, 120, {}},
+        {"XDDDX", 10, 0, 120, 128, {}},
+    };
+    for (const auto& c : cases) {
+        Driver d(c.size, standard_bag());
+        d.script(c.keys);
+        d.box.top_row = c.top_row;
+        d.box.cues.clear();
+        const std::uint8_t before[] = {d.box.cursor, d.box.action_cursor, d.box.sort_cursor, d.box.confirm_cursor};
+        EXPECT_EQ(pick_at_cursor(d.box, d.bag, {c.x, c.y}), c.pick) << c.keys << " " << c.x << "," << c.y;
+        const std::uint8_t after[] = {d.box.cursor, d.box.action_cursor, d.box.sort_cursor, d.box.confirm_cursor};
+        const bool moved = !std::equal(std::begin(before), std::end(before), std::begin(after));
+        EXPECT_EQ(d.box.cues, moved ? std::vector<std::uint8_t>{kCueMoved} : std::vector<std::uint8_t>{})
+            << c.keys << " " << c.x << "," << c.y;
+        // A hit leaves the control's cursor on the entry.
+        const std::string keys = c.keys;
+        const std::size_t control = keys.empty() ? 0 : keys == "X" ? 1 : keys == "XDDX" ? 2 : 3;
+        if (c.pick.hit) {
+            EXPECT_EQ(after[control], c.pick.value) << c.keys << " " << c.x << "," << c.y;
+        } else {
+            EXPECT_FALSE(moved) << c.keys << " " << c.x << "," << c.y;
+        }
+    }
+    // A hit on the current entry changes nothing; nothing answers while a
+    // window grows.
+    Driver d(10, standard_bag());
+    d.box.cues.clear();
+    EXPECT_EQ(pick_at_cursor(d.box, d.bag, {18, 24}), (BoxPick{true, 0}));
+    EXPECT_TRUE(d.box.cues.empty());
+    d.frame(kCross);  // the action menu starts to grow
+    EXPECT_EQ(pick_at_cursor(d.box, d.bag, {40, 64}), BoxPick{});
+    EXPECT_EQ(pick_at_cursor(d.box, d.bag, {162, 24}), BoxPick{});
+    EXPECT_EQ(d.box.cursor, 0);
+}
+
+TEST(ItemBoxRecords, LittleEndianRecords) {
+    Bytes b;
+    for (int i = 0; i < 20; ++i) b.push_back(static_cast<std::uint8_t>(i == 1 ? 0xff : i));
+    const auto nine = read_i16x9(b);
+    ASSERT_TRUE(nine);
+    EXPECT_EQ((*nine)[0], static_cast<std::int16_t>(0xff00));
+    EXPECT_EQ((*nine)[8], 0x1110);
+    const auto five = read_i32x5(b);
+    ASSERT_TRUE(five);
+    EXPECT_EQ((*five)[0], static_cast<std::int32_t>(0x0302ff00));
+    EXPECT_EQ((*five)[4], 0x13121110);
+    const auto short_nine = read_i16x9(std::span(b).first(17));
+    ASSERT_FALSE(short_nine);
+    EXPECT_EQ(short_nine.error().message, "a record of nine i16 needs 18 bytes, got 17");
+    const auto short_five = read_i32x5(std::span(b).first(19));
+    ASSERT_FALSE(short_five);
+    EXPECT_EQ(short_five.error().message, "a record of five i32 needs 20 bytes, got 19");
 }
 
 }  // namespace
