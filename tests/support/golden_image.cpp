@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/png.hpp"
+#include "support/golden_text.hpp"
 #include "support/png_reader.hpp"
 
 namespace kq::test {
@@ -14,9 +15,8 @@ std::string golden_path(const std::string& name) { return std::string(KQ_GOLDEN_
 
 testing::AssertionResult matches_golden(const std::string& name, const RgbaPicture& picture) {
     const std::string path = golden_path(name);
-    const std::string actual_path = std::string(KQ_GOLDEN_DIR) + "/" + name + ".actual.png";
-    const char* update = std::getenv("KQ_UPDATE_GOLDEN");
-    if (update != nullptr && std::string_view(update) == "1") {
+    const std::string actual_path = test::actual_path(name + ".actual.png").string();
+    if (updating_goldens()) {
         std::filesystem::create_directories(KQ_GOLDEN_DIR);
         const auto w = engine::write_png_rgba(path, picture.width, picture.height, picture.rgba);
         if (!w) return testing::AssertionFailure() << w.error().message;
@@ -45,6 +45,8 @@ testing::AssertionResult matches_golden(const std::string& name, const RgbaPictu
         std::filesystem::remove(actual_path);
         return testing::AssertionSuccess();
     }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(actual_path).parent_path(), ec);
     const auto written = engine::write_png_rgba(actual_path, picture.width, picture.height, picture.rgba);
     return testing::AssertionFailure() << name << ": " << problem << "; the actual image is "
                                        << (written ? actual_path : written.error().message);

@@ -1,8 +1,9 @@
 #pragma once
 // Golden images: RGBA8 pictures compared pixel for pixel with PNG files
-// under tests/golden/. A mismatch writes the actual picture beside the
-// expected one as <name>.actual.png, so a person can look at both. With
-// KQ_UPDATE_GOLDEN=1 in the environment the expected file is (re)written.
+// under tests/golden/. A mismatch writes the actual picture into the build
+// folder as golden-actual/<name>.actual.png (support/golden_text.hpp) and
+// names it, so a person can look at both. With KQ_UPDATE_GOLDEN=1 in the
+// environment the expected file is (re)written.
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
+#include "support/golden_text.hpp"
 #include "support/seq_builder.hpp"
 #include "support/source_dir.hpp"
 #include "support/synth_fixtures.hpp"
@@ -471,7 +472,8 @@ TEST(RenderStereo, TenSecondsGiveTheSameChecksumInAnyBlockSize) {
     }
     const std::string actual = pcm_sha1(reference);
     EXPECT_EQ(actual, golden) << "golden/render_10s.txt";
-    if (actual != golden) std::ofstream(kGoldenDir / "render_10s.actual.txt") << actual << "\n";
+    if (actual != golden)
+        ADD_FAILURE() << "the actual digest is in " << test::write_actual("render_10s.actual.txt", actual + "\n");
 }
 
 // ---------------------------------------------------------------------------

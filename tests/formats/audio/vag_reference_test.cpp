@@ -17,6 +17,7 @@
 #include "formats/audio/vab.hpp"
 #include "formats/psx/exe.hpp"
 #include "support/ffmpeg_reference.hpp"
+#include "support/golden_text.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
@@ -112,7 +113,7 @@ TEST(VagReference, BlockDecoderMatchesAnIndependentDecoder) {
         expect_close_to(ffmpeg_like, body);
     }
     if (HasFailure()) {
-        std::ofstream(kGoldenDir / "vag_ffmpeg.actual.txt") << actual;
+        ADD_FAILURE() << "the actual digests are in " << test::write_actual("vag_ffmpeg.actual.txt", actual);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "formats/battle/battle_loop.hpp"
 #include "support/battle_builder.hpp"
+#include "support/golden_text.hpp"
 #include "support/recording_battle_host.hpp"
 #include "support/source_dir.hpp"
 
@@ -93,13 +94,7 @@ std::string run() {
 TEST(BattleLoop, SixHundredFramesMatchTheGoldenText) {
     const fs::path golden = test::source_dir(__FILE__) / "battle_loop_golden.txt";
     const std::string actual = run();
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (actual != expected.str()) {
-        std::ofstream(fs::path(golden).replace_extension(".actual.txt"), std::ios::binary) << actual;
-        FAIL() << "the run differs from " << golden << "; the actual text is beside it";
-    }
+    EXPECT_TRUE(test::matches_golden_text(golden, actual));
     EXPECT_EQ(run(), actual) << "the same seed gives the same run";
 }
 

@@ -14,6 +14,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/state/poop.hpp"
 #include "support/care_builder.hpp"
+#include "support/golden_text.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
@@ -161,11 +162,7 @@ TEST(CareLifespan, CaredForAndNeglectedPartners) {
     EXPECT_EQ(neglected.find("evolves into kind 3;"), std::string::npos);
 
     const fs::path expected_path = test::source_dir(__FILE__) / "care_lifespan_expected.txt";
-    const std::string expected = test::read_text(expected_path);
-    if (actual != expected) {
-        std::ofstream(fs::path(expected_path).replace_extension(".actual.txt"), std::ios::binary) << actual;
-        FAIL() << "the two lives differ from " << expected_path << "; the actual text is beside it:\n" << actual;
-    }
+    EXPECT_TRUE(test::matches_golden_text(expected_path, actual)) << "the two lives:\n" << actual;
 }
 
 }  // namespace

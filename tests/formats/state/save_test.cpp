@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/golden_text.hpp"
 #include "support/save_builder.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
@@ -63,11 +64,7 @@ std::string edited(const std::function<void(Json&)>& edit) {
 TEST(SaveJson, GoldenText) {
     const fs::path golden = test::source_dir(__FILE__) / "save_golden.json";
     const std::string actual = test::save_text(test::populated_save());
-    const std::string expected = test::read_text(golden);
-    if (actual != expected) {
-        test::write_text(fs::path(golden).replace_extension(".actual.json"), actual);
-        FAIL() << "the written save differs from " << golden << "; the actual text is beside it";
-    }
+    EXPECT_TRUE(test::matches_golden_text(golden, actual));
 }
 
 TEST(SaveJson, LayoutOfTheStartAndOfSpecialValues) {
