@@ -1,6 +1,8 @@
 #include "support/battle_arena.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <numbers>
 
@@ -77,13 +79,27 @@ battle::Position FakeBattleEffects::start_position(std::uint8_t fighter) {
 }
 
 ArenaHost::ArenaHost(battle::RngCell& rng_cell, std::size_t fighters, FakeBattleEffects& fx)
-    : RecordingBattleHost(rng_cell, fighters), effects(fx), busy_frames_(fighters, 0) {}
+    : RecordingBattleHost(rng_cell, fighters), effects(fx), busy_frames_(fighters, 0), walked_(fighters, false) {}
 
 void ArenaHost::end_frame() {
     ++clock_;
     for (std::size_t i = 0; i < actors.size(); ++i) {
         if (busy_frames_[i] > 0 && --busy_frames_[i] == 0) actors[i].flags &= ~1u;
     }
+    if (screen_reach) {
+        for (std::size_t i = 0; i < actors.size() && i < positions.size(); ++i) {
+            if (actors[i].animation == battle::kPoseWalk && !walked_[i]) {
+                const double a = headings[i] * std::numbers::pi / 2048.0;
+                positions[i][0] += static_cast<std::int32_t>(std::lround(step * std::sin(a)));
+                positions[i][2] += static_cast<std::int32_t>(std::lround(step * std::cos(a)));
+            }
+            if (i < effects.on_screen.size()) {
+                effects.on_screen[i] =
+                    std::abs(positions[i][0]) <= *screen_reach && std::abs(positions[i][2]) <= *screen_reach;
+            }
+        }
+    }
+    std::fill(walked_.begin(), walked_.end(), false);
     effects.contacts.clear();
     std::erase_if(pending_, [&](const Pending& p) {
         if (p.due > clock_) return false;
@@ -109,6 +125,7 @@ void ArenaHost::play_fighter_animation(std::uint8_t fighter, std::uint16_t anima
 std::uint8_t ArenaHost::walk_fighter(std::uint8_t fighter, std::uint8_t flag) {
     const std::uint8_t answer = RecordingBattleHost::walk_fighter(fighter, flag);
     if (answer == 1 && fighter < positions.size()) {
+        if (fighter < walked_.size()) walked_[fighter] = true;
         const double a = headings[fighter] * std::numbers::pi / 2048.0;
         positions[fighter][0] += static_cast<std::int32_t>(std::lround(step * std::sin(a)));
         positions[fighter][2] += static_cast<std::int32_t>(std::lround(step * std::cos(a)));

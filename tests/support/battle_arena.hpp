@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "formats/battle/battle_hits.hpp"
@@ -57,6 +58,10 @@ public:
     std::int32_t move_frames = 12;  // a move pose keeps the actor busy this long
     std::int32_t hit_frames = 8;    // and a hit pose this long
     std::int32_t effect_delay = 6;  // frames from an effect's start to its contact
+    // With a reach, a fighter whose actor plays the walk pose walks on by
+    // itself (a step a frame along its heading, unless the tick walked it)
+    // and is on the screen while both its x and z lie within the reach of 0.
+    std::optional<std::int32_t> screen_reach;
 
     // Ends a frame: the actors' poses run on, effects whose time has come
     // report their contact for the next frame.
@@ -75,6 +80,7 @@ private:
         battle_hits::Contact contact;
     };
     std::vector<std::int32_t> busy_frames_;
+    std::vector<bool> walked_;  // walked by the tick this frame
     std::vector<Pending> pending_;
     std::int32_t clock_ = 0;
     std::int32_t next_instance_ = 0;

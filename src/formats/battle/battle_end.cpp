@@ -166,4 +166,29 @@ Result<std::uint16_t> reset_fighters(Battle& b, Ports& p) {
     return std::uint16_t{0};
 }
 
+Result<EndTurn> end_frame(Battle& b, Closing& closing, Ports& p) {
+    if (!closing.begun) {
+        KQ_TRY(const bool over, poses_done(b, p));
+        if (!over) return EndTurn::Fight;
+        KQ_TRY(const std::uint16_t code, reset_fighters(b, p));
+        closing.begun = true;
+        closing.packed = closing_value(code);
+        if (step_of(closing.packed) == kOverStep) return EndTurn::Over;
+    } else if (step_of(closing.packed) == kOverStep) {
+        return EndTurn::Over;
+    }
+    KQ_TRY(closing.packed, step(b, closing.packed, p));
+    return step_of(closing.packed) == kOverStep ? EndTurn::Over : EndTurn::Closing;
+}
+
+std::optional<BattleOutcome> outcome_of(std::uint64_t packed) {
+    if (step_of(packed) != kOverStep) return std::nullopt;
+    switch (result_of(packed)) {
+        case 0: return BattleOutcome::Lost;
+        case 1: return BattleOutcome::Fled;
+        case 2: return BattleOutcome::Won;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace kq::battle_end

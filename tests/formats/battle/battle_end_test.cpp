@@ -270,6 +270,62 @@ TEST(BattleEnd, PosesDoneAndReset) {
     }
 }
 
+// The end of a battle frame by frame: the fight goes on until the closing
+// poses are over, then the reset decides a lost or fled battle at once, and
+// a won one runs the closing machine to its end.
+TEST(BattleEnd, EndFrameRunsTheClosingToItsOutcome) {
+    struct Case {
+        const char* what;
+        std::int16_t partner_hp;
+        std::uint8_t command;
+        int fight_frames;  // frames that tick before the closing
+        BattleOutcome outcome;
+        bool machine_ran;  // the closing machine took its steps
+    } cases[] = {
+        {"every enemy fallen", 50, kCommandNone, 0, BattleOutcome::Won, true},
+        {"the partner fallen for 171 frames", 0, kCommandNone, 170, BattleOutcome::Lost, false},
+        {"every enemy fallen while the partner returns", 50, kCommandReturn, 0, BattleOutcome::Fled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ground g(1);
+        g.battle.fighters[0].hp = c.partner_hp;
+        g.battle.command = c.command;
+        g.host.actors[c.partner_hp == 0 ? 0 : 1].animation = kPoseFall;
+        Closing closing;
+        for (int k = 0; k < c.fight_frames; ++k)
+            ASSERT_EQ(end_frame(g.battle, closing, g.ports).value(), EndTurn::Fight);
+        EXPECT_FALSE(closing.begun);
+        int frames = 0;
+        EndTurn turn = EndTurn::Fight;
+        while (frames < 100 && (turn = end_frame(g.battle, closing, g.ports).value()) == EndTurn::Closing) {
+            ++frames;
+            // Once the enemy walks off (step 3), it leaves the screen.
+            if (step_of(closing.packed) == 3 && g.host.actors[1].animation == kPoseWalk) g.fx.on_screen[1] = false;
+            if (step_of(closing.packed) == 2) g.host.actors[1].animation = kPoseVictory;
+        }
+        EXPECT_TRUE(closing.begun);
+        ASSERT_EQ(turn, EndTurn::Over);
+        EXPECT_EQ(outcome_of(closing.packed), c.outcome);
+        const bool stepped =
+            std::find(g.host.calls.begin(), g.host.calls.end(), "play_partner_animation 11") != g.host.calls.end();
+        EXPECT_EQ(stepped, c.machine_ran);
+        if (c.machine_ran) {
+            EXPECT_GE(frames, 41) << "step 0 counts 41 frames first";
+        }
+        // Over stays over.
+        const std::uint64_t packed = closing.packed;
+        EXPECT_EQ(end_frame(g.battle, closing, g.ports).value(), EndTurn::Over);
+        EXPECT_EQ(closing.packed, packed);
+    }
+    // A machine that runs has no outcome yet; nor has an unknown result byte.
+    EXPECT_EQ(outcome_of(3), std::nullopt);
+    EXPECT_EQ(outcome_of(closing_value(0)), std::nullopt);
+    EXPECT_EQ(outcome_of(4 | std::uint64_t{7} << 24), std::nullopt);
+    EXPECT_EQ(outcome_of(closing_value(260)), BattleOutcome::Fled);
+    EXPECT_EQ(outcome_of(closing_value(4)), BattleOutcome::Lost);
+}
+
 TEST(BattleEnd, AFighterIndexPastTheListStopsEveryStepWithATraceLine) {
     Ground g(1);
     g.battle.fighters[1].target = 9;

@@ -1,25 +1,25 @@
 // Whole battles on the battle ground with fixed seeds, through the tick with
-// the movement, hit and fall steps: the outcome, the frames it took, the
-// stat gains after a win and the final records, compared with a
-// checked-in text.
+// the movement, hit and fall steps, until the battle's own closing machine
+// reports the end: the falls, the closing steps, the outcome the machine
+// gives, the frames it took, the stat gains after a win and the final
+// records, compared with a checked-in text. The text was recorded from the
+// code: a regression guard, not a proof of the rules.
 
-#include <cstdlib>
-#include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "formats/battle/battle_end.hpp"
 #include "formats/battle/battle_hits.hpp"
 #include "formats/battle/battle_result.hpp"
 #include "support/battle_arena.hpp"
 #include "support/battle_builder.hpp"
+#include "support/golden_text.hpp"
 #include "support/source_dir.hpp"
 
 namespace kq::battle_hits {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace battle;
 
 struct BattleSetup {
@@ -28,8 +28,10 @@ struct BattleSetup {
     std::size_t enemies;
     Fighter partner;
     Fighter enemy;
-    std::uint32_t limit;
 };
+
+// A battle that has not ended after this many frames fails the test.
+constexpr std::uint32_t kFrameLimit = 30000;
 
 Fighter fighter(std::int16_t hp, std::int16_t offense, std::int16_t defense, std::int16_t speed) {
     Fighter f = test::test_fighter();
@@ -40,14 +42,6 @@ Fighter fighter(std::int16_t hp, std::int16_t offense, std::int16_t defense, std
     f.mp = 999;
     f.slot_effects = {200, 201, 202, 203};
     return f;
-}
-
-// The driver's rule at the time limit: the side that lost less of its HP wins.
-BattleOutcome time_up(const Battle& b, const std::vector<std::int16_t>& start) {
-    const std::int32_t lost0 = start[0] - b.fighters[0].hp;
-    std::int32_t lost1 = 0;
-    for (std::size_t i = 1; i < b.fighters.size(); ++i) lost1 += start[i] - b.fighters[i].hp;
-    return lost0 < lost1 ? BattleOutcome::Won : lost0 == lost1 ? BattleOutcome::Draw : BattleOutcome::Lost;
 }
 
 std::string run(const BattleSetup& s) {
@@ -62,30 +56,55 @@ std::string run(const BattleSetup& s) {
     test::ArenaHost host(rng, s.enemies + 1, fx);
     for (std::size_t i = 0; i <= s.enemies; ++i) {
         host.positions[i] = {static_cast<std::int32_t>(i * 900), 0, static_cast<std::int32_t>(i == 0 ? 0 : 1500)};
+        fx.starts[i] = host.positions[i];
     }
     Steps steps(fx, fx);
+    Ports ports{host, fx, fx, rng};
     std::vector<std::int16_t> start;
     for (const Fighter& f : b.fighters) start.push_back(f.hp);
 
     std::ostringstream out;
     out << s.name << "\n";
-    BattleOutcome outcome = BattleOutcome::None;
+    battle_end::Closing closing;
+    std::vector<bool> fallen(b.fighters.size(), false);
+    std::optional<std::uint8_t> shown_step;
+    battle_end::EndTurn turn = battle_end::EndTurn::Fight;
     std::uint32_t frame = 0;
-    for (; frame < s.limit && outcome == BattleOutcome::None; ++frame) {
-        const Status t = battle_loop::tick(b, host, rng, steps);
-        if (!t) out << fmt::format("frame {}: error {}\n", frame, t.error().message);
-        for (std::uint8_t i = 1; i < b.fighters.size(); ++i) EXPECT_TRUE(drain_pending_damage(b, i));
-        EXPECT_TRUE(drain_partner_pending(b));
+    for (; frame < kFrameLimit && turn != battle_end::EndTurn::Over; ++frame) {
+        const auto ended = battle_end::end_frame(b, closing, ports);
+        if (!ended) {
+            out << fmt::format("frame {}: error {}\n", frame, ended.error().message);
+            break;
+        }
+        turn = *ended;
+        if (turn == battle_end::EndTurn::Fight) {
+            const Status t = battle_loop::tick(b, host, rng, steps);
+            if (!t) out << fmt::format("frame {}: error {}\n", frame, t.error().message);
+            for (std::uint8_t i = 1; i < b.fighters.size(); ++i) EXPECT_TRUE(drain_pending_damage(b, i));
+            EXPECT_TRUE(drain_partner_pending(b));
+        }
+        // The closing's walk-off: from then on an actor in the walk pose
+        // walks on by itself and leaves a screen of 2500 units about the
+        // ground's middle.
+        if (closing.begun) host.screen_reach = 2500;
         host.end_frame();
-        bool enemies_down = true;
-        for (std::size_t i = 1; i < b.fighters.size(); ++i) enemies_down &= b.fighters[i].hp == 0;
-        if (b.fighters[0].hp == 0)
-            outcome = BattleOutcome::Lost;
-        else if (enemies_down)
-            outcome = BattleOutcome::Won;
+        for (std::size_t i = 0; i < b.fighters.size(); ++i) {
+            const bool down = (b.fighters[i].flags & kFallen) != 0;
+            if (down && !fallen[i]) {
+                out << fmt::format("frame {}: fighter {} falls: hp {} flags {:#06x} pose {}\n", frame, i,
+                                   b.fighters[i].hp, b.fighters[i].flags, host.actors[i].animation);
+            }
+            fallen[i] = down;
+        }
+        if (closing.begun && shown_step != battle_end::step_of(closing.packed)) {
+            shown_step = battle_end::step_of(closing.packed);
+            out << fmt::format("frame {}: closing step {} ({:#018x})\n", frame, *shown_step, closing.packed);
+        }
     }
-    if (outcome == BattleOutcome::None) outcome = time_up(b, start);
-    out << fmt::format("outcome {} after {} frames, rng {:#010x}\n", battle::outcome_name(outcome), frame, rng.state);
+    EXPECT_EQ(turn, battle_end::EndTurn::Over) << s.name << ": no end after " << frame << " frames";
+    const std::optional<BattleOutcome> outcome = battle_end::outcome_of(closing.packed);
+    out << fmt::format("outcome {} after {} frames, rng {:#010x}\n", outcome ? battle::outcome_name(*outcome) : "none",
+                       frame, rng.state);
     std::size_t landed = 0, poison = 0;
     for (const HitRecord& h : b.blocked_hits) {
         landed += h.kind == kLandedHit;
@@ -95,8 +114,8 @@ std::string run(const BattleSetup& s) {
                        b.move_log.size(), fmt::join(b.seen_moves, ","));
     for (std::size_t i = 0; i < b.fighters.size(); ++i) {
         const Fighter& f = b.fighters[i];
-        out << fmt::format("fighter {}: hp {} mp {} flags {:#06x} phase {} gauge {} charge {}\n", i, f.hp, f.mp,
-                           f.flags, f.phase, f.gauge, f.finisher_charge);
+        out << fmt::format("fighter {}: hp {} mp {} flags {:#06x} phase {} gauge {} charge {} pose {}\n", i, f.hp, f.mp,
+                           f.flags, f.phase, f.gauge, f.finisher_charge, host.actors[i].animation);
     }
     if (outcome == BattleOutcome::Won) {
         battle_result::GainInput in;
@@ -125,23 +144,14 @@ std::string run(const BattleSetup& s) {
 
 TEST(BattleRun, WholeBattlesMatchTheGoldenText) {
     const BattleSetup setups[] = {
-        {"strong partner against one weak enemy", 0x13579bdf, 1, fighter(600, 400, 300, 300), fighter(120, 40, 40, 80),
-         6000},
+        {"strong partner against one weak enemy", 0x13579bdf, 1, fighter(600, 400, 300, 300), fighter(120, 40, 40, 80)},
         {"weak partner against three strong enemies", 0x2468ace0, 3, fighter(150, 40, 40, 80),
-         fighter(900, 350, 300, 250), 6000},
-        {"even fighters run to the time limit", 0x0badf00d, 1, fighter(9999, 100, 100, 100),
-         fighter(9999, 100, 100, 100), 1500},
+         fighter(900, 350, 300, 250)},
+        {"even fighters to the end", 0x0badf00d, 1, fighter(9999, 100, 100, 100), fighter(9999, 100, 100, 100)},
     };
     std::string actual;
     for (const BattleSetup& s : setups) actual += run(s) + "\n";
-    const fs::path golden = test::source_dir(__FILE__) / "battle_run_golden.txt";
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (actual != expected.str()) {
-        std::ofstream(fs::path(golden).replace_extension(".actual.txt"), std::ios::binary) << actual;
-        FAIL() << "the runs differ from " << golden << "; the actual text is beside it";
-    }
+    EXPECT_TRUE(test::matches_golden_text(test::source_dir(__FILE__) / "battle_run_golden.txt", actual));
     std::string again;
     for (const BattleSetup& s : setups) again += run(s) + "\n";
     EXPECT_EQ(again, actual) << "the same seeds give the same battles";
