@@ -47,16 +47,38 @@ TEST(EfeEngine, CreateGivesAFreshEngine) {
     EXPECT_EQ(engine.directions, direction_table());
 }
 
-TEST(EfeEngine, DirectionTableVectorsHaveTheDrawnLengths) {
+// Entries worked out by hand from the generator (seed 0): the four draws
+// give the angles x = (r1 & 127) * 64 + 6144, z = (r2 & 127) * 64 + 61440,
+// y = (r3 & 127) * 64 - 4096 and the length (r4 % 150) * 16 + 4000; the
+// entry is the length along the third column of Rz * Ry * Rx, here in
+// floating point, so the fixed-point table lies within a few units of it.
+TEST(EfeEngine, DirectionTableEntriesFollowTheGenerator) {
+    struct Case {
+        std::size_t entry;
+        std::array<std::int32_t, 4> draws;  // r1..r4, for the reader
+        std::int32_t x, y, z, length;       // from the draws
+        std::array<double, 3> vector;       // the length along the column
+    } cases[] = {
+        {0, {0, 21468, 9988, 22117}, 6144, -3840, 67328, 5072, {1793.2, -742.8, -4685.9}},
+        {1, {3498, 16927, 16045, 19741}, 8832, -1216, 63424, 5456, {3331.4, 4230.3, -879.9}},
+        {49, {9258, 25004, 4970, 27817}, 8832, 2688, 64256, 5072, {-2999.6, 3778.5, -1565.5}},
+    };
     const auto table = direction_table();
-    EXPECT_EQ(table, direction_table());
-    // Each entry is a unit column times a length of 4000..6384.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(table[c.entry][k], c.vector[k], 8.0) << "component " << k;
+    }
+    // Every entry is a unit column times a length of 4000..6384.
     for (const gte::Vec3& v : table) {
         const double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
         EXPECT_GE(length, 3990.0);
         EXPECT_LE(length, 6400.0);
     }
-    EXPECT_NE(table[0], table[1]);
+    // The draws themselves, one after the other from seed 0.
+    std::uint32_t state = 0;
+    std::vector<std::int32_t> first;
+    for (int k = 0; k < 4; ++k) first.push_back(game_state::psx_rand(state));
+    EXPECT_EQ(first, (std::vector<std::int32_t>{0, 21468, 9988, 22117}));
 }
 
 TEST(EfeEngine, InstallSizesInstancesAndUvStates) {

@@ -79,8 +79,9 @@ TEST(MovieFfmpeg, EncodedMovieFromADiscMatchesFfmpeg) {
     EXPECT_EQ(movie->samples, reference->samples);
     EXPECT_EQ(movie->samples.size(), 68544u * 2);
 
-    // The last frames are cut short at the end of the file and never complete.
-    ASSERT_FALSE(movie->frames.empty());
+    // Every one of the sample's 27 frames completes, the last ones too.
+    ASSERT_EQ(movie->frames.size(), 27u);
+    EXPECT_EQ(reference->frames_yuv.size(), 27u);
     for (std::size_t i = 0; i < movie->frames.size(); ++i) {
         EXPECT_EQ(movie->frames[i].frame_number, i + 1);
         EXPECT_EQ(movie->frames[i].width, 320);

@@ -552,12 +552,26 @@ TEST(StrTables, CosineAndCodeTables) {
     // No code begins with eight zero bits followed by less than 0x10 >> ...:
     // the 16-bit prefixes below 0x0010 are empty.
     for (unsigned i = 0; i < 0x10; ++i) EXPECT_EQ(codes[i].length, 0) << i;
-    int filled = 0;
-    for (const AcCode& c : codes) filled += c.length != 0;
     // The escape (000001...) and end-of-block (10...) prefixes hold no code.
     EXPECT_EQ(codes[0x0400].length, 0);
     EXPECT_EQ(codes[0x8000].length, 0);
-    EXPECT_GT(filled, 0);
+    // The codes, end of block and escape make a complete prefix code but for
+    // the sixteen prefixes below 0x0010: every other 16-bit prefix holds a
+    // code, 65536 - 16384 (end of block, 2 bits) - 1024 (escape, 6 bits) - 16
+    // of them. A code of length n fills all 2^(16 - n) prefixes that begin
+    // with it, and no two codes share one.
+    int filled = 0;
+    for (const AcCode& c : codes) filled += c.length != 0;
+    EXPECT_EQ(filled, 65536 - 16384 - 1024 - 16);
+    for (std::uint32_t i = 0; i < codes.size(); ++i) {
+        const AcCode& c = codes[i];
+        if (c.length == 0) continue;
+        ASSERT_LE(c.length, 16) << i;
+        const std::uint32_t first = i >> (16 - c.length) << (16 - c.length);
+        const AcCode& head = codes[first];
+        ASSERT_TRUE(head.length == c.length && head.run == c.run && head.level == c.level)
+            << "prefix " << i << " and the first of its block " << first;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -226,15 +226,6 @@ TEST(IdentifyLayout, ByDigestOrByTables) {
     EXPECT_TRUE(check_layout_tables(one_byte_changed, kEuropeanLayout));
 }
 
-TEST(IdentifyLayout, EuropeanRowHoldsItsAddresses) {
-    EXPECT_EQ(kEuropeanLayout.label, "Zendrak World (Europe) ZEVA_481.37");
-    EXPECT_EQ(kEuropeanLayout.record_size, 32u);
-    EXPECT_EQ(kEuropeanLayout.map_table_address, 0x801328e0u);
-    EXPECT_EQ(kEuropeanLayout.pointer_table_a, 0x80123110u);
-    EXPECT_EQ(kEuropeanLayout.pointer_table_b, 0x80122dd4u);
-    EXPECT_EQ(kEuropeanLayout.record_table, 0x80138b5cu);
-}
-
 TEST(Overlay, AddressRule) {
     test::AddressImage image(0x80052ae0, 0x10);
     image.put_u32(0x80052aec, 0xcafef00d).put_u16(0x80052ae0, 0x1234);

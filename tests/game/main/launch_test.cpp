@@ -118,7 +118,7 @@ TEST_F(TimViewer, ABlockOrPaletteBeyondTheFileFails) {
     OpenedDisc disc = open({"--tim", "/PICS/TWO.TIM", "--palette", "2", "--hidden"});
     const auto view = build_tim_view(options, disc);
     ASSERT_FALSE(view);
-    EXPECT_FALSE(view.error().message.empty());
+    EXPECT_EQ(view.error().message, "palette index out of range");
 }
 
 // ---------------------------------------------------------------------------
