@@ -13,6 +13,7 @@
 #include "formats/psx/tim.hpp"
 #include "formats/script/bubble.hpp"
 #include "formats/script/door.hpp"
+#include "formats/text/text.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
 #include "game/main/overlay_files.hpp"
@@ -225,6 +226,8 @@ TestCreature test_disc_viewer_creature() {
     return out;
 }
 
+Bytes test_disc_pause_caption() { return text::ascii_to_sjis("Pause"); }
+
 Bytes test_disc_boot_exe() {
     ExeBuilder exe;
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
@@ -243,8 +246,8 @@ Bytes test_disc_boot_exe() {
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
     exe.put(0x80131378, sound.voice_block_table).put(0x801313bc, sound.battle_section_table);
     // The small tables a test samples.
-    exe.put(0x8012a194, counting(66, 1));        // kind sizes
-    exe.put(0x80135914, std::string("Paused"));  // pause caption
+    exe.put(0x8012a194, counting(66, 1));  // kind sizes
+    exe.put(0x80135914, test_disc_pause_caption());
     for (std::uint32_t i = 0; i < 24; ++i) exe.put_i16(0x8013a4d4 + 2 * i, static_cast<std::int16_t>(1000 + i));
     exe.put(0x8013b704, counting(8, 0x50));  // battle loop
     for (std::uint32_t i = 0; i < 3; ++i) exe.put_u32(0x8013b718 + 4 * i, 0x11111111u * (i + 1));

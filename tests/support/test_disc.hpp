@@ -102,6 +102,10 @@ Bytes test_disc_map_script();
 // every call.
 Bytes test_disc_boot_exe();
 
+// The pause screen's caption in the boot executable: "Pause" in the font's
+// codes (ten bytes and the zero after them).
+Bytes test_disc_pause_caption();
+
 // Registers test_disc_boot_exe with the test table of known executables.
 void register_test_disc_layout();
 

@@ -8,7 +8,7 @@ namespace kq::scene_view {
 
 void field_system(engine::World& world) {
     auto scene = world.resource_mut<Overworld>();
-    if (!scene) return;
+    if (!scene || scene->frozen) return;
     const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
     const auto pads = world.resource<Pads>();
     pad_step(*scene, read_pad_buttons(keys.ptr(), pads.ptr()));

@@ -13,7 +13,8 @@ namespace kq::scene_view {
 // The set of the field's fixed-step systems.
 inline constexpr std::string_view kFieldSet = "field";
 
-// One field frame on the `Overworld` resource (nothing without it).
+// One field frame on the `Overworld` resource (nothing without it, nor
+// while the scene is frozen by the pause).
 void field_system(engine::World& world);
 
 // Pads for every mode: inserts the `Pads` resource and reads the gamepads

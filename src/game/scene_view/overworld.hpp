@@ -36,6 +36,14 @@ struct WalkEntry {
 };
 using WalkQueue = std::deque<WalkEntry>;
 
+// A sound effect the scene asks for: the bank slot and the effect code.
+struct SoundRequest {
+    std::uint8_t slot = 0;
+    std::uint8_t code = 0;
+
+    bool operator==(const SoundRequest&) const = default;
+};
+
 // The current map's field block, replaced on every map change.
 struct MapField {
     std::vector<std::uint8_t> collision;  // 100 x 100 cells, one byte each
@@ -83,6 +91,8 @@ struct Overworld {
     MapField map_field;
     std::optional<WalkQueue> walk_queue;  // absent: keyboard and gamepads; present: only the queue
     std::vector<std::uint16_t> sound_cues;
+    std::vector<SoundRequest> sound_queue;    // drained by the effects system
+    bool frozen = false;                      // set while the game is paused: the field frame does not run
     std::vector<std::uint8_t> field_message;  // empty when no message waits
 
     // Pads of this field frame.

@@ -123,19 +123,25 @@ void read_gamepads(engine::World& world) {
     pads.set_if_neq(next);
 }
 
+std::uint16_t take_walk_word(WalkQueue& queue) {
+    if (queue.empty()) return 0;
+    WalkEntry& front = queue.front();
+    const std::uint16_t word = front.pad;
+    if (front.ticks <= 1)
+        queue.pop_front();
+    else
+        --front.ticks;
+    return word;
+}
+
 void pad_step(Overworld& scene, std::uint32_t live) {
     std::uint16_t one = 0;
     std::uint16_t two = 0;
     if (!scene.walk_queue) {
         one = static_cast<std::uint16_t>(live);
         two = static_cast<std::uint16_t>(live >> 16);
-    } else if (!scene.walk_queue->empty()) {
-        WalkEntry& front = scene.walk_queue->front();
-        one = two = front.pad;
-        if (front.ticks <= 1)
-            scene.walk_queue->pop_front();
-        else
-            --front.ticks;
+    } else {
+        one = two = take_walk_word(*scene.walk_queue);
     }
 
     if ((one & et::kPadCross) != 0) {

@@ -13,10 +13,9 @@
 
 #include "engine/input.hpp"
 #include "engine/world.hpp"
+#include "game/scene_view/overworld.hpp"
 
 namespace kq::scene_view {
-
-struct Overworld;
 
 // The pad words that systems hand to one another: the gamepads' (low half
 // player 1, high half player 2) and the mouse's, ORed into player 1's.
@@ -51,6 +50,10 @@ void read_gamepads(engine::World& world);
 // The Cross repeat: while a text box waits, Cross held for 18 frames or more
 // is let through only on odd frames of the hold.
 inline constexpr std::uint32_t kCrossRepeatStart = 18;
+
+// This frame's word of the scripted pad input: the front entry's, which is
+// used up once it has no more than one frame left; 0 once the queue is empty.
+std::uint16_t take_walk_word(WalkQueue& queue);
 
 // One field frame's pad step on the scene state: the words come from
 // `live` (read_pad_buttons) without a walk queue, from the queue's front

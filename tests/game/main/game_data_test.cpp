@@ -60,7 +60,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.door_records[23].x[0], -300);
     EXPECT_EQ(data.door_records[22].models[0], 0);
     EXPECT_EQ(Bytes(data.kind_size_table.begin(), data.kind_size_table.end()), counting(66, 1));
-    EXPECT_EQ(data.pause_caption, text("Paused"));
+    EXPECT_EQ(data.pause_caption, test::test_disc_pause_caption());
     EXPECT_EQ(data.item_box_tables.names, test::synthetic_font().item_names);
     EXPECT_TRUE(data.item_box_tables.items.empty());
     EXPECT_EQ(data.battle_item_table[23], 1023);
