@@ -11,6 +11,7 @@
 #include "game/main/run_program.hpp"
 #include "game/world/map_entry.hpp"
 #include "support/exe_builder.hpp"
+#include "support/golden_image.hpp"
 #include "support/map_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -460,6 +461,65 @@ TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
                   scene_caption(0));
+}
+
+// Start pauses the scene: the pause screen lies over it at the window's scale
+// (3), the scene darkened to half around a window at (134, 106) with the
+// caption of the boot executable.
+TEST_F(TestDiscRun, StartPausesTheFieldScene) {
+    const fs::path shot = dir / "paused.png";
+    const Ran ran = run("--scene 15 --walk none:10,start:1,none:40 --screenshot " + quoted(shot));
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out, matched +
+                           "Map sounds: ESALL bank 0\n"
+                           "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                           scene_caption(0) + "Pause\nScreenshot at frame 30 -> " + shot.string() + "\n");
+    const auto paused = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(paused) << paused.error().message;
+    ASSERT_EQ(paused->width, kWindowWidth);
+    ASSERT_EQ(paused->height, kWindowHeight);
+
+    // The same scene without the Start press, as its last recorded frame.
+    const fs::path raw = dir / "running.raw";
+    const Ran running = run("--scene 15 --walk none:1 --smoke 1 --record " + quoted(raw));
+    ASSERT_EQ(running.code, 0);
+    const std::string frames = test::read_text(raw);
+    const std::size_t size = std::size_t{kWindowWidth} * kWindowHeight * 4;
+    ASSERT_GE(frames.size(), size);
+    const std::vector<std::uint8_t> scene(frames.end() - static_cast<std::ptrdiff_t>(size), frames.end());
+
+    // Around the window the scene is darkened to half.
+    for (const auto& [x, y] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {0, 0}, {959, 719}, {401, 360}, {480, 317}, {558, 360}, {480, 390}, {100, 600}}) {
+        const Pixel under = pixel(scene, kWindowWidth, x, y);
+        const Pixel got = pixel(paused->rgba, kWindowWidth, x, y);
+        const Pixel half = {under[0] / 2, under[1] / 2, under[2] / 2, 255};
+        EXPECT_TRUE(near(got, half)) << "(" << x << ", " << y << "): " << show(got) << " over " << show(under);
+    }
+    // The window's fill and its dark outer line, each screen pixel three
+    // window pixels wide.
+    for (const auto& [x, y] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{450, 375}, {452, 377}, {414, 327}}) {
+        EXPECT_TRUE(near(pixel(paused->rgba, kWindowWidth, x, y), Pixel{0x2D, 0x38, 0x40, 255})) << x << ", " << y;
+    }
+    EXPECT_TRUE(near(pixel(paused->rgba, kWindowWidth, 403, 331), Pixel{2, 2, 2, 255}));
+    // The whole window with its caption's glyph pixels is the pause screen's
+    // (its golden picture) at three times its size.
+    const auto golden = test::read_png_rgba(test::golden_path("pause_screen"));
+    ASSERT_TRUE(golden) << golden.error().message;
+    int glyph = 0;
+    for (std::uint32_t y = 106; y < 130; ++y) {
+        for (std::uint32_t x = 134; x < 186; ++x) {
+            const Pixel want = pixel(golden->rgba, 320, x, y);
+            if (want[3] != 255) continue;
+            glyph += want == Pixel{255, 255, 255, 255};
+            for (std::uint32_t d = 0; d < 9; ++d) {
+                const Pixel got = pixel(paused->rgba, kWindowWidth, 3 * x + d % 3, 3 * y + d / 3);
+                EXPECT_TRUE(near(got, want)) << "(" << x << ", " << y << "): " << show(got) << " for " << show(want);
+            }
+        }
+    }
+    EXPECT_GT(glyph, 20) << "the caption's ink";
 }
 
 TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
