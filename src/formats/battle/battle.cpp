@@ -30,12 +30,8 @@ const moves::TypeRow* Battle::type_row(const Fighter& fighter) const {
 }
 
 std::uint8_t Battle::move_id(const Fighter& fighter, std::uint8_t code) const {
-    if (code == kEmptySlot) return moves::kNoMove;
-    const moves::TypeRow* row = type_row(fighter);
-    if (row == nullptr) return moves::kNoMove;
-    if (fighter.creature_type == 60 && code == 60) return 112;
-    if (code < 46 || code > 61) return moves::kNoMove;
-    return (*row)[code - 46];
+    if (code == kEmptySlot || !tables || fighter.creature_type > 0xff) return moves::kNoMove;
+    return moves::move_for_code(*tables, static_cast<std::uint8_t>(fighter.creature_type), code);
 }
 
 moves::MoveEntry Battle::move(const Fighter& fighter, std::uint8_t code) const {

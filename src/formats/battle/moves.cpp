@@ -76,6 +76,13 @@ std::span<const std::uint8_t> name(const MoveTable& table, std::uint8_t id) {
     return table.names[id];
 }
 
+std::uint8_t move_for_code(const MoveTable& table, std::uint8_t type, std::uint8_t code) {
+    if (code == kNoMove || type >= table.type_moves.size()) return kNoMove;
+    if (type == 60 && code == 60) return 112;
+    if (code < 46 || code > 61) return kNoMove;
+    return table.type_moves[type][code - 46u];
+}
+
 std::int32_t specialty_factor(const MoveTable& table, std::uint8_t id, std::array<std::uint8_t, 3> target) {
     const std::uint8_t s = get(table, id).specialty;
     if (s >= kSpecialties) return 30;

@@ -77,6 +77,11 @@ MoveEntry get(const MoveTable& table, std::uint8_t id);
 // The name of move `id`; empty past the list.
 std::span<const std::uint8_t> name(const MoveTable& table, std::uint8_t id);
 
+// The move id of move slot code `code` of creature type `type`: codes 46..61
+// through the type's row, and code 60 of type 60 is move 112. kNoMove for the
+// empty slot (255), any other code, or a type past the table.
+std::uint8_t move_for_code(const MoveTable& table, std::uint8_t type, std::uint8_t code);
+
 // The specialty factor of move `id` against a target's three specialty
 // bytes: the sum of the table's values (10 for a byte above 6); 30, the
 // neutral factor, for a move whose specialty is above 6.

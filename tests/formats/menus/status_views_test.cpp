@@ -52,10 +52,10 @@ TEST(PlayerViewTables, KeepsTheStoredPartsOfEachRecord) {
     b.put_i16(0x8012c100 + 8 * 61, -4).put_i16(0x8012c100 + 8 * 61 + 2, 90);
     b.put_u8(0x8012c100 + 8 * 61 + 4, 7).put_u8(0x8012c100 + 8 * 61 + 6, 9).put_u8(0x8012c100 + 8 * 61 + 7, 0xee);
     b.put_u16(0x8012c6e0 + 3 * 11, 0xbeef).put_u8(0x8012c6e0 + 3 * 11 + 2, 0x42);
-    // Of the 62-byte records the first 11 bytes are kept.
-    b.put_u8(0x801354b0 + 62 * 10 + 10, 0x11).put_u8(0x801354b0 + 62 * 10 + 11, 0x99);
-    // Of the first 32 creature-kind records of 64 bytes, byte 9.
-    for (std::uint32_t k = 0; k < 33; ++k) b.put_u8(0x80138b5c + 64 * k + 9, static_cast<std::uint8_t>(k + 1));
+    // The chart's 62 detail records of 11 bytes, back to back.
+    b.put_u8(0x801354b0 + 11 * 57 + 3, 0x11).put_u8(0x801354b0 + 11 * 61 + 10, 0x99);
+    // Byte 9 (the stage) of the first 64 creature-kind records of 32 bytes.
+    for (std::uint32_t k = 0; k < 65; ++k) b.put_u8(0x80138b5c + 32 * k + 9, static_cast<std::uint8_t>(k + 1));
     b.put_u8(0x8012c2e8 + 10 * 13 + 8, 0x22).put_u8(0x8012c2e8 + 10 * 13 + 9, 0x99);
     b.put_i16(0x8012bac8 + 8, -300);
     b.put_i16(0x8012c690 + 16 * 4 + 14, 1234);  // last box of page 3
@@ -71,9 +71,10 @@ TEST(PlayerViewTables, KeepsTheStoredPartsOfEachRecord) {
 
     EXPECT_EQ(t->slots[61], (player_view::PageSlot{-4, 90, {7, 0, 9}}));
     EXPECT_EQ(t->word_bytes[11], (player_view::WordByte{0xbeef, 0x42}));
-    EXPECT_EQ(t->heads_11[10][10], 0x11);
-    EXPECT_EQ(t->kind_bytes[0], 1);
-    EXPECT_EQ(t->kind_bytes[31], 32);
+    EXPECT_EQ(t->chart_details[57][3], 0x11);
+    EXPECT_EQ(t->chart_details[61][10], 0x99);
+    EXPECT_EQ(t->chart_stages[0], 1);
+    EXPECT_EQ(t->chart_stages[63], 64);
     EXPECT_EQ(t->records_14[13][8], 0x22);
     EXPECT_EQ(t->shorts_b[4], -300);
     const std::size_t sizes[4] = {4, 5, 6, 5};
@@ -95,9 +96,9 @@ TEST(PlayerViewTables, KeepsTheStoredPartsOfEachRecord) {
 TEST(StatusViewTables, StopAtTheFirstTableOutsideTheExecutable) {
     // Text up to 0x8013b370 (strings in a pool below it): the creature view
     // reads its 0x8012... blocks, then fails on the two bytes at 0x8013b370.
-    // The tamer view's blocks from 0x8012c038 to 0x8012c7a4 read; its
-    // 62-byte records at 0x801354b0 lie inside the text, and the kind
-    // records at 0x80138b5c do too, so it fails on the four bytes at 0x8013b374.
+    // The tamer view's blocks from 0x8012c038 to 0x8012c7a4 read; its chart
+    // details at 0x801354b0 lie inside the text, and the kind records at
+    // 0x80138b5c do too, so it fails on the four bytes at 0x8013b374.
     // A text pointer that leads out of the executable fails its table.
     struct Case {
         std::uint32_t text_end;
