@@ -1,12 +1,14 @@
 #pragma once
 // The world operations between the game state and the fixed data set: the
 // state of a new game, a loaded save's partner and state, the views of the
-// partner's kind, and the texture code of an NPC model slot.
+// partner and its kind that the status screens show, the card pictures, and
+// the texture code of an NPC model slot.
 
 #include <cstdint>
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/menus/zendrak_view.hpp"
 #include "formats/psx/zendrak.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/save.hpp"
@@ -41,6 +43,33 @@ void install_save_state(save::State& play, const save::Save& save);
 
 // The name bytes of the partner type's creature row (empty past the table).
 std::vector<std::uint8_t> partner_kind_name(const main::GameData& data);
+
+// The partner's name: the one given at naming, else its kind's default name
+// (empty when the kind has none).
+std::vector<std::uint8_t> partner_display_name(const main::GameData& data);
+
+// The radius and the second size of the partner type's creature row (0 past
+// the table).
+std::uint16_t partner_kind_radius(const main::GameData& data);
+std::uint16_t partner_kind_second_size(const main::GameData& data);
+
+// The partner as the status screens show it: its names, stats, condition and
+// lives; its four move slots (code 255 or a code that names no move is an
+// empty slot) with their move entries and names; its learned moves and the
+// 16 its kind can learn; its kind's stage, class and three types (none above
+// 6). No moves are highlighted.
+zendrak_view::PartnerInfo partner_info(const save::State& state, const main::GameData& data);
+
+inline constexpr std::uint64_t kCardBlockSize = 0x7000;
+inline constexpr std::uint32_t kCardWidth = 150;
+inline constexpr std::uint32_t kCardHeight = 180;
+
+// Card `card`'s picture, 150 x 180 RGBA8 (rows of 600 bytes): the TIM of
+// the 28672-byte block `card` of "/CARD/CARD.ALL" (the file is read once and
+// kept in the data set), in its first palette, cut or padded to that size.
+// A block past the file's end fails with "card past CARD.ALL"; the disc
+// reader's and the TIM reader's messages pass as they are.
+Result<std::vector<std::uint8_t>> load_card_image(main::GameData& data, std::uint32_t card);
 
 // A copy of creature type `type`'s row; "no zendrak type {type}" past the table.
 Result<zendrak::CreatureType> copy_kind_row(const main::GameData& data, std::uint32_t type);
