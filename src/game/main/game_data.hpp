@@ -178,7 +178,10 @@ struct GameData {
     std::optional<PendingPlacement> pending_placement;  // a loaded save's places, for the next map entry
     std::optional<save::TamerPath> pending_tamer_path;  // taken with the placement
     std::optional<Bytes> card_image;                    // /CARD/CARD.ALL once read
-    bool whole_npc_table = false;                       // map entries place the map's NPCs (`--npcs`)
+    // Where the tamer view's medal camera stands and looks (eye x, y, z,
+    // target x, y, z in field units); no loader gives them yet.
+    std::optional<std::array<std::int32_t, 6>> medal_view_points;
+    bool whole_npc_table = false;  // map entries place the map's NPCs (`--npcs`)
     MapBankMarker map_bank;
 };
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "formats/menus/player_view.hpp"
+#include "formats/menus/zendrak_view.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
@@ -107,6 +109,8 @@ struct Overworld {
     std::uint8_t menu_reopened = 0;
     std::uint8_t sub_screen = kNone;  // 0 item box, 1 creature view, 2 tamer view
     MenuBox menu_box;
+    std::optional<zendrak_view::ZendrakView> zendrak_view;  // the partner's status screen
+    std::optional<player_view::PlayerView> player_view;     // the tamer's status screen
 
     // Field events.
     std::uint8_t field_free = 0;
