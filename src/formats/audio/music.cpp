@@ -8,6 +8,11 @@
 
 #include "base/bytes.hpp"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KQ_MUSIC_AVX2 1
+#endif
+
 namespace kq::music {
 
 namespace {
@@ -289,10 +294,9 @@ std::int32_t sustain_level(std::uint32_t a1) {
     return (a1 & 15) == 15 ? 32767 : static_cast<std::int32_t>((a1 & 15) + 1) * 2048;
 }
 
-// One envelope step with the phase's rate at hand; true when the phase changed.
-inline bool envelope_step(const EnvelopeRate& r, std::uint32_t a1, std::int32_t& level, std::int32_t& counter,
-                          EnvelopePhase& phase) {
-    if (r.off) return false;
+// The counter increment and level step of a phase at a level: the rate's
+// values with the adjustments that depend on the level.
+inline std::pair<std::int32_t, std::int32_t> effective_step(const EnvelopeRate& r, std::int32_t level) {
     std::int32_t f = r.f;
     std::int32_t g = r.g;
     if (!r.increase && r.exponential) {
@@ -307,34 +311,38 @@ inline bool envelope_step(const EnvelopeRate& r, std::uint32_t a1, std::int32_t&
             f /= 4;
         }
     }
+    return {f, g};
+}
+
+// Whether the phase ends at this level (checked after every step).
+inline bool phase_ends(EnvelopePhase phase, std::uint32_t a1, std::int32_t level) {
+    switch (phase) {
+        case EnvelopePhase::Attack: return level >= 32767;
+        case EnvelopePhase::Decay: return level <= sustain_level(a1);
+        case EnvelopePhase::Release: return level == 0;
+        default: return false;
+    }
+}
+
+// One envelope step with the phase's rate at hand; true when the phase changed.
+inline bool envelope_step(const EnvelopeRate& r, std::uint32_t a1, std::int32_t& level, std::int32_t& counter,
+                          EnvelopePhase& phase) {
+    if (r.off) return false;
+    const auto [f, g] = effective_step(r, level);
     counter += f;
     if (counter >= 0x8000) {
         counter = 0;
         level = std::clamp(level + g, 0, 32767);
     }
+    if (!phase_ends(phase, a1, level)) return false;
     switch (phase) {
-        case EnvelopePhase::Attack:
-            if (level >= 32767) {
-                phase = EnvelopePhase::Decay;
-                counter = 0;
-                return true;
-            }
-            return false;
-        case EnvelopePhase::Decay:
-            if (level <= sustain_level(a1)) {
-                phase = EnvelopePhase::Sustain;
-                counter = 0;
-                return true;
-            }
-            return false;
-        case EnvelopePhase::Release:
-            if (level == 0) {
-                phase = EnvelopePhase::Off;
-                return true;
-            }
-            return false;
+        case EnvelopePhase::Attack: phase = EnvelopePhase::Decay; break;
+        case EnvelopePhase::Decay: phase = EnvelopePhase::Sustain; break;
+        case EnvelopePhase::Release: phase = EnvelopePhase::Off; return true;
         default: return false;
     }
+    counter = 0;
+    return true;
 }
 
 // The working copy of a voice while it renders a run of frames.
@@ -357,50 +365,224 @@ struct VoiceRun {
     bool idle;
 };
 
-// Renders up to `frames` frames, adding into the interleaved sums; stops
-// early when the voice goes idle. Fading voices scale their output by the
-// fade countdown.
+// One frame of a voice, every rule checked; false when the voice went idle
+// (at the start of the frame, contributing nothing, or at its end).
 template <bool kFading>
-void render_run(VoiceRun& r, Voice& v, std::int64_t* sums, std::size_t frames) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::uint64_t i = r.position >> 12;
-        if (r.phase == EnvelopePhase::Off || i >= r.length) {
+inline bool render_frame(VoiceRun& r, Voice& v, std::int64_t* sum) {
+    const std::uint64_t i = r.position >> 12;
+    if (r.phase == EnvelopePhase::Off || i >= r.length) {
+        r.idle = true;
+        return false;
+    }
+    const std::int32_t s0 = r.pcm[i];
+    const std::int32_t s1 = i + 1 < r.length ? r.pcm[i + 1] : r.after_last;
+    const std::int32_t x = s0 + (((s1 - s0) * static_cast<std::int32_t>(r.position & 0xFFF)) >> 12);
+    std::int32_t out = (r.level * x) >> 15;
+
+    if constexpr (kFading) {
+        if (v.fade_countdown == 0 || v.fade_length == 0) {
             r.idle = true;
-            return;
+            return false;
         }
-        const std::int32_t s0 = r.pcm[i];
-        const std::int32_t s1 = i + 1 < r.length ? r.pcm[i + 1] : r.after_last;
-        const std::int32_t x = s0 + (((s1 - s0) * static_cast<std::int32_t>(r.position & 0xFFF)) >> 12);
-        std::int32_t out = (r.level * x) >> 15;
+        out = static_cast<std::int32_t>(std::int64_t{v.fade_countdown} * out / v.fade_length);
+        --v.fade_countdown;
+    }
 
-        if constexpr (kFading) {
-            if (v.fade_countdown == 0 || v.fade_length == 0) {
-                r.idle = true;
-                return;
+    if (envelope_step(r.rate, r.adsr1, r.level, r.counter, r.phase)) {
+        r.rate = envelope_rate(r.adsr1, r.adsr2, r.phase);
+    }
+
+    r.position += r.pitch_step;
+    if ((r.position >> 12) >= r.length) {
+        if (r.loops) {
+            r.position = (r.loop_start << 12) + (r.position & 0xFFF);
+        } else {
+            r.idle = true;
+        }
+    }
+    sum[0] += (std::int64_t{out} * r.left_volume) >> 14;
+    sum[1] += (std::int64_t{out} * r.right_volume) >> 14;
+    return !r.idle;
+}
+
+// How many of the next frames (at most `limit`) keep the envelope quiet: its
+// counter stays below the threshold, so the level and the phase hold.
+inline std::size_t quiet_frames(const VoiceRun& r, std::size_t limit) {
+    if (r.rate.off || r.phase == EnvelopePhase::Off) return 0;
+    if (phase_ends(r.phase, r.adsr1, r.level)) return 0;
+    const std::int32_t f = effective_step(r.rate, r.level).first;
+    if (f <= 0) return limit;
+    if (r.counter >= 0x8000) return 0;
+    return std::min<std::size_t>(limit, static_cast<std::size_t>((0x7FFF - r.counter) / f));
+}
+
+#ifdef KQ_MUSIC_AVX2
+// Adds four 32-bit values, widened, to four 64-bit sums.
+__attribute__((target("avx2"))) inline void add4(std::int64_t* at, __m128i values) {
+    auto* p = reinterpret_cast<__m256i*>(at);
+    _mm256_storeu_si256(p, _mm256_add_epi64(_mm256_loadu_si256(p), _mm256_cvtepi32_epi64(values)));
+}
+
+// Eight quiet frames at a time on processors with AVX2: one gather reads
+// each frame's two samples (a 32-bit load at the first: the first in the low
+// half, the next in the high half), and the interpolation, the level and the
+// volumes are the scalar rule lane by lane in 32 bits (the caller checks
+// that every product fits). Renders blocks while all eight frames of a
+// block read inside the body (position + 7 step < last) and at most
+// `max_blocks`; returns the blocks rendered and moves `position` past them.
+__attribute__((target("avx2"))) std::size_t quiet_blocks_avx2(const std::int16_t* pcm, std::uint64_t& position,
+                                                              std::uint32_t step, std::uint64_t last,
+                                                              std::size_t max_blocks, std::int32_t level,
+                                                              std::int32_t lv, std::int32_t rv, std::int64_t* sums) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<std::int32_t>(step)));
+    const __m256i fraction = _mm256_set1_epi32(0xFFF);
+    const __m256i vlevel = _mm256_set1_epi32(level);
+    const __m256i vleft = _mm256_set1_epi32(lv);
+    const __m256i vright = _mm256_set1_epi32(rv);
+    std::size_t b = 0;
+    for (; b < max_blocks && position + 7u * step < last; ++b) {
+        const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(position)), steps);
+        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pcm), _mm256_srli_epi32(pos, 12), 2);
+        const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+        const __m256i s1 = _mm256_srai_epi32(pair, 16);
+        const __m256i part = _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), _mm256_and_si256(pos, fraction));
+        const __m256i x = _mm256_add_epi32(s0, _mm256_srai_epi32(part, 12));
+        const __m256i out = _mm256_srai_epi32(_mm256_mullo_epi32(x, vlevel), 15);
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(out, vleft), 14);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(out, vright), 14);
+        const __m256i low = _mm256_unpacklo_epi32(l, r);   // frames 0, 1 | 4, 5
+        const __m256i high = _mm256_unpackhi_epi32(l, r);  // frames 2, 3 | 6, 7
+        std::int64_t* at = sums + 16 * b;
+        add4(at, _mm256_castsi256_si128(low));
+        add4(at + 4, _mm256_castsi256_si128(high));
+        add4(at + 8, _mm256_extracti128_si256(low, 1));
+        add4(at + 12, _mm256_extracti128_si256(high, 1));
+        position += 8u * step;
+    }
+    return b;
+}
+
+// Four quiet frames the same way, when all four read inside the body.
+__attribute__((target("avx2"))) bool quiet_four_avx2(const std::int16_t* pcm, std::uint64_t& position,
+                                                     std::uint32_t step, std::uint64_t last, std::int32_t level,
+                                                     std::int32_t lv, std::int32_t rv, std::int64_t* sums) {
+    if (position + 3u * step >= last) return false;
+    const __m128i steps = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<std::int32_t>(step)));
+    const __m128i pos = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(position)), steps);
+    const __m128i pair = _mm_i32gather_epi32(reinterpret_cast<const int*>(pcm), _mm_srli_epi32(pos, 12), 2);
+    const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
+    const __m128i s1 = _mm_srai_epi32(pair, 16);
+    const __m128i part = _mm_mullo_epi32(_mm_sub_epi32(s1, s0), _mm_and_si128(pos, _mm_set1_epi32(0xFFF)));
+    const __m128i x = _mm_add_epi32(s0, _mm_srai_epi32(part, 12));
+    const __m128i out = _mm_srai_epi32(_mm_mullo_epi32(x, _mm_set1_epi32(level)), 15);
+    const __m128i l = _mm_srai_epi32(_mm_mullo_epi32(out, _mm_set1_epi32(lv)), 14);
+    const __m128i r = _mm_srai_epi32(_mm_mullo_epi32(out, _mm_set1_epi32(rv)), 14);
+    add4(sums, _mm_unpacklo_epi32(l, r));
+    add4(sums + 4, _mm_unpackhi_epi32(l, r));
+    position += 4u * step;
+    return true;
+}
+
+bool has_avx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
+// Renders up to `n` frames with the envelope quiet: the level is constant,
+// so each frame is the interpolation, the level and the two volumes, and the
+// frames between two reads of the sample's last sample run in one tight
+// loop. The frame that reads the last sample takes the sample after it, and
+// a step that meets the end loops or leaves the voice idle, as in the whole
+// rule. Returns the frames rendered (fewer than `n` when the voice went idle).
+inline std::size_t render_quiet(VoiceRun& r, std::int64_t* sums, std::size_t n) {
+    const std::uint64_t end = r.length << 12;
+    const std::uint64_t last = (r.length - 1) << 12;  // where the last sample's frames start
+    const std::int16_t* pcm = r.pcm;
+    const std::int64_t level = r.level;
+    const std::int64_t lv = r.left_volume;
+    const std::int64_t rv = r.right_volume;
+    const std::uint64_t step = r.pitch_step;
+    const auto add = [&](std::int64_t* sum, std::int32_t s0, std::int32_t s1, std::uint64_t position) {
+        const std::int32_t x = s0 + (((s1 - s0) * static_cast<std::int32_t>(position & 0xFFF)) >> 12);
+        const std::int64_t out = static_cast<std::int32_t>(level * x) >> 15;
+        sum[0] += (out * lv) >> 14;
+        sum[1] += (out * rv) >> 14;
+    };
+    std::uint64_t position = r.position;
+    if (r.length == 0 || position >= end) return 0;
+#ifdef KQ_MUSIC_AVX2
+    const bool simd = has_avx2() && level >= 0 && level <= 32767 && lv < 65536 && rv < 65536 &&
+                      end + 8 * step < (std::uint64_t{1} << 31);
+#endif
+    std::size_t k = 0;
+    while (k < n) {
+        if (position < last) {
+#ifdef KQ_MUSIC_AVX2
+            // The lanes hold positions in 32 bits and every product fits 32
+            // bits: a level of 0..32767 and volumes below 65536.
+            if (simd && n - k >= 8) {
+                const std::size_t blocks =
+                    quiet_blocks_avx2(pcm, position, static_cast<std::uint32_t>(step), last, (n - k) / 8,
+                                      static_cast<std::int32_t>(level), static_cast<std::int32_t>(lv),
+                                      static_cast<std::int32_t>(rv), sums + 2 * k);
+                k += 8 * blocks;
             }
-            out = static_cast<std::int32_t>(std::int64_t{v.fade_countdown} * out / v.fade_length);
-            --v.fade_countdown;
+            if (simd && n - k >= 4 &&
+                quiet_four_avx2(pcm, position, static_cast<std::uint32_t>(step), last, static_cast<std::int32_t>(level),
+                                static_cast<std::int32_t>(lv), static_cast<std::int32_t>(rv), sums + 2 * k)) {
+                k += 4;
+            }
+#endif
+            for (; k < n && position < last; ++k) {
+                const std::uint64_t i = position >> 12;
+                add(sums + 2 * k, pcm[i], pcm[i + 1], position);
+                position += step;
+            }
+        } else {
+            add(sums + 2 * k, pcm[position >> 12], r.after_last, position);
+            position += step;
+            ++k;
         }
-
-        if (envelope_step(r.rate, r.adsr1, r.level, r.counter, r.phase)) {
-            r.rate = envelope_rate(r.adsr1, r.adsr2, r.phase);
-        }
-
-        r.position += r.pitch_step;
-        if ((r.position >> 12) >= r.length) {
-            if (r.loops) {
-                r.position = (r.loop_start << 12) + (r.position & 0xFFF);
-            } else {
+        if (position >= end) {
+            if (!r.loops) {
                 r.idle = true;
+                break;
+            }
+            position = (r.loop_start << 12) + (position & 0xFFF);
+        }
+    }
+    r.position = position;
+    r.counter += static_cast<std::int32_t>(k) * effective_step(r.rate, r.level).first;
+    return k;
+}
+
+// Renders up to `frames` frames, adding into the interleaved sums; stops
+// early when the voice goes idle. A playing voice renders the frames where
+// nothing but the position moves in quiet runs; every other frame (an
+// envelope step that moves the level or the phase, the sample's last frame,
+// a loop, the end) goes through the whole rule. A fading voice always does,
+// and so does every frame without `kQuiet`.
+template <bool kFading, bool kQuiet>
+void render_run(VoiceRun& r, Voice& v, std::int64_t* sums, std::size_t frames) {
+    for (std::size_t f = 0; f < frames;) {
+        if constexpr (kQuiet && !kFading) {
+            if (const std::size_t n = quiet_frames(r, frames - f); n > 0) {
+                if (const std::size_t done = render_quiet(r, sums + 2 * f, n); done > 0) {
+                    if (r.idle) return;
+                    f += done;
+                    continue;
+                }
             }
         }
-        sums[2 * f] += (std::int64_t{out} * r.left_volume) >> 14;
-        sums[2 * f + 1] += (std::int64_t{out} * r.right_volume) >> 14;
-        if (r.idle) return;
+        if (!render_frame<kFading>(r, v, sums + 2 * f)) return;
+        ++f;
     }
 }
 
 // Renders up to `frames` frames of one voice into the sums.
+template <bool kQuiet>
 void render_voice(Voice& v, std::int64_t* sums, std::size_t frames) {
     if (!v.bank || v.sample_index >= v.bank->samples.size()) {
         v.state = VoiceState::Idle;
@@ -425,9 +607,9 @@ void render_voice(Voice& v, std::int64_t* sums, std::size_t frames) {
     r.rate = envelope_rate(r.adsr1, r.adsr2, r.phase);
     r.idle = false;
     if (v.state == VoiceState::Fading) {
-        render_run<true>(r, v, sums, frames);
+        render_run<true, kQuiet>(r, v, sums, frames);
     } else {
-        render_run<false>(r, v, sums, frames);
+        render_run<false, kQuiet>(r, v, sums, frames);
     }
     v.level = r.level;
     v.counter = r.counter;
@@ -436,12 +618,14 @@ void render_voice(Voice& v, std::int64_t* sums, std::size_t frames) {
     if (r.idle) v.state = VoiceState::Idle;
 }
 
-// Renders `frames` (at most kBlockFrames) frames of the pool into the sums.
+// Renders `frames` (at most kBlockFrames) frames of the pool into the sums;
+// without `kQuiet` every frame goes through the whole rule.
+template <bool kQuiet = true>
 void mix_block(VoicePool& pool, std::int64_t* sums, std::size_t frames) {
     std::fill(sums, sums + 2 * frames, 0);
     pool.sample_clock += frames;
     for (Voice& v : pool.voices) {
-        if (v.state != VoiceState::Idle) render_voice(v, sums, frames);
+        if (v.state != VoiceState::Idle) render_voice<kQuiet>(v, sums, frames);
     }
 }
 
@@ -489,7 +673,7 @@ std::optional<std::size_t> start_voice(VoicePool& pool, Voice voice) {
 
 std::pair<std::int32_t, std::int32_t> mix_frame(VoicePool& pool) {
     std::int64_t sums[2];
-    mix_block(pool, sums, 1);
+    mix_block<false>(pool, sums, 1);
     return {saturate32(sums[0]), saturate32(sums[1])};
 }
 

@@ -127,9 +127,13 @@ std::optional<std::size_t> pick_victim(const VoicePool& pool, std::uint8_t prior
 // note is dropped (nothing returned) when there is neither.
 std::optional<std::size_t> start_voice(VoicePool& pool, Voice voice);
 
-// Renders one frame of the pool: the unclamped left and right sums. The
-// players render voice by voice over the frames between two events, which
-// gives the same sums frame for frame.
+// Renders one frame of the pool by the whole rule: the unclamped left and
+// right sums. The players render voice by voice over the frames between two
+// events, which gives the same sums frame for frame: within a run, the
+// frames in which the envelope's counter stays below its threshold keep
+// their level and phase, so they render in tight loops (eight frames at a
+// time where the processor has AVX2) that only interpolate, scale and add;
+// every other frame takes the whole rule.
 std::pair<std::int32_t, std::int32_t> mix_frame(VoicePool& pool);
 
 // Every voice that is neither idle nor off goes to release.

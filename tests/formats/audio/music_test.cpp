@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 #include "base/bytes.hpp"
@@ -358,6 +359,74 @@ TEST(MixFrame, InterpolatesLoopsAndEnds) {
         EXPECT_EQ(pool.sample_clock, 1u);
         EXPECT_EQ(pool.voices[3].position, c.next_position);
         EXPECT_EQ(pool.voices[3].state == VoiceState::Idle, c.idle);
+    }
+}
+
+// The players mix a block voice by voice, the frames where the envelope
+// holds in tight loops; the frame-by-frame mix takes the whole rule every
+// frame. Pools of voices in every state (phases, counters, levels, fades,
+// loops, the last samples, pitch steps up to the top, volumes past 16 bits)
+// give the same samples and leave the same voices either way.
+TEST(MixFrame, BlocksGiveTheSamplesOfTheFrameByFrameRule) {
+    std::vector<test::AdpcmBlock> looped(3);
+    for (std::size_t i = 0; i < looped.size(); ++i) {
+        looped[i].filter = static_cast<std::uint8_t>(i + 1);
+        looped[i].shift = 3;
+        for (std::size_t n = 0; n < 28; ++n) looped[i].nibbles[n] = static_cast<std::uint8_t>((n * 7 + i) & 15);
+    }
+    looped[1].flags = vab::kAdpcmFlagLoopStart;
+    looped[2].flags = vab::kAdpcmFlagEnd | vab::kAdpcmFlagRepeat;
+    VabBuilder b;
+    b.body(test::triangle_adpcm())
+        .body(test::encode_adpcm(looped))
+        .body(test::opening_bank().vb())  // one long body without a loop
+        .body(test::constant_adpcm(40, 9, 1, 20, vab::kAdpcmFlagEnd | vab::kAdpcmFlagRepeat));
+    const auto bank = test::shared_bank(b);
+
+    std::mt19937 random(20240601);
+    const auto pick = [&](std::uint32_t below) { return static_cast<std::uint32_t>(random() % below); };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        EffectsSynth blocks;
+        for (Voice& v : blocks.pool.voices) {
+            v.adsr1 = static_cast<std::uint16_t>(random());
+            v.adsr2 = static_cast<std::uint16_t>(random());
+            v.phase = static_cast<EnvelopePhase>(pick(5));
+            v.level = static_cast<std::int32_t>(pick(32768));
+            v.counter = static_cast<std::int32_t>(pick(0x8000));
+            v.sample_index = pick(5);  // 4 is no sample
+            const std::uint64_t length =
+                v.sample_index < bank->samples.size() ? bank->samples[v.sample_index].pcm.size() : 1;
+            v.position = (std::uint64_t{pick(static_cast<std::uint32_t>(length + 2))} << 12) | pick(4096);
+            const std::uint32_t steps[] = {0, 1, 4096, 6137, kMaxPitchStep, pick(kMaxPitchStep + 1)};
+            v.pitch_step = steps[pick(6)];
+            const std::uint32_t volumes[] = {0, 16384, 65535, 65536, 1717360, pick(20000)};
+            v.left_volume = volumes[pick(6)];
+            v.right_volume = volumes[pick(6)];
+            v.bank = bank;
+            v.state = static_cast<VoiceState>(pick(3));
+            v.fade_length = kFadeLength;
+            v.fade_countdown = pick(kFadeLength + 1);
+        }
+        EffectsSynth frames = blocks;
+
+        constexpr std::size_t kFrames = 3000;
+        std::vector<std::int16_t> mixed(2 * kFrames);
+        mix_stereo_i16(blocks, mixed);
+        std::vector<std::int16_t> one_by_one;
+        for (std::size_t f = 0; f < kFrames; ++f) {
+            const auto [left, right] = mix_frame(frames.pool);
+            one_by_one.push_back(static_cast<std::int16_t>(std::clamp(left, -32768, 32767)));
+            one_by_one.push_back(static_cast<std::int16_t>(std::clamp(right, -32768, 32767)));
+        }
+        ASSERT_EQ(mixed, one_by_one);
+        for (std::size_t i = 0; i < kVoiceCount; ++i) {
+            const Voice& x = blocks.pool.voices[i];
+            const Voice& y = frames.pool.voices[i];
+            EXPECT_EQ(std::tie(x.level, x.counter, x.phase, x.position, x.state, x.fade_countdown),
+                      std::tie(y.level, y.counter, y.phase, y.position, y.state, y.fade_countdown))
+                << "voice " << i;
+        }
     }
 }
 
