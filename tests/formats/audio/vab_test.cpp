@@ -246,6 +246,7 @@ TEST(DecodeAdpcm, FiltersShiftsAndClamping) {
         {0x0F, {7, 7, 0, 0}, {7, 7, 0, 0}},
         {0x10, {7, 7, 0, 0}, {28672, 32767, 30719, 28799}},      // clamped high
         {0x10, {8, 8, 8, 0}, {-32768, -32768, -32768, -30720}},  // clamped low
+        {0x00, {}, std::vector<std::int16_t>(28, 0)},            // a zero block: 28 zeros
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("head {:#04x}", c.head));
@@ -255,7 +256,9 @@ TEST(DecodeAdpcm, FiltersShiftsAndClamping) {
         std::copy(c.nibbles.begin(), c.nibbles.end(), block.nibbles.begin());
         const DecodedSample s = decode_adpcm(test::encode_adpcm(std::span(&block, 1)));
         ASSERT_EQ(s.pcm.size(), 28u);
-        EXPECT_EQ(std::vector<std::int16_t>(s.pcm.begin(), s.pcm.begin() + 4), c.expected);
+        EXPECT_EQ(
+            std::vector<std::int16_t>(s.pcm.begin(), s.pcm.begin() + static_cast<std::ptrdiff_t>(c.expected.size())),
+            c.expected);
     }
 }
 
@@ -290,6 +293,7 @@ TEST(DecodeAdpcm, LoopAndEndFlags) {
         std::optional<std::uint32_t> loop;
     } cases[] = {
         {"empty body", {}, 0, std::nullopt},
+        {"a 15-byte body", Bytes(15, 0x11), 0, std::nullopt},
         {"no end flag", blocks({0, 0, 0}), 84, std::nullopt},
         {"no end flag after a loop start", blocks({0, 4, 0}), 84, std::nullopt},
         {"end stops decoding", blocks({0, 1, 0}), 56, std::nullopt},
