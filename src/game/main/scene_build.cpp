@@ -16,6 +16,7 @@
 #include "formats/text/dialogue.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/pause_view.hpp"
+#include "game/scene_view/creatures.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
 #include "game/scene_view/scene_host.hpp"
@@ -204,7 +205,10 @@ Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
 Result<SceneBuild> build_scene_on(const LaunchOptions& options, GameData data) {
     const save::Save* loaded = options.loaded_save ? &*options.loaded_save : nullptr;
     // 3. A save's partner, names and places.
-    if (loaded) KQ_CHECK(world::apply_save_partner(data, *loaded));
+    if (loaded) {
+        KQ_CHECK(world::apply_save_partner(data, *loaded));
+        KQ_CHECK(scene_view::load_creature_sounds(data, data.partner_type));
+    }
     // 4, 5. The debug places.
     world::MapRequest request;
     request.map_id = options.scene.value_or(0);

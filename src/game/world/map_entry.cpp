@@ -12,6 +12,7 @@
 #include "formats/script/overworld.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/creatures.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::world {
@@ -26,16 +27,6 @@ void print(const std::string& line) {
     std::fflush(stdout);
 }
 
-// A creature type's model with its textures at `placement`, in its rest pose.
-Result<zendrak::CreatureModel> build_model(main::GameData& data, const zendrak::CreatureType& row,
-                                           zendrak::TexturePlacement placement) {
-    const std::string path = zendrak::mmd_path(row);
-    KQ_TRY(const main::Bytes mmd, main::read_disc_file(data, path));
-    auto model = zendrak::load_model(row, mmd, data.all_tim, placement);
-    if (!model) return with_message(model.error(), fmt::format("{}: {}", path, model.error().message));
-    return std::move(*model);
-}
-
 // The model placed and idle at a position with a heading.
 Result<SceneModel> placed(zendrak::CreatureType row, zendrak::CreatureModel model, const gte::Vec3& position,
                           std::int16_t heading) {
@@ -46,7 +37,7 @@ Result<SceneModel> placed(zendrak::CreatureType row, zendrak::CreatureModel mode
 Result<SceneModel> load_actor(main::GameData& data, std::uint32_t type, zendrak::TexturePlacement placement,
                               const gte::Vec3& position, std::int16_t heading) {
     KQ_TRY(zendrak::CreatureType row, copy_kind_row(data, type));
-    KQ_TRY(zendrak::CreatureModel model, build_model(data, row, placement));
+    KQ_TRY(zendrak::CreatureModel model, scene_view::load_creature_model(data, type, placement));
     return placed(std::move(row), std::move(model), position, heading);
 }
 
@@ -214,8 +205,9 @@ Status spawn_npcs(main::GameData& data, MapScene& scene) {
         const auto model_slot = static_cast<std::size_t>(known - scene.npc_model_types.begin());
         auto row = type < 0 ? Result<zendrak::CreatureType>(invalid_data("no zendrak type {}", type))
                             : copy_kind_row(data, static_cast<std::uint32_t>(type));
-        auto model = row ? build_model(data, *row, npc_placement(model_slot))
-                         : Result<zendrak::CreatureModel>(std::unexpected(row.error()));
+        auto model =
+            row ? scene_view::load_creature_model(data, static_cast<std::uint32_t>(type), npc_placement(model_slot))
+                : Result<zendrak::CreatureModel>(std::unexpected(row.error()));
         if (!model) {
             print(fmt::format("NPC {} ({}): {}\n", i, type, model.error().message));
             continue;

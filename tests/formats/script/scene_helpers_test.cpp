@@ -1,9 +1,14 @@
 // The scene's small pure rules: time-of-day classes and palettes, palette
-// look-ups, widened placements, music cue codes and the sub-record reset.
+// look-ups, widened placements, music cue codes and the sub-record reset;
+// one table of the edge cases of the scene's small helpers.
 
 #include "formats/script/scene_helpers.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+
+#include "formats/effects/scene_particles.hpp"
+#include "support/psx_rng.hpp"
 
 namespace kq::scene_view {
 namespace {
@@ -81,6 +86,49 @@ TEST(SceneSubstate, ResetGivesTheStartingValues) {
     EXPECT_EQ(s.other_slot, -2);
     EXPECT_EQ(s.head_event_flag, 1);
     EXPECT_EQ(s.start_words, (std::array<std::uint32_t, 4>{0x0013cc25, 0x0909cccc, 0x00080000, 0x25800000}));
+}
+
+// The edge cases of the scene's small helpers, one row each.
+TEST(SceneHelpers, TheListedEdgeCases) {
+    const auto spark = [](std::uint16_t value) {
+        std::uint32_t cell = test::rng_state_for_value(value);
+        std::vector<SparkRecord> records;
+        spark_burst(cell, 1, records);
+        return records.at(0);
+    };
+    const std::vector<std::uint16_t> table = {7, 8};
+    const struct {
+        const char* what;
+        std::function<std::int64_t()> got;
+        std::int64_t want;
+    } cases[] = {
+        {"map_kind 16", [] { return map_kind(16); }, 0},
+        {"map_kind 19", [] { return map_kind(19); }, 0},
+        {"map_kind 6", [] { return map_kind(6); }, 2},
+        {"map_kind 15", [] { return map_kind(15); }, 2},
+        {"map_kind 20", [] { return map_kind(20); }, 1},
+        {"map_kind 5", [] { return map_kind(5); }, 1},
+        {"kind_limit flags 0x40, bound 3", [] { return kind_limit(16, 0x40, 3); }, 0},
+        {"kind_limit flags 0x40, bound 255", [] { return kind_limit(20, 0x40, 255); }, 0},
+        {"kind_limit(6, 0, 3): t = 0", [] { return kind_limit(6, 0, 3); }, 0},
+        {"kind_limit(16, 0, 2)", [] { return kind_limit(16, 0, 2); }, 1},
+        {"map_indices -1", [&] { return map_indices(std::vector<std::int16_t>{-1}, table).at(0); }, 0},
+        {"map_indices past the table", [&] { return map_indices(std::vector<std::int16_t>{2}, table).at(0); }, 0},
+        {"map_indices inside", [&] { return map_indices(std::vector<std::int16_t>{1}, table).at(0); }, 8},
+        {"spark a = 500: o = 60 and no tilt, no drift",
+         [&] {
+             const SparkRecord r = spark(1500);
+             return r.drift_x | r.drift_z | r.x | r.z;
+         },
+         0},
+        {"spark a = 0: o = 33",
+         [&] {
+             const SparkRecord r = spark(2000);
+             return r.z != 0 && r.drift_z == r.z / 33 && r.drift_x == r.x / 33;
+         },
+         1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got(), c.want) << c.what;
 }
 
 }  // namespace

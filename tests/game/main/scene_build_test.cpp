@@ -203,6 +203,21 @@ TEST_F(SceneBuildRun, ASaveContinuesWithItsStatePlacesAndHour) {
     EXPECT_EQ(later->map.palette, 1u);
 }
 
+// Start-up loads the voice and battle banks of --partner (VELK, type 1); a
+// save of another kind brings that kind's banks instead.
+TEST_F(SceneBuildRun, ASaveBringsTheSoundBanksOfItsPartnersKind) {
+    save::Save s = a_save();
+    s.state.game.partner.kind = 2;
+    const auto path = dir / "kind2.json";
+    ASSERT_EQ(error_of(save_file::write_save(path, s)), "ok");
+    auto built = build({"--load", path.string()});
+    ASSERT_TRUE(built) << built.error().message;
+    const vab::BankList& banks = built->data.sound.bank_list;
+    EXPECT_EQ(built->data.partner_type, 2);
+    EXPECT_EQ(banks.find(vab::kVoiceBankSlot)->master_volume, 2);     // VLALL block 2 % 3
+    EXPECT_EQ(banks.find(vab::kBattleBankSlot)->master_volume, 102);  // VBALL section 2 % 4
+}
+
 TEST_F(SceneBuildRun, ASaveOfAnUnknownKindIsRefused) {
     save::Save s = a_save();
     s.state.game.partner.kind = 66;
