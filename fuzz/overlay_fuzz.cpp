@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes, as each overlay file in turn, to the readers of the
 // shop overlay (naming grids, shop values), STD_REL.BIN (tournament and
 // bracket tables), the battle overlay (caption, shouts) and the evolution
-// overlay, the training overlay and the field tables of the battle overlay,
-// with a boot executable of zeros beside them.
+// overlay, the training overlay, the field tables of the battle overlay and
+// the curling overlay KAR_REL.BIN (its tables, texts and sheet records, and
+// a short match on tables that load), with a boot executable of zeros beside
+// them (holding the curling square-root curve for the match).
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -13,6 +16,9 @@
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/naming.hpp"
 #include "formats/menus/shop.hpp"
+#include "formats/minigames/curling.hpp"
+#include "formats/minigames/curling_draw.hpp"
+#include "formats/minigames/curling_driver.hpp"
 #include "formats/script/map.hpp"
 #include "formats/state/training.hpp"
 #include "formats/tournament/bracket.hpp"
@@ -33,6 +39,48 @@ std::vector<std::uint8_t> zero_exe() {
     return exe;
 }
 
+// The zero executable with the square-root curve of the curling tables.
+std::vector<std::uint8_t> curling_exe() {
+    std::vector<std::uint8_t> exe = zero_exe();
+    for (std::uint32_t i = 0; i < 192; ++i) {
+        const auto v = static_cast<std::uint16_t>(std::lround(4096.0 * std::sqrt((i + 64.0) / 64.0)));
+        const std::size_t at = 2048 + (kq::curling::kSqrtTableAddress - 0x80100000) + 2 * i;
+        exe[at] = static_cast<std::uint8_t>(v);
+        exe[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    return exe;
+}
+
+// A camera that arrives at once and scrolls nothing.
+class StillCamera : public kq::curling_match::Camera {
+public:
+    bool pan_to_point(std::int32_t, std::int32_t, std::uint8_t) override { return true; }
+    void follow_point(const kq::curling::Vec3&, const kq::curling::Vec3&) override {}
+    void scroll_by(std::int32_t, std::int32_t) override {}
+};
+
+// A short match on the overlay's tables: the layout, the throws, the stones
+// and the opponent meet whatever numbers the file holds.
+void play_curling(std::span<const std::uint8_t> overlay, const std::vector<std::uint8_t>& exe) {
+    auto tables = kq::curling::load_tables(overlay, exe);
+    auto texts = kq::curling_draw::load_texts(overlay, exe);
+    auto sheet = kq::curling::load_sheet_tables(overlay);
+    if (!tables || !texts || !sheet) return;
+    std::uint32_t rng = overlay.empty() ? 1 : overlay[0];
+    auto match =
+        kq::curling::new_match(kq::curling::random_layout(*tables, 0, rng), *tables, std::move(*texts), *sheet, {});
+    kq::vecmath::MathTables math;
+    for (std::size_t i = 0; i < math.atan.size(); ++i) math.atan[i] = static_cast<std::int16_t>(i / 2);
+    StillCamera camera;
+    std::uint16_t last = 0;
+    for (int frame = 0; frame < 400 && !match.finished; ++frame) {
+        const std::uint16_t held = frame % 10 == 0 ? kq::curling_match::kPadCross : 0;
+        (void)kq::curling_view::drive(match, math, held, held & last, camera, rng, std::nullopt);
+        (void)kq::curling_draw::stone_list(match);
+        last = held;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,5 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::evo_sequence::load(exe, bytes);
     (void)kq::training::load_tables(bytes);
     (void)kq::map::load_field_tables(bytes, exe);
+    static const std::vector<std::uint8_t> kar_exe = curling_exe();
+    play_curling(bytes, kar_exe);
     return 0;
 }

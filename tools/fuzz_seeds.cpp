@@ -2,7 +2,8 @@
 // a boot executable with its start-up tables, a save text, TIM and TMD
 // files in the folders tim/ and tmd/, a music font with its songs in sound/,
 // field scripts in script/, field maps in map/, and in movie/ a small movie
-// and one frame bitstream after its width and height.
+// and one frame bitstream after its width and height, and the overlays
+// overlay.bin and kar_rel.bin.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/bytes.hpp"
+#include "support/curling_builder.hpp"
 #include "support/disc_builder.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
@@ -314,6 +316,7 @@ int main(int argc, char** argv) {
     kq::test::put_font(font_exe, kq::test::synthetic_font());
     write(out / "font_exe.bin", font_exe.build());
     write(out / "overlay.bin", overlay_seed());
+    write(out / "kar_rel.bin", kq::test::curling_images().overlay.image());
     write_creatures(out);
     write_maps(out / "map");
     write_effects(out / "efe");

@@ -47,6 +47,19 @@ CueCode cue_code(std::uint16_t song, std::uint8_t kind, std::uint16_t value) {
     }
 }
 
+SpanSteps span_steps(const std::array<std::int32_t, 2>& start, const std::array<std::int32_t, 2>& end, std::uint8_t n) {
+    const std::int32_t m = n > 1 ? n : 1;
+    SpanSteps s{.start = start, .end = end, .steps = static_cast<std::uint16_t>(m)};
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        // The difference wraps in 32 bits, as the console's registers do.
+        const auto way =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(end[axis]) - static_cast<std::uint32_t>(start[axis]));
+        s.quotient[axis] = way / m;
+        s.remainder[axis] = way % m;
+    }
+    return s;
+}
+
 void reset_scene_substate(SceneSubstate& s) {
     s = SceneSubstate{};
     s.values.fill(kNoValue);

@@ -62,6 +62,20 @@ struct CueCode {
 // other kind: the song with flag 0.
 CueCode cue_code(std::uint16_t song, std::uint8_t kind, std::uint16_t value);
 
+// The way from one two-axis point to another cut into m equal steps, m = n
+// when n > 1, else 1: the per-step quotient and remainder of each axis
+// (truncating) and the steps left. Camera moves and pans walk it.
+struct SpanSteps {
+    std::array<std::int32_t, 2> start{};
+    std::array<std::int32_t, 2> end{};
+    std::array<std::int32_t, 2> quotient{};
+    std::array<std::int32_t, 2> remainder{};
+    std::uint16_t steps = 0;
+
+    bool operator==(const SpanSteps&) const = default;
+};
+SpanSteps span_steps(const std::array<std::int32_t, 2>& start, const std::array<std::int32_t, 2>& end, std::uint8_t n);
+
 // The scene's sub-record of small states that the later field systems share.
 // Only its starting values are fixed here; what each means belongs to the
 // system that uses it.

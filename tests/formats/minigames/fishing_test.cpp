@@ -1,4 +1,4 @@
-// Where a background pixel lies on the water plane.
+// Where a background pixel lies on the water plane, and the selection bar.
 
 #include "formats/minigames/fishing.hpp"
 
@@ -41,6 +41,30 @@ TEST(ProjectPoint, RaysLevelWithOrAboveTheHorizonMissThePlane) {
     map::MapCamera flat = camera();
     flat.focal = 0;
     EXPECT_FALSE(project_point(flat, {100, 50})) << "a camera without a focal length sees nothing";
+}
+
+TEST(SelectionBar, HalfGreyInsideDarkBelowAndRightLightAboveAndLeft) {
+    dialogue::Canvas canvas(20, 20);
+    draw_selection_bar(canvas, {2, 2, 10, 5});
+    const auto rgba = dialogue::canvas_to_rgba8(canvas);
+    const auto at = [&](std::size_t x, std::size_t y) {
+        const std::uint8_t* p = &rgba[4 * (y * 20 + x)];
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    const std::array<std::uint8_t, 4> dark = {0x12, 0x12, 0x12, 255};
+    const std::array<std::uint8_t, 4> light = {0xb0, 0xb0, 0xb0, 255};
+    EXPECT_EQ(at(12, 2), dark) << "the right edge from the top corner";
+    EXPECT_EQ(at(12, 7), dark);
+    EXPECT_EQ(at(2, 7), dark) << "the bottom edge to the left corner";
+    EXPECT_EQ(at(11, 2), light);
+    EXPECT_EQ(at(2, 2), light);
+    EXPECT_EQ(at(2, 6), light);
+    // Inside: grey at half strength over the transparent canvas.
+    const auto inside = at(6, 4);
+    EXPECT_NEAR(inside[0], 128, 1);
+    EXPECT_NEAR(inside[3], 128, 1);
+    EXPECT_EQ(at(13, 4)[3], 0);
+    EXPECT_EQ(at(6, 8)[3], 0);
 }
 
 }  // namespace

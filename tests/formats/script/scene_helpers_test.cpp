@@ -1,6 +1,6 @@
 // The scene's small pure rules: time-of-day classes and palettes, palette
-// look-ups, widened placements, music cue codes and the sub-record reset;
-// one table of the edge cases of the scene's small helpers.
+// look-ups, widened placements, music cue codes, the steps of a span and the
+// sub-record reset; one table of the edge cases of the scene's small helpers.
 
 #include "formats/script/scene_helpers.hpp"
 
@@ -64,6 +64,22 @@ TEST(CueCode, EveryKind) {
         {0x4321, 1, 30, {0x4321, 0}}, {0x4321, 11, 30, {0x4321, 0}}, {0x4321, 255, 0, {0x4321, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(cue_code(c.song, c.kind, c.value), c.code) << int{c.kind} << " " << c.value;
+}
+
+TEST(SpanSteps, QuotientsRemaindersAndAtLeastOneStep) {
+    const SpanSteps s = span_steps({10, 100}, {-7, 123}, 5);
+    EXPECT_EQ(s.start, (std::array<std::int32_t, 2>{10, 100}));
+    EXPECT_EQ(s.end, (std::array<std::int32_t, 2>{-7, 123}));
+    // -17 / 5 and 23 / 5, truncating toward zero.
+    EXPECT_EQ(s.quotient, (std::array<std::int32_t, 2>{-3, 4}));
+    EXPECT_EQ(s.remainder, (std::array<std::int32_t, 2>{-2, 3}));
+    EXPECT_EQ(s.steps, 5);
+    for (const std::uint8_t n : {0, 1}) {
+        const SpanSteps one = span_steps({0, 0}, {9, -9}, n);
+        EXPECT_EQ(one.steps, 1) << int(n);
+        EXPECT_EQ(one.quotient, (std::array<std::int32_t, 2>{9, -9})) << int(n);
+        EXPECT_EQ(one.remainder, (std::array<std::int32_t, 2>{0, 0})) << int(n);
+    }
 }
 
 TEST(SceneSubstate, ResetGivesTheStartingValues) {
