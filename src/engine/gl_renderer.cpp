@@ -39,14 +39,22 @@ uniform sampler2D u_texture;
 uniform int u_alpha_mode;  // 0 opaque, 1 mask, 2 blend, 3 add, 4 multiply
 uniform float u_cutoff;
 uniform int u_tonemap;     // 0 none, 1 soft clip
+uniform int u_reencode;    // the texture's stored values: its decoded texels encoded again
 out vec4 frag;
+vec3 encode(vec3 c) {
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
 vec3 soft_clip(vec3 c) {
     vec3 over = max(c - 0.8, 0.0);
     return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
 }
 void main() {
     vec4 c = u_base_color * v_color;
-    if (u_has_texture != 0) c *= texture(u_texture, v_uv);
+    if (u_has_texture != 0) {
+        vec4 t = texture(u_texture, v_uv);
+        if (u_reencode != 0) t.rgb = encode(t.rgb);
+        c *= t;
+    }
     if (u_alpha_mode == 1 && c.a < u_cutoff) discard;
     vec3 rgb = u_tonemap == 1 ? soft_clip(c.rgb) : c.rgb;
     if (u_alpha_mode <= 1)
@@ -202,6 +210,7 @@ struct Drawable {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     GLuint texture = 0;
+    bool texture_srgb = false;  // its texels are stored sRGB-encoded
     AlphaMode mode = AlphaMode::Opaque;
     float cutoff = 0.5f;
     bool cull = false;
@@ -227,6 +236,7 @@ struct CameraKey {
     ClearColorConfig clear;
     std::optional<SubCameraView> sub_view;
     Tonemapping tonemapping = Tonemapping::None;
+    bool stored_colours = false;
     Projection projection;
     glm::mat4 world_from_view{1.0f};
     RenderLayers layers;
@@ -264,7 +274,7 @@ bool visible(World& world, Entity e) {
 struct Renderer::State {
     GLuint program = 0;
     GLint u_clip_from_local = -1, u_base_color = -1, u_has_texture = -1, u_texture = -1, u_alpha_mode = -1,
-          u_cutoff = -1, u_tonemap = -1;
+          u_cutoff = -1, u_tonemap = -1, u_reencode = -1;
     GLuint present_program = 0;  // without sRGB decode skipping
     GLuint copy_program = 0;
     GLint u_copy_source = -1, u_copy_origin = -1, u_copy_scale = -1;
@@ -368,6 +378,7 @@ Result<std::unique_ptr<Renderer>> Renderer::create() {
     s.u_alpha_mode = glGetUniformLocation(s.program, "u_alpha_mode");
     s.u_cutoff = glGetUniformLocation(s.program, "u_cutoff");
     s.u_tonemap = glGetUniformLocation(s.program, "u_tonemap");
+    s.u_reencode = glGetUniformLocation(s.program, "u_reencode");
     glGenVertexArrays(1, &s.present_vao);
     // The sprite quad: a unit square around the origin, the image's top row
     // at the top.
@@ -486,6 +497,12 @@ GLuint texture_of(const Renderer::State& s, Handle<Image> h) {
     return it == s.images.end() ? 0 : it->second.texture;
 }
 
+// Render targets are sRGB textures too.
+bool texture_srgb(const Renderer::State& s, Handle<Image> h) {
+    const auto it = s.images.find(h);
+    return it != s.images.end() && (it->second.fbo != 0 || it->second.format == ImageFormat::Rgba8Srgb);
+}
+
 void collect_drawables(Renderer::State& s, World& world) {
     s.drawables.clear();
     const auto* images = world.resource<Assets<Image>>().ptr();
@@ -501,6 +518,7 @@ void collect_drawables(Renderer::State& s, World& world) {
         d.model = glm::scale(placement(world, e), glm::vec3(size, 1.0f));
         d.color = sprite.color.to_vec4();
         d.texture = texture_of(s, sprite.image);
+        d.texture_srgb = texture_srgb(s, sprite.image);
         d.mode = AlphaMode::Blend;
         if (const auto* layers = world.get<RenderLayers>(e)) d.layers = *layers;
         s.drawables.push_back(d);
@@ -515,7 +533,10 @@ void collect_drawables(Renderer::State& s, World& world) {
         d.count = gm->second.count;
         d.model = placement(world, e);
         d.color = m->base_color.to_vec4();
-        if (m->base_color_texture) d.texture = texture_of(s, *m->base_color_texture);
+        if (m->base_color_texture) {
+            d.texture = texture_of(s, *m->base_color_texture);
+            d.texture_srgb = texture_srgb(s, *m->base_color_texture);
+        }
         d.mode = m->alpha_mode;
         d.cutoff = m->alpha_cutoff;
         d.cull = m->cull_back_faces;
@@ -655,8 +676,8 @@ void Renderer::render(World& world, glm::uvec2 window_size) {
         if (picture.image) seen.push_back(&s.window);
         for (const CameraItem& cam : cameras) {
             const Camera& c = *cam.camera;
-            key.cameras.push_back(CameraKey{c.order, c.target, c.clear, c.sub_view, c.tonemapping, *cam.projection,
-                                            cam.world_from_view, cam.layers});
+            key.cameras.push_back(CameraKey{c.order, c.target, c.clear, c.sub_view, c.tonemapping, c.stored_colours,
+                                            *cam.projection, cam.world_from_view, cam.layers});
             const void* target = &s.window;
             if (c.target.image) {
                 const auto it = s.images.find(*c.target.image);
@@ -750,6 +771,12 @@ void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, co
         }
         ++stats.cameras_drawn;
         glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+        // A camera on stored colours writes and blends the values as they are.
+        const bool stored = cam.camera->stored_colours;
+        if (stored)
+            glDisable(GL_FRAMEBUFFER_SRGB);
+        else
+            glEnable(GL_FRAMEBUFFER_SRGB);
         glViewport(0, 0, static_cast<GLsizei>(target->width), static_cast<GLsizei>(target->height));
         const bool first = std::find(cleared.begin(), cleared.end(), target->fbo) == cleared.end();
         if (first) cleared.push_back(target->fbo);
@@ -774,6 +801,7 @@ void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, co
             glUniformMatrix4fv(s.u_clip_from_local, 1, GL_FALSE, glm::value_ptr(clip_from_world * d.model));
             glUniform4fv(s.u_base_color, 1, glm::value_ptr(d.color));
             glUniform1i(s.u_has_texture, d.texture ? 1 : 0);
+            glUniform1i(s.u_reencode, stored && d.texture_srgb ? 1 : 0);
             glBindTexture(GL_TEXTURE_2D, d.texture);
             glUniform1i(s.u_alpha_mode, static_cast<int>(d.mode));
             glUniform1f(s.u_cutoff, d.cutoff);
@@ -804,6 +832,7 @@ void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, co
         glDepthMask(GL_TRUE);
     }
     put_picture();
+    glEnable(GL_FRAMEBUFFER_SRGB);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -269,6 +269,13 @@ struct Camera {
     ClearColorConfig clear;
     std::optional<SubCameraView> sub_view;
     Tonemapping tonemapping = Tonemapping::None;
+    // Works on stored colour values instead of linear light: texels are
+    // taken as their images store them (an sRGB image's bytes are not
+    // decoded), vertex, material, sprite and clear colours are stored values
+    // too, and blending mixes what the target stores, which it keeps as
+    // written. That is how the PlayStation's GPU mixed its colours; the
+    // field scene's picture is drawn so.
+    bool stored_colours = false;
 };
 
 // The matrix from view space to clip space (OpenGL clip conventions) for a

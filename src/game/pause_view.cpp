@@ -12,6 +12,7 @@
 #include "game/main/game_data.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/pads.hpp"
+#include "game/scene_view/scene_picture.hpp"
 
 namespace kq::pause_view {
 
@@ -72,7 +73,8 @@ Status view_system(engine::World& world) {
     const engine::Handle<engine::Image> handle = engine::assets<engine::Image>(world).add(std::move(image));
     engine::Transform at;
     at.translation = glm::vec3(0.0f, 0.0f, kLayerDepth);
-    world.spawn(engine::Sprite{handle, engine::Color::white(), std::nullopt}, at, PauseLayer{});
+    world.spawn(engine::Sprite{handle, engine::Color::white(), std::nullopt}, at,
+                engine::RenderLayers::layer(scene_view::kOverlayLayer), PauseLayer{});
     return {};
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::uint16_t kPadStart = 0x800;
 // The sound of both the pause and the resume: effect 3 of bank slot 0.
 inline constexpr std::uint8_t kPauseBank = 0;
 inline constexpr std::uint8_t kPauseSound = 3;
-// The pause screen's depth: in front of the scene's other layers.
+// The pause screen lies on the scene picture's overlay layer, in front of
+// its other screens.
 inline constexpr float kLayerDepth = 0.95f;
 
 struct Pause {

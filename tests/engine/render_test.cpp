@@ -343,6 +343,45 @@ TEST_F(RenderTest, WindowPictureIsCopiedScaledWithNearestTexels) {
                   0);
 }
 
+// A camera on stored colours: a picture of 32 x 16 at three times its size,
+// cleared to stored grey 200; over its left half a sprite of an sRGB image
+// whose bytes are (200, 100, 16) at alpha 128, over its right half a quad
+// of stored colour (1, 0.5, 0.25) added at alpha 0.5. The stored values mix:
+// 200 + (200 - 200) / 2 = 200, 100 + (200 - 100) * 127 / 255, ...; in
+// linear light the same layers give other bytes.
+TEST_F(RenderTest, ACameraOnStoredColoursMixesTheStoredValues) {
+    world().insert_resource(ClearColor{Color::black()});
+    const Handle<Image> picture = add_window_picture(world(), 32, 16, 3);
+    Camera camera{.target = RenderTarget::to_image(picture),
+                  .clear = ClearColorConfig::custom(Color::linear(200 / 255.0f, 200 / 255.0f, 200 / 255.0f))};
+    camera.stored_colours = true;
+    const Entity stored = world().spawn(camera, Projection::orthographic(), Transform{}, RenderLayers::layer(2));
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {200, 100, 16, 128});
+    const Handle<Image> half = assets<Image>(world()).add(Image::from_rgba8(2, 2, texels).value());
+    world().spawn(Sprite{half, Color::white(), glm::vec2(16, 16)}, Transform::from_xyz(-8, 0, 0),
+                  RenderLayers::layer(2));
+    Mesh quad;
+    quad.positions = {{0, -8, 0}, {16, -8, 0}, {0, 8, 0}, {16, 8, 0}};
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    Material add;
+    add.base_color = Color::linear(1.0f, 0.5f, 0.25f, 0.5f);
+    add.alpha_mode = AlphaMode::Add;
+    world().spawn(Mesh3d{assets<Mesh>(world()).add(quad)}, MeshMaterial{assets<Material>(world()).add(add)},
+                  Transform{}, RenderLayers::layer(2));
+    // Window pixels 112..159 show the left half, 160..207 the right half.
+    expect_pixels(test::capture_frame(app),
+                  {
+                      {"sRGB texels over the clear, by their bytes", 130, 120, {200, 150, 108}},
+                      {"added stored colour", 180, 120, {255, 255, 232}},
+                  },
+                  1);
+    // The same in linear light is another picture.
+    world().get_mut<Camera>(stored)->stored_colours = false;
+    const ScreenshotImage linear = test::capture_frame(app);
+    EXPECT_GT(std::abs(pixel_at(linear, 130, 120).g - 150), 10);
+}
+
 TEST_F(RenderTest, AnUnchangedFrameKeepsItsPictureUnlessItBuildsOnTheLastOne) {
     const test::ReferenceScene scene = test::spawn_reference_scene(world());
     const ScreenshotImage first = test::capture_frame(app);

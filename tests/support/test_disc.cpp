@@ -167,6 +167,8 @@ Bytes test_disc_map() { return build_map(test_disc_map_parts()); }
 MapParts test_disc_map_parts() {
     MapParts parts;
     parts.setup = test_disc_map_setup();
+    parts.images = {test_disc_map_image()};
+    parts.objects = object_section(test_disc_object_images(), test_disc_object_placements());
     parts.entities = entity_section(test_disc_map_exits(), test_disc_map_npcs());
     parts.collision = test_disc_map_collision();
     return parts;
@@ -234,7 +236,7 @@ Bytes test_disc_boot_exe() {
     std::vector<CreatureRow> rows;
     for (const TestCreature& creature : test_disc_creatures()) rows.push_back(creature.row);
     put_creature_types(exe, rows);
-    MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName));
+    MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
     put_map_table(exe, {map});
     put_font(exe, synthetic_font());
@@ -267,9 +269,65 @@ Bytes test_disc_boot_exe() {
 // ---------------------------------------------------------------------------
 // The field scene on map 15.
 
+TestCreature test_disc_figure(std::uint16_t type, const std::string& name, std::int16_t width, std::int16_t height,
+                              std::uint32_t left_colour, std::uint32_t right_colour) {
+    TestCreature out = test_creature(type, name);
+    out.row.skeleton = {{0, 255}};
+    const auto half = static_cast<std::int16_t>(width / 2);
+    const auto top = static_cast<std::int16_t>(-height);
+    // Corners: 0 top left, 1 top middle, 2 top right, 3 bottom left, 4
+    // bottom middle, 5 bottom right. A quad's corners 0, 1, 2, 3 make the
+    // triangles (0, 1, 2) and (2, 1, 3); the back face takes them mirrored.
+    TmdObjectParts figure{.vertices = {{static_cast<std::int16_t>(-half), top, 0},
+                                       {0, top, 0},
+                                       {half, top, 0},
+                                       {static_cast<std::int16_t>(-half), 0, 0},
+                                       {0, 0, 0},
+                                       {half, 0, 0}}};
+    const auto quad = [&](std::array<std::uint16_t, 4> corners, std::uint32_t colour) {
+        figure.packets.push_back(packet(TmdPolygon{.mode = 0x28, .flag = 1, .colours = {colour}, .vertices = corners}));
+    };
+    quad({0, 1, 3, 4}, left_colour);
+    quad({1, 0, 4, 3}, left_colour);
+    quad({1, 2, 4, 5}, right_colour);
+    quad({2, 1, 5, 4}, right_colour);
+    TmdParts tmd;
+    tmd.objects.push_back(std::move(figure));
+    const Animation still{.frame_count = 30, .stream = stream_end()};
+    out.mmd =
+        build_mmd(build_tmd(tmd), build_anim_section(AnimSectionParts{.animations = {still, still, std::nullopt}}));
+    return out;
+}
+
+Bytes test_disc_map_image() {
+    std::vector<std::uint8_t> indices(64 * 16, 0);
+    for (std::size_t y = 0; y < 12; ++y) {
+        for (std::size_t x = 0; x < 14; ++x) indices[y * 64 + x] = 1;
+    }
+    for (std::size_t y = 0; y < 14; ++y) {
+        for (std::size_t x = 16; x < 40; ++x) indices[y * 64 + x] = kTestDiscBehindIndex;
+    }
+    std::vector<std::uint16_t> clut(256, 0);
+    clut[1] = kTestDiscObjectColour;
+    return build_tim(tim8(384, 0, 64, 16, indices, 0, 484, clut));
+}
+
+std::vector<ObjectImageParts> test_disc_object_images() {
+    return {
+        ObjectImageParts{.u = 0, .v = 0, .width = 14, .height = 12, .anchor_x = 300, .anchor_z = 400, .palette = 16},
+        ObjectImageParts{.u = 16, .v = 0, .width = 24, .height = 14, .anchor_x = 300, .anchor_z = 1500, .palette = -1},
+    };
+}
+
+std::vector<PlacementParts> test_disc_object_placements() {
+    return {PlacementParts{.frames = {0, -1, -1, -1, -1, -1, -1, -1}, .x = 172, .y = 38},
+            PlacementParts{.frames = {1, -1, -1, -1, -1, -1, -1, -1}, .x = 180, .y = 58}};
+}
+
 std::vector<TestCreature> test_disc_creatures() {
     std::vector<TestCreature> creatures = {
-        test_creature(kTestDiscTamerType, std::string(kTestDiscTamerName)),
+        test_disc_figure(kTestDiscTamerType, std::string(kTestDiscTamerName), kTestDiscTamerWidth, kTestDiscTamerHeight,
+                         kTestDiscTamerColour, kTestDiscTamerColour),
         test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)),
     };
     for (std::uint16_t k = 0; k < kTestDiscNpcTypeCount; ++k) {
@@ -277,6 +335,8 @@ std::vector<TestCreature> test_disc_creatures() {
         creatures.push_back(test_creature(type, "NPC" + std::to_string(type)));
     }
     creatures.push_back(test_disc_viewer_creature());
+    creatures.push_back(test_disc_figure(kTestDiscPalType, std::string(kTestDiscPalName), kTestDiscPalWidth,
+                                         kTestDiscPalHeight, kTestDiscPalLeftColour, kTestDiscPalRightColour));
     return creatures;
 }
 

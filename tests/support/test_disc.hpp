@@ -130,13 +130,31 @@ RgbaPicture test_disc_map_picture(std::uint32_t palette);
 // ---------------------------------------------------------------------------
 // The field scene on map 15.
 //
-// Creature row 0 is the tamer "BOY" and rows 2..6 the NPC creatures "NPC2"
-// to "NPC6", each a test_creature with its MMD file and ALLTIM.TIM record
-// (row 1 stays the partner VELK). Map 15 has its own camera set-up, ten
-// exits, a walled collision grid with an open middle, and an NPC table of
-// three NPCs (its map-table flag byte says so; its sound bank is ESALL bank
-// 0). MAPHEAD holds map 15's head section and the new-game section 238.
+// Creature row 0 is the tamer "BOY", a figure of the scene (below), and rows
+// 2..6 the NPC creatures "NPC2" to "NPC6", each a test_creature with its MMD
+// file and ALLTIM.TIM record (row 1 stays the partner VELK). Row 8 is "PAL",
+// a figure to take as the partner where the picture must show one. Map 15
+// has its own camera set-up, ten exits, a walled collision grid with an open
+// middle, an NPC table of three NPCs (its map-table flag byte says so; its
+// sound bank is ESALL bank 0) and two map objects (below). MAPHEAD holds map
+// 15's head section and the new-game section 238.
+//
+// The scene's figures stand upright on the ground: one bone, a flat,
+// unlit, untextured rectangle seen from both sides, centred on x, from y 0
+// up to -height, its left half (negative x) in one colour, its right half in
+// another; animation 0 keeps still.
 inline constexpr std::uint16_t kTestDiscTamerType = 0;
+inline constexpr std::int16_t kTestDiscTamerWidth = 60;
+inline constexpr std::int16_t kTestDiscTamerHeight = 250;
+inline constexpr std::uint32_t kTestDiscTamerColour = 0xffffff;  // 0x00bbggrr: white
+inline constexpr std::uint16_t kTestDiscPalType = 8;
+inline constexpr std::string_view kTestDiscPalName = "PAL";
+inline constexpr std::int16_t kTestDiscPalWidth = 200;
+inline constexpr std::int16_t kTestDiscPalHeight = 200;
+inline constexpr std::uint32_t kTestDiscPalLeftColour = 0x00ffff;   // yellow
+inline constexpr std::uint32_t kTestDiscPalRightColour = 0xffff00;  // cyan
+TestCreature test_disc_figure(std::uint16_t type, const std::string& name, std::int16_t width, std::int16_t height,
+                              std::uint32_t left_colour, std::uint32_t right_colour);
 inline constexpr std::string_view kTestDiscTamerName = "BOY";
 inline constexpr std::uint16_t kTestDiscFirstNpcType = 2;
 inline constexpr std::uint16_t kTestDiscNpcTypeCount = 5;  // rows 2..6
@@ -157,6 +175,21 @@ std::array<ExitParts, 10> test_disc_map_exits();
 std::vector<NpcParts> test_disc_map_npcs();
 NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std::int16_t heading, std::int16_t script,
                        std::int16_t kind);
+// Map 15's embedded image (map-table image counts 1 and 0): an 8-bit TIM at
+// VRAM (384, 0), 64 x 16 texels, with its own 256-colour CLUT at (0, 484).
+// Two object images cut from it and one placement each:
+//   - object 0, "in front": texels (0, 0) 14 x 12 of CLUT index 1, orange in
+//     its own CLUT (palette selector 16); anchored at (300, 0, 400), nearer
+//     the camera than the tamer at exit 0; placed at background pixel
+//     (172, 38), over the left side of a partner at exit 0's partner place;
+//   - object 1, "behind": texels (16, 0) 24 x 14 of index 7 in the map's
+//     palette (selector -1: VRAM row 480); anchored at (300, 0, 1500), far
+//     behind both; placed at (180, 58), around the tamer's feet.
+inline constexpr std::uint16_t kTestDiscObjectColour = 0x021f;  // orange: CLUT index 1 of the image
+inline constexpr std::uint8_t kTestDiscBehindIndex = 7;         // the map palette's index of object 1
+Bytes test_disc_map_image();
+std::vector<ObjectImageParts> test_disc_object_images();
+std::vector<PlacementParts> test_disc_object_placements();
 // Cells of 128 (walls) everywhere but the open square of columns and rows
 // 40..60; the cell (53, 44) under exit 0 is open ground.
 Bytes test_disc_map_collision();

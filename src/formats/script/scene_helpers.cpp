@@ -1,5 +1,7 @@
 #include "formats/script/scene_helpers.hpp"
 
+#include "formats/script/map_object.hpp"
+
 namespace kq::scene_view {
 
 std::uint8_t map_kind(std::uint16_t hour) {
@@ -58,6 +60,49 @@ SpanSteps span_steps(const std::array<std::int32_t, 2>& start, const std::array<
         s.remainder[axis] = way % m;
     }
     return s;
+}
+
+DoublePlacement double_placement(const door::DoorObject& door) {
+    DoublePlacement out;
+    out.placements[0] = door;
+    if (door.model != kDoubleDoorModel) return out;
+    door::DoorObject second = door;
+    const std::int32_t span = door.heading < 0 ? -kDoubleDoorSpan : kDoubleDoorSpan;
+    // The console's 32-bit arithmetic wraps.
+    second.z = static_cast<std::int32_t>(static_cast<std::uint32_t>(door.z) + static_cast<std::uint32_t>(span));
+    second.heading = static_cast<std::int16_t>(-std::int32_t{door.heading});
+    out.placements[1] = second;
+    out.count = 2;
+    return out;
+}
+
+std::vector<DoorLeaf> door_parts(const door::DoorObject& door) {
+    const DoublePlacement placed = double_placement(door);
+    std::vector<DoorLeaf> out;
+    for (std::size_t i = 0; i < placed.count; ++i) {
+        const door::DoorObject& p = placed.placements[i];
+        out.push_back(DoorLeaf{p.model, {p.x, p.y, p.z}, gte::AngleTriple::of(p.tilt, p.heading, p.held)});
+    }
+    return out;
+}
+
+std::vector<DoorImages> collect_door_images(std::span<const DoorImageRecord> records,
+                                            std::span<const map::ObjectImage> images, const DoorImageRule& rule) {
+    std::vector<DoorImages> out;
+    out.reserve(records.size());
+    for (const DoorImageRecord& record : records) out.push_back(rule ? rule(record, images) : DoorImages{});
+    return out;
+}
+
+std::vector<std::optional<std::int32_t>> object_depths(const map::MapObjects& objects, const map::MapCamera& camera) {
+    std::vector<std::optional<std::int32_t>> out;
+    const std::vector<map_object::DepthSlot> slots =
+        map_object::depth_slots(objects.placements, objects.images, camera);
+    out.reserve(slots.size());
+    for (const map_object::DepthSlot& slot : slots) {
+        out.push_back(slot.visible ? std::optional<std::int32_t>(slot.slot) : std::nullopt);
+    }
+    return out;
 }
 
 void reset_scene_substate(SceneSubstate& s) {

@@ -1,13 +1,21 @@
 #pragma once
 // Small rules of the field scene that are pure functions: the time-of-day
 // class of an hour and the palette it picks, palette look-ups of index
-// images, widened placements, the music cue of a song, and the starting
-// values of the scene's sub-record.
+// images, widened placements, the steps of a span, doors and their leaves,
+// the map objects' depths, the music cue of a song, and the starting values
+// of the scene's sub-record.
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "formats/psx/gte.hpp"
+#include "formats/script/door.hpp"
+#include "formats/script/map.hpp"
+#include "formats/script/map_camera.hpp"
 
 namespace kq::scene_view {
 
@@ -48,6 +56,45 @@ struct WidePlacement {
     bool operator==(const WidePlacement&) const = default;
 };
 WidePlacement widen_placement(const PackedPlacement& placement);
+
+// A door's placement once or twice: a double door (model 10) has its second
+// leaf 680 units along z, toward -z when its heading (the second angle) is
+// negative, with that angle negated; every other field is copied.
+inline constexpr std::uint8_t kDoubleDoorModel = 10;
+inline constexpr std::int32_t kDoubleDoorSpan = 680;
+struct DoublePlacement {
+    std::array<door::DoorObject, 2> placements{};
+    std::uint8_t count = 1;
+
+    bool operator==(const DoublePlacement&) const = default;
+};
+DoublePlacement double_placement(const door::DoorObject& door);
+
+// One leaf of a door as its model is drawn: the model number, the position
+// and the three angles (tilt, heading and the third).
+struct DoorLeaf {
+    std::uint8_t model = 0;
+    gte::Vec3 position{};
+    gte::AngleTriple angles{};
+
+    bool operator==(const DoorLeaf&) const = default;
+};
+// The leaves of a door in its current pose (one, or two for a double door).
+std::vector<DoorLeaf> door_parts(const door::DoorObject& door);
+
+// The door records' images: one 8-byte result a 30-byte record, each made by
+// the door loader's rule from the record and the map's object images; only
+// the collection is done here.
+using DoorImageRecord = std::array<std::uint8_t, 30>;
+using DoorImages = std::array<std::uint8_t, 8>;
+using DoorImageRule = std::function<DoorImages(const DoorImageRecord&, std::span<const map::ObjectImage>)>;
+std::vector<DoorImages> collect_door_images(std::span<const DoorImageRecord> records,
+                                            std::span<const map::ObjectImage> images, const DoorImageRule& rule);
+
+// The depth of each map object (placement) through the map camera: its
+// depth slot when it is visible, none otherwise. A quad of the object is
+// drawn at four times its slot.
+std::vector<std::optional<std::int32_t>> object_depths(const map::MapObjects& objects, const map::MapCamera& camera);
 
 // The music code of a cue: (song, kind, value) -> (code, flag).
 struct CueCode {

@@ -13,12 +13,12 @@
 #include "formats/battle/moves.hpp"
 #include "formats/psx/exe.hpp"
 #include "formats/script/entity_text.hpp"
-#include "formats/text/dialogue.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/pause_view.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
+#include "game/scene_view/map_view.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
 #include "game/world/map_entry.hpp"
@@ -105,18 +105,6 @@ std::uint8_t outcome_index(BattleResult result) {
         case BattleResult::Won: return 2;
     }
     return scene_view::kNone;
-}
-
-Status scene_setup(engine::World& world) {
-    // The scene's pictures come with the map's view; until then the camera
-    // shows the clear colour. The 2D layers over the scene (the pause screen,
-    // the menus) are 320 x 240 pictures that fill the window.
-    world.spawn(engine::Camera{},
-                engine::Projection::orthographic({.scaling = engine::ScalingMode::Fixed,
-                                                  .width = dialogue::kScreenWidth,
-                                                  .height = dialogue::kScreenHeight}),
-                engine::Transform{});
-    return {};
 }
 
 }  // namespace
@@ -296,7 +284,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     // The pause toggle runs just before the field frame.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
-    app.add_system(engine::Startup, scene_setup);
+    app.add_plugin(scene_view::MapViewPlugin{});
 }
 
 }  // namespace kq::main

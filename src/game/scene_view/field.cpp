@@ -6,6 +6,11 @@
 
 namespace kq::scene_view {
 
+bool scene_held(const engine::World& world) {
+    const auto scene = world.resource<Overworld>();
+    return scene && scene->frozen;
+}
+
 void field_system(engine::World& world) {
     auto scene = world.resource_mut<Overworld>();
     if (!scene || scene->frozen) return;

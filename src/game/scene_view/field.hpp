@@ -13,6 +13,10 @@ namespace kq::scene_view {
 // The set of the field's fixed-step systems.
 inline constexpr std::string_view kFieldSet = "field";
 
+// Whether the scene is frozen this frame (the pause holds it): the systems
+// that count field frames wait meanwhile.
+bool scene_held(const engine::World& world);
+
 // One field frame on the `Overworld` resource (nothing without it, nor
 // while the scene is frozen by the pause).
 void field_system(engine::World& world);

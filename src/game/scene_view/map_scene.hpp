@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/psx/gte.hpp"
+#include "formats/psx/lights.hpp"
 #include "formats/psx/model.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/psx/zendrak.hpp"
@@ -24,6 +25,9 @@
 #include "formats/script/npc.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/state/save.hpp"
+#include "formats/text/box_animation.hpp"
+#include "formats/text/dialogue.hpp"
+#include "formats/text/font.hpp"
 
 namespace kq::scene_view {
 
@@ -81,6 +85,122 @@ struct TimeOfDay {
     std::optional<std::vector<std::uint16_t>> blended;  // the palette of a fade under way
 };
 
+// The scroll's scripted moves: MOVE_CAMERA_TO_ENTITY's request (turned into
+// a move toward the actor's place), MOVE_CAMERA_TO's request, and the run
+// that carries a move out over `speed` field frames.
+struct CameraToActor {
+    bool pending = false;
+    std::uint8_t slot = 0;
+    std::uint8_t speed = 0;
+
+    bool operator==(const CameraToActor&) const = default;
+};
+struct CameraMove {
+    bool pending = false;
+    std::int16_t x = 0;
+    std::int16_t z = 0;
+    std::uint8_t speed = 0;  // frames
+
+    bool operator==(const CameraMove&) const = default;
+};
+struct CameraRun {
+    bool started = false;
+    SpanSteps steps;
+    std::array<std::int64_t, 2> position{};  // the scroll on the way
+
+    bool operator==(const CameraRun&) const = default;
+};
+
+// The scripted shake event: while on, the background and the 3D view are
+// drawn `offset` pixels to the left.
+struct Shake {
+    bool on = false;
+    std::int32_t offset = 0;
+
+    bool operator==(const Shake&) const = default;
+};
+
+// ROTATE_3D_OBJECT's request: door `door` of the map moves by `step` each
+// field frame until its model's move is done.
+struct DoorMove {
+    bool pending = false;
+    std::uint8_t door = 0;
+    std::int8_t step = 0;
+
+    bool operator==(const DoorMove&) const = default;
+};
+
+// The map's three lights from its set-up, and whether the map asks for the
+// fixed map rig instead.
+struct MapLights {
+    std::array<lights::LightSource, 3> lights{};
+    bool fixed_rig = false;
+
+    bool operator==(const MapLights&) const = default;
+};
+
+// ---- The text box on screen
+//
+// The scene's text-box state: what the script host opens and fills, the
+// anchor system points and hands texts over, and the message-box system
+// draws.
+
+inline constexpr std::uint8_t kAnchorNone = 2;
+inline constexpr std::uint8_t kTextBoxNone = 2;  // the mode without a text box
+
+// Where a text box's pointer is to point: kind 2 nothing pending, bit 0 set
+// a world point, any other kind a figure of the scene (an actor slot).
+struct AnchorRequest {
+    std::uint8_t kind = kAnchorNone;
+    std::array<std::int16_t, 3> point{};
+    std::uint8_t figure = 0;
+
+    bool operator==(const AnchorRequest&) const = default;
+};
+
+// The small box that points at the speaker, and its open/close animation.
+struct PointerBox {
+    std::int32_t visible = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint8_t opening = 0;      // the animation is opening the box
+    std::uint8_t open_frames = 0;  // its opening steps so far
+    WindowBox animation;
+    std::optional<BoxRect> rect;  // the rectangle the animation last yielded
+
+    bool operator==(const PointerBox&) const = default;
+};
+
+using TextEntry = std::array<std::uint8_t, 32>;
+
+struct SceneTextBox {
+    AnchorRequest anchor;
+    PointerBox pointer;
+    std::optional<TextEntry> current;
+    std::optional<TextEntry> queued;
+    std::uint32_t queued_delay = 0;  // field frames before the queued text may be taken
+    std::uint16_t frames = 0;        // field frames since the current text came
+    std::uint8_t settled = 0;
+
+    // The window.
+    std::uint8_t mode = kTextBoxNone;  // 0 plain, 1 with line tints, 2 no text box
+    std::array<std::uint64_t, 3> line_tints{};
+    font::TextLayer layer;
+    std::optional<std::vector<dialogue::TextBoxEntry>> entries;
+    std::uint8_t hidden = 0;
+    bool opening = false;
+    std::uint8_t open_frames = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool outline = false;
+    std::array<std::int32_t, 4> outline_rect{};  // x0, y0, x1, y1
+    std::int32_t revision = 0;                   // raised by whoever changes the window's contents
+};
+
 struct MapScene {
     std::uint16_t map_id = 0;
     map_table::MapEntry entry;
@@ -88,7 +208,7 @@ struct MapScene {
     std::string tfs_path;
     map::MapSetup setup;
     map::TfsTextures tfs;
-    vram::Vram vram;  // the map's own VRAM with its embedded images
+    vram::Vram vram;  // the scene's VRAM: the data set's, with the map's embedded images and palette
     map::MapCamera camera;
     std::array<std::uint32_t, 2> scroll{};  // the background's scroll offset, clamped to the image
     std::uint16_t view_heading = 0;         // faces the camera: Up walks the opposite way, away from it
@@ -100,10 +220,32 @@ struct MapScene {
     std::uint32_t palette = 0;
     std::vector<std::array<std::uint16_t, 256>> palettes;
     TimeOfDay time_of_day;
+    // The background as palette indices (width x height of the TFS image,
+    // -1 where no cell lies), and the palette waiting to recolour it, the
+    // map objects and VRAM row 480.
+    std::vector<std::int16_t> background_indices;
+    std::optional<std::array<std::uint16_t, 256>> pending_palette;
 
+    // The map's embedded images are in `vram` (the pages the doors and map
+    // objects are textured from); a map without them has no object set.
+    bool has_images = false;
     std::optional<map::MapObjects> objects;
     std::vector<MapDoor> doors;
+    DoorMove door_move;
+    std::uint8_t door_frame = 0;  // field frames of the door move under way
     ObjectsState objects_state;
+
+    // The scroll: the follow flag, the tamer's last view-plane place, the
+    // scripted camera moves and the shake.
+    bool follow = true;
+    std::optional<std::array<double, 2>> tamer_view;
+    CameraToActor camera_to_actor;
+    CameraMove camera_move;
+    CameraRun camera_run;
+    Shake shake;
+
+    MapLights lights;
+    SceneTextBox text_box;
 
     std::vector<npc::NpcRecord> npc_records;    // in table order; NPC i has actor slot i + 2
     std::vector<std::uint8_t> npc_model_types;  // the creature types with loaded NPC models, at most five

@@ -23,6 +23,7 @@
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
+#include "formats/text/dialogue.hpp"
 
 namespace kq::scene_view {
 
@@ -83,6 +84,20 @@ struct ToiletTarget {
 // halfword is 0.
 using PartnerSlot = std::array<std::uint16_t, 4>;
 inline constexpr std::size_t kPartnerSlots = 60;
+
+// A battle as the scene's lights and result box see it, while the battle
+// scene's own record is not built: whether it runs, the rig field (-1 for
+// the first battle rig) and its result box when it shows one.
+struct SceneBattle {
+    bool running = false;
+    std::int32_t rig = 0;
+    std::optional<dialogue::ResultBox> result_box;
+};
+
+// A training as the result box sees it: its result box when it shows one.
+struct SceneTraining {
+    std::optional<dialogue::ResultBox> result_box;
+};
 
 inline constexpr std::uint8_t kNone = 255;
 inline constexpr std::uint8_t kMapIdle = 2;  // `map_change`: no map change under way
@@ -161,6 +176,8 @@ struct Overworld {
     std::array<PartnerSlot, kPartnerSlots> partner_slots{};
 
     // Other parts of the scene.
+    std::optional<SceneBattle> battle;
+    std::optional<SceneTraining> training;
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;

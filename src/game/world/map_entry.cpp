@@ -104,9 +104,12 @@ Result<EnteredMap> enter_map(main::GameData& data, const MapRequest& request) {
     KQ_TRY(scene.setup, map::read_setup(map_bytes));
     KQ_TRY(scene.tfs, map::read_tfs(tfs_bytes, scene.setup));
     const std::vector<std::uint16_t> cells = map::tfs_cell_index(scene.tfs);
-    scene.vram = vram::new_vram();
+    // The scene's VRAM is the data set's (the shadow, the icons and the
+    // sprites) with the map's images over it.
+    scene.vram = data.vram;
     KQ_TRY(scene.objects, map::read_objects(map_bytes, count_a, count_b));
     KQ_CHECK(map::load_images(scene.vram, map_bytes, count_a, count_b));
+    scene.has_images = std::uint32_t{count_a} + count_b > 0;
     for (std::uint32_t p = 0; p < scene.tfs.palette_count; ++p) {
         KQ_TRY(const auto colours, map::tfs_palette_colours(scene.tfs, p));
         scene.palettes.push_back(colours);
@@ -131,6 +134,12 @@ Result<EnteredMap> enter_map(main::GameData& data, const MapRequest& request) {
         places.tamer.position = {x, 0, z};
         places.partner.position = {static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x} + 200, INT32_MAX)),
                                    0, z};
+    }
+
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        const map::MapLight& light = scene.setup.lights[k];
+        scene.lights.lights[k] = lights::LightSource{light.direction[0], light.direction[1], light.direction[2],
+                                                     light.colour[0],    light.colour[1],    light.colour[2]};
     }
 
     // 8. The camera, the partner's pixel and the scroll.
@@ -177,9 +186,15 @@ Result<EnteredMap> enter_map(main::GameData& data, const MapRequest& request) {
     scene.map_kind = scene_view::map_kind(static_cast<std::uint16_t>(request.hour));
     scene.palette =
         scene_view::kind_limit(static_cast<std::uint16_t>(request.hour), scene.flags(), scene.tfs.palette_count);
-    scene.background = scene_view::map_indices(
-        std::span<const std::int16_t>(reinterpret_cast<const std::int16_t*>(cells.data()), cells.size()),
-        scene.palettes[scene.palette]);  // read_tfs keeps at least one palette
+    scene.background_indices.assign(cells.size(), 0);
+    std::transform(cells.begin(), cells.end(), scene.background_indices.begin(),
+                   [](std::uint16_t c) { return static_cast<std::int16_t>(c); });
+    const std::array<std::uint16_t, 256>& colours = scene.palettes[scene.palette];  // read_tfs keeps at least one
+    scene.background = scene_view::map_indices(scene.background_indices, colours);
+    // The map objects drawn with the background's palette read it from VRAM
+    // row 480; the palette system recolours everything from it again.
+    KQ_CHECK(vram::upload_rect(scene.vram, 0, map::kReservedClutRow, 256, 1, std::span<const std::uint16_t>(colours)));
+    scene.pending_palette = colours;
     scene.time_of_day.phase = scene.time_of_day.last_phase = scene.map_kind;
     scene.objects_state = scene_view::ObjectsState{};
 

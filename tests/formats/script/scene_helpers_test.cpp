@@ -1,6 +1,8 @@
 // The scene's small pure rules: time-of-day classes and palettes, palette
-// look-ups, widened placements, music cue codes, the steps of a span and the
-// sub-record reset; one table of the edge cases of the scene's small helpers.
+// look-ups, widened placements, music cue codes, the steps of a span, double
+// doors and their leaves, the door records' image collection, object depths
+// and the sub-record reset; one table of the edge cases of the scene's small
+// helpers.
 
 #include "formats/script/scene_helpers.hpp"
 
@@ -47,6 +49,84 @@ TEST(MapIndices, NegativeAndPastTheTableGiveZero) {
 TEST(WidenPlacement, SignedCoordinatesAndTheAngleInTheHighHalf) {
     EXPECT_EQ(widen_placement({-300, 5, 32767, 0xc00, 7}), (WidePlacement{-300, 5, 32767, 0x0c000000, 0x0c000000, 7}));
     EXPECT_EQ(widen_placement({-32768, 0, 0, 0xffff, 0}).heading, 0xffff0000u);
+}
+
+TEST(DoublePlacement, ADoubleDoorHasItsSecondLeaf680AlongZ) {
+    const door::DoorObject base{
+        .x = 100, .y = -20, .z = 300, .tilt = 7, .heading = -5, .held = 0, .closed_heading = -5, .model = 10};
+    const DoublePlacement negative = double_placement(base);
+    ASSERT_EQ(negative.count, 2u);
+    EXPECT_EQ(negative.placements[0], base);
+    door::DoorObject second = base;
+    second.z = 300 - 680;
+    second.heading = 5;
+    EXPECT_EQ(negative.placements[1], second) << "toward -z, the angle negated, the rest copied";
+
+    door::DoorObject positive = base;
+    positive.heading = 5;
+    const DoublePlacement toward_plus = double_placement(positive);
+    ASSERT_EQ(toward_plus.count, 2u);
+    EXPECT_EQ(toward_plus.placements[1].z, 980);
+    EXPECT_EQ(toward_plus.placements[1].heading, -5);
+
+    door::DoorObject single = base;
+    single.model = 9;
+    EXPECT_EQ(double_placement(single).count, 1u);
+
+    // The console's arithmetic: z wraps, -32768 stays -32768.
+    door::DoorObject edge = base;
+    edge.z = INT32_MIN + 100;
+    edge.heading = -32768;
+    const DoublePlacement wrapped = double_placement(edge);
+    EXPECT_EQ(wrapped.placements[1].z, INT32_MAX - 579);
+    EXPECT_EQ(wrapped.placements[1].heading, -32768);
+}
+
+TEST(DoorParts, OneLeafOrTwoWithTheirPoses) {
+    const door::DoorObject swing{.x = 1, .y = 2, .z = 3, .tilt = 4, .heading = 5, .held = 6, .model = 14};
+    EXPECT_EQ(door_parts(swing), (std::vector<DoorLeaf>{{14, {1, 2, 3}, gte::AngleTriple::of(4, 5, 6)}}));
+    door::DoorObject twin = swing;
+    twin.model = 10;
+    twin.heading = -5;
+    EXPECT_EQ(door_parts(twin), (std::vector<DoorLeaf>{{10, {1, 2, 3}, gte::AngleTriple::of(4, -5, 6)},
+                                                       {10, {1, 2, 3 - 680}, gte::AngleTriple::of(4, 5, 6)}}));
+}
+
+TEST(CollectDoorImages, OneResultARecordInOrder) {
+    std::vector<DoorImageRecord> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i][0] = static_cast<std::uint8_t>(10 * i + 1);
+    const std::vector<map::ObjectImage> images(4);
+    std::size_t calls = 0;
+    const auto out = collect_door_images(records, images, [&](const DoorImageRecord& r, auto table) {
+        ++calls;
+        DoorImages result{};
+        result[0] = r[0];
+        result[1] = static_cast<std::uint8_t>(table.size());
+        return result;
+    });
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(out[0][0], 1);
+    EXPECT_EQ(out[2][0], 21);
+    EXPECT_EQ(out[1][1], 4);
+    EXPECT_TRUE(collect_door_images({}, images, nullptr).empty());
+}
+
+TEST(ObjectDepths, TheDepthSlotOfEachVisiblePlacement) {
+    // The camera at the origin looks along +z: an anchor's depth is its z.
+    map::MapCamera camera = map::ViewCamera::look_at({0, 0, 0}, {0, 0, 1000}, 256).value();
+    map::MapObjects objects;
+    objects.images = {map::ObjectImage{.anchor_z = 2000}, map::ObjectImage{.anchor_y = map::kAlwaysAtBack}};
+    const auto placed = [](std::int16_t frame, std::int16_t flags = 0) {
+        map::ObjectPlacement p;
+        p.frames.fill(-1);
+        p.frames[0] = frame;
+        p.flags = flags;
+        return p;
+    };
+    objects.placements = {placed(0), placed(1), placed(-1), placed(7), placed(0, 0x80)};
+    EXPECT_EQ(object_depths(objects, camera),
+              (std::vector<std::optional<std::int32_t>>{500, 4094, std::nullopt, std::nullopt, 30}));
 }
 
 TEST(CueCode, EveryKind) {

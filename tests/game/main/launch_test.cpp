@@ -542,6 +542,71 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
                   scene_caption(2));
 }
 
+// The field scene's picture is 320 x 240, shown at three times its size:
+// picture pixel (x, y) covers window pixels (3x .. 3x + 2, 3y .. 3y + 2).
+// On map 15 at exit 0 the tamer stands on the reference point, the
+// background's centre pixel (192, 64), so the entry scroll is (32, 0); the
+// partner PAL stands 200 units behind it. The map's objects lie one between
+// the two (over the partner's left side), one far behind both (around the
+// tamer's feet); see test_disc.hpp.
+TEST_F(TestDiscRun, TheFieldScenesPictureSortsTheFiguresAgainstTheMapObjects) {
+    const fs::path shot = dir / "scene.png";
+    const Ran ran = run("--scene 15 --partner PAL --screenshot " + quoted(shot));
+    EXPECT_EQ(ran.code, 0);
+    std::string caption = kSceneCaption;
+    caption.replace(caption.find("{}"), 2, "0");
+    caption.replace(caption.find("VELK"), 4, "PAL");
+    EXPECT_EQ(ran.out, matched +
+                           "Map sounds: ESALL bank 0\n"
+                           "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                           caption + "Screenshot at frame 30 -> " + shot.string() + "\n");
+    const auto png = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_EQ(png->width, kWindowWidth);
+    ASSERT_EQ(png->height, kWindowHeight);
+
+    const test::RgbaPicture map = test::test_disc_map_picture(0);
+    const auto background = [&](std::uint32_t x, std::uint32_t y) {
+        Pixel p = pixel(map.rgba, map.width, x + 32, y);
+        if (p[3] == 0) p = {0, 0, 0, 255};  // no cell: black
+        return p;
+    };
+    const Pixel in_front = {255, 132, 0, 255};                  // object 0: 0x021f widened
+    const Pixel behind = pixel(map.rgba, map.width, 266, 100);  // object 1: the map palette's index 7
+    const Pixel tamer = {255, 255, 255, 255};
+    const Pixel partner_left = {0, 255, 255, 255};  // PAL faces the camera's way: its right half on the left
+    const Pixel partner_right = {255, 255, 0, 255};
+    const struct {
+        const char* what;
+        std::uint32_t x, y;
+        Pixel want;
+    } probes[] = {
+        {"background, left of the block edge at pixel 64", 30, 10, background(30, 10)},
+        {"background, right of it", 34, 10, background(34, 10)},
+        {"background, the right cell", 300, 100, background(300, 100)},
+        {"background, the empty middle cell", 120, 60, background(120, 60)},
+        {"below the background", 160, 200, {0, 0, 0, 255}},
+        {"the partner above the object in front", 151, 36, partner_left},
+        {"the object in front hides the partner", 152, 44, in_front},
+        {"the object in front beside the partner", 145, 44, in_front},
+        {"the partner beside the object in front", 167, 44, partner_right},
+        {"the tamer in front of the partner", 160, 45, tamer},
+        {"the tamer in front of the object behind", 160, 61, tamer},
+        {"the object behind, left of the tamer", 152, 66, behind},
+        {"the object behind, right of the tamer", 168, 66, behind},
+        {"the object behind, below the tamer's feet", 160, 70, behind},
+    };
+    for (const auto& p : probes) {
+        for (std::uint32_t d = 0; d < 9; ++d) {
+            const std::uint32_t wx = 3 * p.x + d % 3;
+            const std::uint32_t wy = 3 * p.y + d / 3;
+            const Pixel got = pixel(png->rgba, kWindowWidth, wx, wy);
+            EXPECT_TRUE(near(got, p.want)) << p.what << ": picture (" << p.x << ", " << p.y << ") at window (" << wx
+                                           << ", " << wy << "): " << show(got) << " instead of " << show(p.want);
+        }
+    }
+}
+
 TEST_F(TestDiscRun, StartUpFailuresOfTheFieldScene) {
     const std::pair<std::string, std::string> cases[] = {
         {"--scene 15 --walk up:60,left --smoke 1",

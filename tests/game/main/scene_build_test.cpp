@@ -321,10 +321,19 @@ TEST_F(SceneBuildRun, TheScenesSchedulesRunTheWalkAndTheRunSettlesAfterIt) {
     EXPECT_EQ(steps, expected);
     // The sixth field frame (the 18th 50-Hz frame) takes the last entry.
     for (int frame = 0; frame < 24; ++frame) EXPECT_EQ(settled[frame], frame >= 17) << frame;
-    std::size_t cameras = 0;
-    for (auto [entity] : app.world().query<engine::Entity, engine::With<engine::Camera>>())
-        cameras += entity.is_null() ? 0 : 1;
-    EXPECT_EQ(cameras, 1u) << "the scene's camera";
+    // The background's, the 3D view's and the overlay's cameras draw the
+    // picture, which the window shows three times its size.
+    const auto picture = app.world().resource<engine::WindowPicture>();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->scale, 3u);
+    std::size_t into_picture = 0;
+    std::size_t into_window = 0;
+    for (auto [camera] : app.world().query<const engine::Camera>()) {
+        (camera.target.image == picture->image ? into_picture : into_window) += 1;
+        EXPECT_TRUE(camera.stored_colours);
+    }
+    EXPECT_EQ(into_picture, 3u);
+    EXPECT_EQ(into_window, 0u);
 }
 
 }  // namespace

@@ -82,7 +82,51 @@ TEST_F(MapEntry, TheStartingPaletteFollowsTheHour) {
                               : std::equal(rgba.begin(), rgba.end(), picture.rgba.begin() + 4 * i);
         }
         EXPECT_TRUE(same) << "the background in palette " << c.palette;
+        // The palette waits for the palette system, and the objects drawn in
+        // it find it in VRAM row 480 already.
+        ASSERT_TRUE(entered->scene.pending_palette);
+        EXPECT_EQ(*entered->scene.pending_palette, entered->scene.palettes[c.palette]);
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            EXPECT_EQ(entered->scene.vram.pixel(x, 480), entered->scene.palettes[c.palette][x]) << x;
+        }
     }
+}
+
+// The picture as palette indices, the map's images over the data set's VRAM,
+// its objects and its lights.
+TEST_F(MapEntry, WhatTheMapsPictureIsMadeFrom) {
+    test::MapParts parts = test::test_disc_map_parts();
+    parts.setup.lights[1] = test::LightParts{{10, -20, 30}, {0x101, 0x202, 0x303}};
+    load(test::test_disc_with_map(parts));
+    auto entered = enter({.map_id = 15, .exit = 0});
+    ASSERT_TRUE(entered) << entered.error().message;
+    const MapScene& scene = entered->scene;
+    ASSERT_EQ(scene.background_indices.size(), std::size_t{384} * 128);
+    EXPECT_EQ(scene.background_indices[0], 1) << "cell 0's top-left block";
+    EXPECT_EQ(scene.background_indices[64 * 384 + 383], 8) << "cell 2's bottom-right block";
+    EXPECT_EQ(scene.background_indices[200], -1) << "the empty middle cell";
+    EXPECT_TRUE(scene.has_images);
+    ASSERT_TRUE(scene.objects);
+    EXPECT_EQ(scene.objects->images.size(), 2u);
+    EXPECT_EQ(scene.objects->placements.size(), 2u);
+    EXPECT_EQ(scene.vram.pixel(1, 484), test::kTestDiscObjectColour) << "the image's CLUT";
+    EXPECT_EQ(scene.vram.pixel(384, 0), 0x0101) << "the image's first texels, index 1 twice";
+    // Elsewhere the data set's VRAM shows through.
+    std::size_t differ = 0;
+    std::size_t drawn = 0;
+    for (std::uint32_t y = 0; y < vram::kHeight; ++y) {
+        if (y == 480 || y == 484) continue;
+        for (std::uint32_t x = 0; x < vram::kWidth; ++x) {
+            if (x >= 384 && x < 416 && y < 16) continue;
+            differ += scene.vram.pixel(x, y) != data->vram.pixel(x, y) ? 1 : 0;
+            drawn += data->vram.pixel(x, y) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(scene.lights.lights[1], (lights::LightSource{10, -20, 30, 1, 2, 3}));
+    EXPECT_EQ(scene.lights.lights[0], lights::LightSource{});
+    EXPECT_FALSE(scene.lights.fixed_rig);
 }
 
 TEST_F(MapEntry, ASavesPlacementWinsOnceAndTheNextEntryUsesTheExit) {

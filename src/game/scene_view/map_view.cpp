@@ -1,0 +1,26 @@
+#include "game/scene_view/map_view.hpp"
+
+#include "game/props/puppet.hpp"
+#include "game/scene_view/doors.hpp"
+#include "game/scene_view/map_build.hpp"
+#include "game/scene_view/scene_lights.hpp"
+#include "game/scene_view/scene_picture.hpp"
+
+namespace kq::scene_view {
+
+Status map_view_setup(engine::World& world) {
+    KQ_CHECK(spawn_scene_picture(world));
+    return build_map_scene(world);
+}
+
+void MapViewPlugin::build(engine::App& app) const {
+    app.add_system(engine::Startup, map_view_setup);
+
+    app.add_system(engine::FixedUpdate, door_system).in_set(kMapSet);
+    app.add_system(engine::FixedUpdate, puppet::AnimatePuppets{}).in_set(kMapSet);
+
+    app.add_system(engine::Update, light_system);
+    app.add_system(engine::Update, relight_system);
+}
+
+}  // namespace kq::scene_view
