@@ -74,7 +74,7 @@ void play_curling(std::span<const std::uint8_t> overlay, const std::vector<std::
     StillCamera camera;
     std::uint16_t last = 0;
     for (int frame = 0; frame < 400 && !match.finished; ++frame) {
-        const std::uint16_t held = frame % 10 == 0 ? kq::curling_match::kPadCross : 0;
+        const std::uint16_t held = frame % 10 == 0 ? kq::curling::kPadCross : 0;
         (void)kq::curling_view::drive(match, math, held, held & last, camera, rng, std::nullopt);
         (void)kq::curling_draw::stone_list(match);
         last = held;

@@ -20,6 +20,8 @@ Result<CurlingMatch> make_match(View overlay, View executable, View ring_model, 
     return new_match(layout, std::move(tables), std::move(texts), std::move(sheet), std::move(ring));
 }
 
+std::string setup_line(const CurlingMatch& m) { return curling::setup_line({m.sides, m.opponent}); }
+
 bool pan_to_point(CameraPan& pan, const map::MapCamera& camera, std::array<std::uint32_t, 2>& scroll,
                   std::uint32_t eye_height, std::int32_t x, std::int32_t z, std::uint8_t steps) {
     if (!pan.active) {

@@ -28,6 +28,10 @@ using curling::Vec3;
 Result<CurlingMatch> make_match(curling::View overlay, curling::View executable, curling::View ring_model,
                                 std::uint8_t pstat_7a, std::uint32_t& rng);
 
+// The set-up's trace line: "Curling: against entity {} with {} obstacles,
+// the player's stones [k0, k1, k2, k3, k4]".
+std::string setup_line(const CurlingMatch& match);
+
 // One step of a pan that centres the world point (x, eye height, z): the
 // first call splits the way from the scroll to the clamped target into
 // `steps` steps; each call takes one. True once the scroll is at the target,

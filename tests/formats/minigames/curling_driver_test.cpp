@@ -3,6 +3,7 @@
 
 #include "formats/minigames/curling_driver.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/curling_builder.hpp"
@@ -37,6 +38,10 @@ TEST(CurlingSetUp, AMatchFromTheFilesBytes) {
     EXPECT_FALSE(m->pan.active);
     EXPECT_EQ(m->sides[2].stones[1].state, curling::kInPlay);
     EXPECT_NE(rng, test::rng_state_for_value(2));
+    const auto& k = m->sides[0].stones;
+    EXPECT_EQ(setup_line(*m), fmt::format("Curling: against entity 5 with 2 obstacles, the player's stones "
+                                          "[{}, {}, {}, {}, {}]",
+                                          k[0].kind, k[1].kind, k[2].kind, k[3].kind, k[4].kind));
 }
 
 TEST(CurlingSetUp, TheFirstFailureAndTheGeneratorLeftAlone) {
