@@ -6,9 +6,11 @@
 
 namespace kq::test {
 
-Bytes triangle_adpcm() {
+namespace {
+
+// One block of the triangle tri(n) x 4096 (filter 0, shift 0), no flags.
+AdpcmBlock triangle_block() {
     AdpcmBlock block;
-    block.flags = vab::kAdpcmFlagLoopStart | vab::kAdpcmFlagEnd | vab::kAdpcmFlagRepeat;
     int v = 0;
     int dir = 1;
     for (std::size_t n = 0; n < 28; ++n) {
@@ -17,6 +19,14 @@ Bytes triangle_adpcm() {
         if (v == -7) dir = 1;
         v += dir;
     }
+    return block;
+}
+
+}  // namespace
+
+Bytes triangle_adpcm() {
+    AdpcmBlock block = triangle_block();
+    block.flags = vab::kAdpcmFlagLoopStart | vab::kAdpcmFlagEnd | vab::kAdpcmFlagRepeat;
     const AdpcmBlock blocks[] = {block};
     return encode_adpcm(blocks);
 }
@@ -109,6 +119,39 @@ Bytes opening_song() {
     s.running(0, {55, 0});
     s.note_off(480, 0, 72);
     s.end(960);
+    return s.build();
+}
+
+VabBuilder effect_bank(std::uint8_t marker) {
+    VabBuilder b;
+    b.master(marker, 64).program(0, {.tones = 16, .volume = 127, .pan = 64});
+    for (std::uint8_t t = 0; t < 16; ++t) {
+        b.tone(0, t,
+               {.priority = 1,
+                .volume = 100,
+                .pan = 64,
+                .centre_note = 60,
+                .min_note = static_cast<std::uint8_t>(60 + t),
+                .max_note = static_cast<std::uint8_t>(60 + t),
+                .adsr1 = 0x14FF,
+                .adsr2 = 0x1F0A,
+                .sample_number = 1});
+    }
+    std::vector<AdpcmBlock> blocks(20, triangle_block());
+    blocks.back().flags = vab::kAdpcmFlagEnd;
+    b.body(encode_adpcm(blocks));
+    return b;
+}
+
+Bytes tune(std::uint8_t first) {
+    SeqBuilder s(480, 500000);
+    const std::uint8_t notes[] = {first, static_cast<std::uint8_t>(first + 7), static_cast<std::uint8_t>(first + 4),
+                                  static_cast<std::uint8_t>(first + 12)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        s.note_on(i == 0 ? 0 : 240, 0, notes[i], 100);
+        s.note_off(240, 0, notes[i]);
+    }
+    s.end(240);
     return s.build();
 }
 

@@ -35,6 +35,20 @@ VabBuilder opening_bank();
 // seconds in all.
 Bytes opening_song();
 
+// A bank of effects for the slots whose codes are (program << 4) | (note -
+// 60) (0, 1 and 8): program 0 answers the notes 60..75, that is the codes
+// 0x00..0x0F, with one tone each (tone t on note 60 + t, centre 60, volume
+// 100, a linear attack of 448 a frame and a quick release) on a triangle of
+// 560 samples without a loop, so an effect sounds for 560 frames at code 0
+// and ends by itself. `marker` is the master volume.
+VabBuilder effect_bank(std::uint8_t marker);
+
+// A tune on program 0 of the opening bank (480 ticks a quarter, 500000 us a
+// quarter): four notes on channel 0 a quarter apart, `first` then a fifth, a
+// third and an octave above it, each held for an eighth, and the end on the
+// fifth beat (tick 1920): two seconds.
+Bytes tune(std::uint8_t first = 60);
+
 // A song that starts `voices` notes at tick 0 on program 0 of the opening
 // bank (channels 0..15 in turn) and holds them for an hour.
 Bytes chord_song(std::size_t voices);

@@ -417,15 +417,23 @@ inline std::size_t quiet_frames(const VoiceRun& r, std::size_t limit) {
 }
 
 #ifdef KQ_MUSIC_AVX2
+// The samples at a position and after it as one 32-bit word (the first in
+// the low half).
+inline std::int32_t pair_at(const std::int16_t* pcm, std::uint64_t position) {
+    std::int32_t word;
+    std::memcpy(&word, pcm + (position >> 12), sizeof word);
+    return word;
+}
+
 // Adds four 32-bit values, widened, to four 64-bit sums.
 __attribute__((target("avx2"))) inline void add4(std::int64_t* at, __m128i values) {
     auto* p = reinterpret_cast<__m256i*>(at);
     _mm256_storeu_si256(p, _mm256_add_epi64(_mm256_loadu_si256(p), _mm256_cvtepi32_epi64(values)));
 }
 
-// Eight quiet frames at a time on processors with AVX2: one gather reads
-// each frame's two samples (a 32-bit load at the first: the first in the low
-// half, the next in the high half), and the interpolation, the level and the
+// Eight quiet frames at a time on processors with AVX2: one 32-bit load a
+// frame reads its two samples (plain loads beat the gather instruction on
+// the processors measured), and the interpolation, the level and the
 // volumes are the scalar rule lane by lane in 32 bits (the caller checks
 // that every product fits). Renders blocks while all eight frames of a
 // block read inside the body (position + 7 step < last) and at most
@@ -443,7 +451,10 @@ __attribute__((target("avx2"))) std::size_t quiet_blocks_avx2(const std::int16_t
     std::size_t b = 0;
     for (; b < max_blocks && position + 7u * step < last; ++b) {
         const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(position)), steps);
-        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pcm), _mm256_srli_epi32(pos, 12), 2);
+        const __m256i pair = _mm256_setr_epi32(pair_at(pcm, position), pair_at(pcm, position + step),
+                                               pair_at(pcm, position + 2u * step), pair_at(pcm, position + 3u * step),
+                                               pair_at(pcm, position + 4u * step), pair_at(pcm, position + 5u * step),
+                                               pair_at(pcm, position + 6u * step), pair_at(pcm, position + 7u * step));
         const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
         const __m256i s1 = _mm256_srai_epi32(pair, 16);
         const __m256i part = _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), _mm256_and_si256(pos, fraction));
@@ -470,7 +481,8 @@ __attribute__((target("avx2"))) bool quiet_four_avx2(const std::int16_t* pcm, st
     if (position + 3u * step >= last) return false;
     const __m128i steps = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<std::int32_t>(step)));
     const __m128i pos = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(position)), steps);
-    const __m128i pair = _mm_i32gather_epi32(reinterpret_cast<const int*>(pcm), _mm_srli_epi32(pos, 12), 2);
+    const __m128i pair = _mm_setr_epi32(pair_at(pcm, position), pair_at(pcm, position + step),
+                                        pair_at(pcm, position + 2u * step), pair_at(pcm, position + 3u * step));
     const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pair, 16), 16);
     const __m128i s1 = _mm_srai_epi32(pair, 16);
     const __m128i part = _mm_mullo_epi32(_mm_sub_epi32(s1, s0), _mm_and_si128(pos, _mm_set1_epi32(0xFFF)));

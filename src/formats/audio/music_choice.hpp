@@ -121,7 +121,14 @@ bool music_repeats(std::uint8_t font, std::uint8_t track);
 // in the high byte (0x0300 is slot 0, code 3).
 std::array<std::uint8_t, 2> split_cue(std::uint16_t code);
 
-// Kept effects are remembered under indices 0..9.
+// A map-bank effect whose voices are remembered under a keep index; kept
+// effects are remembered under indices 0..9 only.
+struct KeptSound {
+    std::uint64_t index = 0;
+    std::uint8_t code = 0;
+
+    bool operator==(const KeptSound&) const = default;
+};
 inline constexpr std::size_t kKeptMasks = 10;
 
 // The trace lines, newline included; `muted` adds " (muted)" where the line

@@ -15,6 +15,7 @@
 #include "base/error.hpp"
 #include "disc/image.hpp"
 #include "disc/index.hpp"
+#include "formats/audio/music_choice.hpp"
 #include "formats/audio/vab.hpp"
 #include "formats/battle/battle.hpp"
 #include "formats/battle/battle_result.hpp"
@@ -42,6 +43,7 @@
 #include "formats/script/map.hpp"
 #include "formats/script/map_table.hpp"
 #include "formats/script/overworld.hpp"
+#include "formats/script/vm.hpp"
 #include "formats/state/death_countdown.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/healing.hpp"
@@ -183,6 +185,20 @@ struct GameData {
     std::optional<std::array<std::int32_t, 6>> medal_view_points;
     bool whole_npc_table = false;  // map entries place the map's NPCs (`--npcs`)
     MapBankMarker map_bank;
+
+    // The sound requests of the game's systems, drained each step by the
+    // audio systems: effects to start (also the cue queue of the battle),
+    // map-bank effects to keep under an index and kept ones to fade (the
+    // battle's slot starts and stops), the stop of every effect; the music
+    // asked for by the screens, the map's cue and the hold after a lost
+    // battle.
+    std::vector<vm::SoundRequest> sound_requests;
+    std::vector<audio::KeptSound> kept_sound_requests;
+    std::vector<std::uint64_t> stop_kept_requests;
+    bool stop_sounds = false;
+    audio::MusicRequest music_request;
+    audio::BgmCue bgm_cue;
+    bool hold_silence = false;
 };
 
 // The bytes of a disc file, read through the data set's image and index

@@ -18,6 +18,7 @@
 #include "formats/script/map.hpp"
 #include "formats/script/map_table.hpp"
 #include "formats/script/mouse.hpp"
+#include "game/audio/audio.hpp"
 #include "game/main/config.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/image_view.hpp"
@@ -88,8 +89,11 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
         engine::add_window(app, window, options.visible ? engine::BackendChoice::Sdl : engine::BackendChoice::Auto));
     // Runs that nobody watches play no sound: the null device.
     app.add_plugin(engine::AudioPlugin{options.visible ? engine::BackendChoice::Auto : engine::BackendChoice::Null});
-    app.insert_resource(AudioSwitches{.music = options.record.has_value() || (!options.mute && options.visible),
-                                      .recording = options.record.has_value()});
+    const AudioSwitches switches{.music = options.record.has_value() || (!options.mute && options.visible),
+                                 .recording = options.record.has_value()};
+    app.insert_resource(switches);
+    // The music and the effects run in the fixed step, before the capture.
+    app.add_plugin(audio::AudioPlugin{.sound_on = switches.music, .capture = switches.recording});
     app.insert_resource(ScreenshotState{.path = options.screenshot, .smoke = options.smoke});
     app.insert_resource(engine::ClearColor{engine::Color::srgb(0.035f, 0.04f, 0.055f, 1.0f)});
     if (files.frames) {
@@ -97,8 +101,8 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
         record::SoundCapture capture;
         capture.out = files.sound;
         app.insert_resource(std::move(capture));
-        // The capture keeps time with the fixed step: 2646 sample frames a
-        // step are real time at 50/3 Hz.
+        // The capture keeps time with the fixed step: 44,100 sample frames
+        // a second at the mode's step rate.
         app.add_system(engine::FixedPreUpdate, record::capture_system);
         app.add_system(engine::PostUpdate, record::record_system);
     }

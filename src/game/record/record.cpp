@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "engine/screenshot.hpp"
+#include "engine/time.hpp"
 
 namespace kq::record {
 
@@ -116,22 +117,34 @@ std::int16_t to_i16(float value) {
     return static_cast<std::int16_t>(scaled);
 }
 
-void capture_step(SoundCapture& capture) {
-    capture.sample_target += kCaptureFramesPerStep;
-    std::vector<std::int16_t> produced;
-    const auto next = [](std::unique_ptr<SampleStream>& stream) -> float {
-        if (!stream) return 0.0f;
-        return stream->next().value_or(0.0f);
-    };
-    while (capture.sample_target > static_cast<double>(capture.frames_produced)) {
-        for (int channel = 0; channel < 2; ++channel) {
-            const float music = next(capture.music);
-            const float effects = next(capture.effects);
-            produced.push_back(to_i16(music + effects));
-        }
-        ++capture.frames_produced;
+std::size_t SampleStream::read(std::span<float> out) {
+    std::size_t n = 0;
+    for (; n < out.size(); ++n) {
+        const std::optional<float> sample = next();
+        if (!sample) break;
+        out[n] = *sample;
     }
-    if (capture.out && !produced.empty()) capture.out->append(produced);
+    return n;
+}
+
+double capture_frames_per_step(std::int64_t step_ns) { return kSampleRate * static_cast<double>(step_ns) / 1e9; }
+
+void capture_step(SoundCapture& capture, double frames_per_step) {
+    capture.sample_target += frames_per_step;
+    const double target = std::ceil(capture.sample_target);
+    if (target > static_cast<double>(capture.frames_produced)) {
+        const auto frames = static_cast<std::size_t>(target - static_cast<double>(capture.frames_produced));
+        // Each stream gives its samples for the step; an ended or absent
+        // stream gives silence.
+        std::vector<float> music(2 * frames, 0.0f);
+        std::vector<float> effects(2 * frames, 0.0f);
+        if (capture.music) capture.music->read(music);
+        if (capture.effects) capture.effects->read(effects);
+        std::vector<std::int16_t> produced(2 * frames);
+        for (std::size_t i = 0; i < produced.size(); ++i) produced[i] = to_i16(music[i] + effects[i]);
+        if (capture.out) capture.out->append(produced);
+        capture.frames_produced += frames;
+    }
     if (!capture.music_current) capture.music.reset();
 }
 
@@ -146,7 +159,10 @@ void record_system(engine::World& world) {
 }
 
 void capture_system(engine::World& world) {
-    if (auto capture = world.resource_mut<SoundCapture>()) capture_step(*capture);
+    auto capture = world.resource_mut<SoundCapture>();
+    if (!capture) return;
+    const auto time = world.resource<engine::Time>();
+    capture_step(*capture, time ? capture_frames_per_step(time->fixed.step.count()) : kCaptureFramesPerStep);
 }
 
 }  // namespace kq::record

@@ -101,11 +101,18 @@ class SampleStream {
 public:
     virtual ~SampleStream() = default;
     virtual std::optional<float> next() = 0;
+    // The next out.size() samples, or as many as there are before the end:
+    // how many were written. Streams that render in blocks give them at once.
+    virtual std::size_t read(std::span<float> out);
 };
 
-// Sample frames one capture step adds to its target: a sixteen-and-two-thirds
-// part of a second at 44,100 Hz.
+inline constexpr double kSampleRate = 44100.0;
+// Sample frames one capture step adds to its target at the field's 50/3 Hz:
+// a sixteen-and-two-thirds part of a second.
 inline constexpr double kCaptureFramesPerStep = 2646.0;
+// The frames of one fixed step of `step_ns` nanoseconds: 44,100 over the
+// step rate (882 at 50 Hz, 2646 at 50/3 Hz).
+double capture_frames_per_step(std::int64_t step_ns);
 
 // The sound capture of a recorded run. The audio module gives it the music
 // stream while a song is current (and clears `music_current` when none is)
@@ -123,16 +130,18 @@ struct SoundCapture {
 // and truncated toward zero.
 std::int16_t to_i16(float value);
 
-// One capture step (each frame while recording): raises the target by
-// kCaptureFramesPerStep and produces stereo frames of music + effects until it
+// One capture step (each fixed step while recording): raises the target by
+// `frames_per_step` and produces stereo frames of music + effects until it
 // is reached, appending them to `out`. The music stream is dropped when no
 // music is current.
-void capture_step(SoundCapture& capture);
+void capture_step(SoundCapture& capture, double frames_per_step = kCaptureFramesPerStep);
 
 // The record system: asks for a screenshot of the primary window each run,
 // tagged with the Recorder's next index, and hands it to the frame writer.
 void record_system(engine::World& world);
-// The capture system: one capture step while the SoundCapture exists.
+// The capture system: one capture step while the SoundCapture exists, of
+// the frames of the app's fixed step (so a recording keeps real time at any
+// step rate).
 void capture_system(engine::World& world);
 
 }  // namespace kq::record

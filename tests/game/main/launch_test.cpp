@@ -473,7 +473,9 @@ TEST_F(TestDiscRun, StartPausesTheFieldScene) {
     EXPECT_EQ(ran.out, matched +
                            "Map sounds: ESALL bank 0\n"
                            "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                           scene_caption(0) + "Pause\nScreenshot at frame 30 -> " + shot.string() + "\n");
+                           scene_caption(0) +
+                           "Pause\nSound: vab 0 value 3 voices 0x0 (muted)\nScreenshot at frame 30 -> " +
+                           shot.string() + "\n");
     const auto paused = test::read_png_rgba(shot.string());
     ASSERT_TRUE(paused) << paused.error().message;
     ASSERT_EQ(paused->width, kWindowWidth);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include "engine/app.hpp"
 #include "engine/screenshot.hpp"
 #include "engine/world.hpp"
 #include "support/temp_dir.hpp"
@@ -187,6 +188,24 @@ TEST(SoundCapture, WithoutStreamsTheRunsSilenceIsWritten) {
     const auto bytes = read_bytes(path);
     EXPECT_EQ(bytes.size(), 3u * 2646u * 4u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size()));
+}
+
+// The capture adds 44,100 / (the step rate) frames a fixed step: a
+// recorded run keeps real time at the title chain's 50 Hz and at the
+// field's 50/3 Hz.
+TEST(SoundCapture, ARecordedRunKeepsRealTimeAtEveryStepRate) {
+    EXPECT_EQ(capture_frames_per_step(20'000'000), 882.0);
+    EXPECT_EQ(capture_frames_per_step(60'000'000), 2646.0);
+    for (const double hz : {50.0, 50.0 / 3.0}) {
+        SCOPED_TRACE(hz);
+        engine::App app;
+        app.set_time_mode(engine::TimeMode::Deterministic);
+        app.set_fixed_hz(hz);
+        app.insert_resource(SoundCapture{});
+        app.add_system(engine::FixedPreUpdate, capture_system);
+        for (int frame = 0; frame < 150; ++frame) app.update();  // three seconds of 50 Hz frames
+        EXPECT_EQ(app.world().resource<SoundCapture>()->frames_produced, 3u * 44100u);
+    }
 }
 
 }  // namespace
