@@ -3,8 +3,9 @@
 // bracket tables), the battle overlay (caption, shouts) and the evolution
 // overlay, the training overlay, the field tables of the battle overlay and
 // the curling overlay KAR_REL.BIN (its tables, texts and sheet records, and
-// a short match on tables that load), with a boot executable of zeros beside
-// them (holding the curling square-root curve for the match).
+// a short match on tables that load) and the fishing overlay FISH_REL.BIN
+// (its data, and where its spots show water), with a boot executable of
+// zeros beside them (holding the curling square-root curve for the match).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "formats/minigames/curling.hpp"
 #include "formats/minigames/curling_draw.hpp"
 #include "formats/minigames/curling_driver.hpp"
+#include "formats/minigames/fishing.hpp"
 #include "formats/script/map.hpp"
 #include "formats/state/training.hpp"
 #include "formats/tournament/bracket.hpp"
@@ -81,6 +83,19 @@ void play_curling(std::span<const std::uint8_t> overlay, const std::vector<std::
     }
 }
 
+// The fishing data and its water test over a grid of view-plane points.
+void read_fishing(std::span<const std::uint8_t> overlay, const std::vector<std::uint8_t>& exe) {
+    const auto data = kq::fishing::load(overlay, exe);
+    if (!data) return;
+    for (const kq::fishing::FishingSpot& spot : data->spots) {
+        const auto id = static_cast<std::int16_t>(spot.id);
+        for (std::int32_t y = -300; y <= 300; y += 37) {
+            for (std::int32_t x = -500; x <= 500; x += 41) (void)data->in_water(id, {x, y}, 240);
+        }
+        (void)kq::fishing::build_entry(*data, id);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::map::load_field_tables(bytes, exe);
     static const std::vector<std::uint8_t> kar_exe = curling_exe();
     play_curling(bytes, kar_exe);
+    read_fishing(bytes, exe);
     return 0;
 }

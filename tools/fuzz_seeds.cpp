@@ -3,7 +3,7 @@
 // files in the folders tim/ and tmd/, a music font with its songs in sound/,
 // field scripts in script/, field maps in map/, and in movie/ a small movie
 // and one frame bitstream after its width and height, and the overlays
-// overlay.bin and kar_rel.bin.
+// overlay.bin, kar_rel.bin and fish_rel.bin.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "support/disc_builder.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
+#include "support/fishing_builder.hpp"
 #include "support/font_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/mmd_builder.hpp"
@@ -317,6 +318,7 @@ int main(int argc, char** argv) {
     write(out / "font_exe.bin", font_exe.build());
     write(out / "overlay.bin", overlay_seed());
     write(out / "kar_rel.bin", kq::test::curling_images().overlay.image());
+    write(out / "fish_rel.bin", kq::test::fishing_images().overlay.image());
     write_creatures(out);
     write_maps(out / "map");
     write_effects(out / "efe");
