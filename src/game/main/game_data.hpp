@@ -50,6 +50,7 @@
 #include "formats/state/needs.hpp"
 #include "formats/state/save.hpp"
 #include "formats/state/training.hpp"
+#include "formats/text/dialogue.hpp"
 #include "formats/text/font.hpp"
 #include "formats/tournament/arena.hpp"
 #include "formats/tournament/bracket.hpp"
@@ -183,7 +184,8 @@ struct GameData {
     // Where the tamer view's medal camera stands and looks (eye x, y, z,
     // target x, y, z in field units); no loader gives them yet.
     std::optional<std::array<std::int32_t, 6>> medal_view_points;
-    bool whole_npc_table = false;  // map entries place the map's NPCs (`--npcs`)
+    bool whole_npc_table = false;                      // map entries place the map's NPCs (`--npcs`)
+    std::vector<dialogue::Rgb> result_window_colours;  // the result box's window colours, once known
     MapBankMarker map_bank;
 
     // The sound requests of the game's systems, drained each step by the

@@ -3,8 +3,11 @@
 #include "game/props/puppet.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
+#include "game/scene_view/palette.hpp"
 #include "game/scene_view/scene_lights.hpp"
 #include "game/scene_view/scene_picture.hpp"
+#include "game/scene_view/scroll.hpp"
+#include "game/scene_view/text_box.hpp"
 
 namespace kq::scene_view {
 
@@ -16,11 +19,17 @@ Status map_view_setup(engine::World& world) {
 void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::Startup, map_view_setup);
 
+    app.add_system(engine::FixedUpdate, scroll_system).in_set(kMapSet);
     app.add_system(engine::FixedUpdate, door_system).in_set(kMapSet);
+    app.add_system(engine::FixedUpdate, palette_system).in_set(kMapSet);
+    app.add_system(engine::FixedUpdate, anchor_system).in_set(kMapSet);
     app.add_system(engine::FixedUpdate, puppet::AnimatePuppets{}).in_set(kMapSet);
 
     app.add_system(engine::Update, light_system);
     app.add_system(engine::Update, relight_system);
+    // The overlays last, after the systems that change what they show.
+    app.add_system(engine::Update, message_box_system);
+    app.add_system(engine::Update, result_box_system);
 }
 
 }  // namespace kq::scene_view
