@@ -263,7 +263,23 @@ void RecordingHost::request_music(const vm::MusicRequest& request) {
     music = request;
 }
 
+std::vector<std::uint8_t> RecordingHost::item_list() const { return songs; }
+
+std::vector<std::uint8_t> RecordingHost::price_list() const { return prices; }
+
 std::vector<std::uint8_t> RecordingHost::goods_list() const { return goods; }
+
+std::array<std::int32_t, 5> RecordingHost::card_prices() const { return class_prices; }
+
+std::optional<std::uint16_t> RecordingHost::playing_song() const { return playing; }
+
+void RecordingHost::request_counter_music(const vm::CounterMusic& request) {
+    calls.push_back(
+        fmt::format("request_counter_music {} {} {}", static_cast<int>(request.mode), request.bank, request.song));
+    counter_music.push_back(request);
+}
+
+std::optional<shop::TournamentSchedule> RecordingHost::tournament_schedule() const { return schedule; }
 
 std::uint16_t RecordingHost::pad_pressed() const { return pressed; }
 

@@ -45,6 +45,11 @@ public:
     std::set<std::uint8_t> zendrak_routines;                      // call_zendrak_routine starts these
     std::size_t objects = 0;                                      // object_count answers this
     Bytes goods;                                                  // goods_list answers this
+    Bytes prices;                                                 // price_list answers this
+    Bytes songs;                                                  // item_list answers this
+    std::array<std::int32_t, 5> class_prices{};                   // card_prices answers this
+    std::optional<std::uint16_t> playing;                         // playing_song answers this
+    std::optional<shop::TournamentSchedule> schedule;             // tournament_schedule answers this
     std::map<std::uint8_t, partner::TechniqueRecord> techniques;  // by kind
     std::uint16_t pressed = 0;                                    // the pad this frame
     std::uint16_t held = 0;
@@ -65,6 +70,7 @@ public:
     std::vector<scene::Cell> blocked;
     std::vector<vm::SoundRequest> sounds;
     std::optional<vm::MusicRequest> music;
+    std::vector<vm::CounterMusic> counter_music;  // the jukebox's requests, in order
     // The trace lines the scene would print for the props (not the log).
     std::vector<std::string> lines;
 
@@ -127,7 +133,13 @@ public:
     void spawn_sprite_at_actor(std::uint8_t actor, std::uint8_t node, std::uint8_t sprite) override;
     void queue_sound(vm::SoundRequest sound) override;
     void request_music(const vm::MusicRequest& music) override;
+    std::vector<std::uint8_t> item_list() const override;
+    std::vector<std::uint8_t> price_list() const override;
     std::vector<std::uint8_t> goods_list() const override;
+    std::array<std::int32_t, 5> card_prices() const override;
+    std::optional<std::uint16_t> playing_song() const override;
+    void request_counter_music(const vm::CounterMusic& music) override;  // "request_counter_music 1 29 3"
+    std::optional<shop::TournamentSchedule> tournament_schedule() const override;
     std::uint16_t pad_pressed() const override;
     std::uint16_t pad_held() const override;
     std::optional<partner::TechniqueRecord> technique_record(std::uint8_t kind) const override;

@@ -96,6 +96,17 @@ ScriptBuilder& ScriptBuilder::set_selection(std::initializer_list<std::string> t
 
 ScriptBuilder& ScriptBuilder::show_textbox(std::size_t units) { return raw({SHOW_TEXTBOX, 0}).raw(script_text(units)); }
 
+ScriptBuilder& ScriptBuilder::text_section(std::uint16_t id, std::uint8_t lines) {
+    section(id);
+    // maphead_entry reads the u16 at the section + 4 line + 2 and adds 2.
+    for (std::uint32_t k = 0; k < lines; ++k) u16(0).u16(static_cast<std::uint16_t>((id - 1200) * 256 + k - 2));
+    return *this;
+}
+
+TextLine text_line_at(std::uint64_t offset) {
+    return {static_cast<std::uint16_t>(1200 + offset / 256), static_cast<std::uint8_t>(offset % 256)};
+}
+
 std::uint16_t ScriptBuilder::code_base() const {
     return static_cast<std::uint16_t>(2 + 4 * sections_.size() + (terminated_ ? 2 : 0));
 }

@@ -52,6 +52,10 @@ public:
     ScriptBuilder& set_selection(std::initializer_list<std::string> targets, std::size_t units = 1);
     // SHOW_TEXTBOX with a text of `units` plain units ended by the end unit.
     ScriptBuilder& show_textbox(std::size_t units = 1);
+    // A MAPHEAD text section of `lines` lines whose line k names the text at
+    // offset (id - 1200) * 256 + k (the texts themselves are not there);
+    // `text_line_at` reads the section and the line back from the offset.
+    ScriptBuilder& text_section(std::uint16_t id, std::uint8_t lines = 16);
 
     // The current position as an offset from the start of the script.
     std::uint16_t here() const;
@@ -79,6 +83,15 @@ private:
 // A script text of `units` two-byte plain units followed by the end unit
 // (13, 0) and the unit (0, 0) that closes it.
 Bytes script_text(std::size_t units);
+
+// The section and the line of a text offset of `ScriptBuilder::text_section`.
+struct TextLine {
+    std::uint16_t section = 0;
+    std::uint8_t line = 0;
+
+    bool operator==(const TextLine&) const = default;
+};
+TextLine text_line_at(std::uint64_t offset);
 
 // DG.SCN holding `scripts`: the u32 offset table (one word a script and a
 // final end word), then the scripts back to back.

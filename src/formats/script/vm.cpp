@@ -8,6 +8,7 @@
 #include "formats/battle/battle_aftermath.hpp"
 #include "formats/battle/combat.hpp"
 #include "formats/menus/shop.hpp"
+#include "formats/script/scene_helpers.hpp"
 #include "formats/script/script.hpp"
 
 namespace kq::vm {
@@ -358,9 +359,12 @@ std::int16_t keeper_section(const Step& s) {
     }
 }
 
-// The MAPHEAD text sections of the counters the script machine opens itself.
-constexpr std::uint16_t kKepraSection = 1238;  // also Skyrel's
+// The MAPHEAD text sections of the counters.
+constexpr std::uint16_t kCardSection = 1235;
+constexpr std::uint16_t kMeritSection = 1236;
 constexpr std::uint16_t kKeeperSection = 1237;
+constexpr std::uint16_t kKepraSection = 1238;  // also Skyrel's and the jukebox's
+constexpr std::uint16_t kScheduleSection = 1240;
 
 // A fresh counter: no list, deal, record or trigger yet.
 shop::ShopCounter open_counter(shop::ShopKind kind, std::uint16_t section, std::uint8_t owner) {
@@ -368,6 +372,30 @@ shop::ShopCounter open_counter(shop::ShopKind kind, std::uint16_t section, std::
     c.kind = kind;
     c.section = section;
     c.owner = owner;
+    return c;
+}
+
+// The jukebox: the host's songs, the list of music entries, and the song the
+// map plays now highlighted (its cue matched against the songs' (bank,
+// song) pairs).
+shop::ShopCounter jukebox_counter(const Step& s) {
+    const auto& p = s.m.state.pstats;
+    shop::ShopCounter c = open_counter(shop::ShopKind::Jukebox, kKepraSection, p[254]);
+    c.songs = s.host.item_list();
+    shop::ShopList list;
+    list.entries = shop::music_entries(c.songs.size() / 2, trigger(s.m.state, 50));
+    if (const auto playing = s.host.playing_song()) {
+        const auto hour = static_cast<std::uint16_t>(s.m.state.game.clock.hour);
+        const scene_view::CueCode cue = scene_view::cue_code(*playing, p[245], hour);
+        for (std::size_t row = 0; row < list.entries.size(); ++row) {
+            if (c.songs[2 * row] != (cue.code & 0xFF) || c.songs[2 * row + 1] != cue.flag) continue;
+            c.song = c.song_applied = static_cast<std::uint8_t>(row);
+            list.top = static_cast<std::uint8_t>(row > 5 ? row - 5 : 0);
+            list.cursor = static_cast<std::uint8_t>(std::min<std::size_t>(row, 5));
+            break;
+        }
+    }
+    c.list = std::move(list);
     return c;
 }
 
@@ -398,10 +426,18 @@ Result<Yield> call_routine(const Step& s) {
             m.keeper_section_set = 1;
             return Yield::Next;
         case 16: m.keeper_section_set = 0; return Yield::Next;
-        case 18:
+        case 18: {
             if (trigger(m.state, 37)) return Yield::Next;
-            routine_not_modelled(s, r);  // the tournament schedule counter
-            return Yield::Next;
+            auto schedule = s.host.tournament_schedule();
+            if (!schedule) {
+                s.host.log("tournament schedule: no cup data");
+                return Yield::Next;
+            }
+            shop::ShopCounter c = open_counter(shop::ShopKind::Schedule, kScheduleSection, p[254]);
+            c.schedule = std::move(*schedule);
+            c.registration = shop::Registration{};
+            return opened(m, std::move(c));
+        }
         case 19:
         case 20: s.host.call_routine(r, p); return Yield::EndFrame;
         case 21: s.host.add_journey(p[247], p[248]); return Yield::EndFrame;
@@ -458,9 +494,25 @@ Result<Yield> call_routine(const Step& s) {
             return opened(m, std::move(c));
         }
         case 11: return opened(m, open_counter(shop::ShopKind::Keeper, kKeeperSection, p[254]));
-        case 1:
-        case 9:
-        case 14: routine_not_modelled(s, r); return Yield::Next;  // the counters of the shop screens
+        case 1: {
+            shop::ShopCounter c = open_counter(shop::ShopKind::Merit, kMeritSection, p[254]);
+            c.merit_mode = true;
+            c.view_section = static_cast<std::uint16_t>(keeper_section(s));
+            c.catalog = s.host.goods_list();
+            c.cards = s.host.price_list();
+            return opened(m, std::move(c));
+        }
+        case 9: return opened(m, jukebox_counter(s));
+        case 14: {
+            const bool sale = trigger(m.state, 3);
+            shop::ShopCounter c =
+                open_counter(sale ? shop::ShopKind::CardSell : shop::ShopKind::CardBuy, kCardSection, p[254]);
+            c.card_mode = sale ? shop::kAlbumSale : trigger(m.state, 4) ? shop::kCardOfTheDay : shop::kCardPack;
+            c.cards = s.host.price_list();
+            c.card_prices = s.host.card_prices();
+            c.view_section = m.keeper_section_set != 0 ? static_cast<std::uint16_t>(m.keeper_section) : 1230;
+            return opened(m, std::move(c));
+        }
         default:
             if (s.host.call_routine(r, p)) return Yield::Next;
             if (s.host.start_scene_event(r, p)) {
@@ -724,7 +776,7 @@ constexpr std::array<std::uint16_t, 6> kDestinationTriggers{221, 190, 188, 351, 
 constexpr std::uint16_t kSkyrelSection = 1251;
 
 // One step of the open shop counter (wait state 10).
-Status serve_shop(GameHost& host, ScriptMachine& m, bool alt) {
+Status serve_shop(GameHost& host, ScriptMachine& m, bool timer_out, bool alt) {
     if (!m.shop) {
         m.wait = WaitState::Running;
         return {};
@@ -751,10 +803,10 @@ Status serve_shop(GameHost& host, ScriptMachine& m, bool alt) {
                                  .daily = st.daily,
                                  .rng = st.game.rng,
                                  .pstats = p,
-                                 .host = alt ? nullptr : &host,
                                  .box_mode = m.box_mode,
-                                 .box_timer = m.box_timer};
-    const bool open = alt ? shop::run_counter_second_host(counter, context) : shop::run_counter(counter, context);
+                                 .timer_out = timer_out};
+    const bool open = alt ? shop::run_counter_second_host(counter, context, host.scripts().maphead)
+                          : shop::run_counter(counter, context, host);
     for (std::uint32_t i = 0; i < stock.size(); ++i) set_trigger(st, kStockTriggers + i, stock[i] != 0);
     for (std::size_t i = 0; i < destinations.size(); ++i)
         set_trigger(st, kDestinationTriggers[i], destinations[i] != 0);
@@ -852,7 +904,7 @@ Result<bool> serve_service_wait(GameHost& host, ScriptMachine& m, bool timer_out
             }
             break;
         }
-        case WaitState::Shop: KQ_CHECK(serve_shop(host, m, alt)); return true;
+        case WaitState::Shop: KQ_CHECK(serve_shop(host, m, timer_out, alt)); return true;
         case WaitState::Discard: serve_discard(host, m, alt); return true;
         default: return false;
     }
@@ -1186,19 +1238,10 @@ void reduce_money(State& state, std::int32_t amount) {
     state.game.money = static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX));
 }
 
-std::uint8_t card_count(const State& state, std::uint32_t card) {
-    if (card >= kCardCount) return 0;
-    const std::uint8_t byte = state.cards[card / 2];
-    return card % 2 == 0 ? byte & 0x0F : byte >> 4;
-}
+std::uint8_t card_count(const State& state, std::uint32_t card) { return shop::album_count(state.cards, card); }
 
 void set_card_count(State& state, std::uint32_t card, std::uint8_t count) {
-    if (card >= kCardCount) return;
-    std::uint8_t& byte = state.cards[card / 2];
-    if (card % 2 == 0)
-        byte = static_cast<std::uint8_t>((byte & 0xF0) | (count & 0x0F));
-    else
-        byte = static_cast<std::uint8_t>((byte & 0x0F) | ((count & 0x0F) << 4));
+    shop::set_album_count(state.cards, card, count);
 }
 
 std::uint64_t learned_set(const State& state) {

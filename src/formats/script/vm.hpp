@@ -181,6 +181,17 @@ struct MusicRequest {
     bool operator==(const MusicRequest&) const = default;
 };
 
+// What a counter asks of the music (the jukebox): silence, one song of a
+// bank, or the map's own music again.
+enum class CounterMusicMode : std::uint8_t { Silence = 0, Play = 1, MapMusic = 2 };
+struct CounterMusic {
+    CounterMusicMode mode = CounterMusicMode::Silence;
+    std::uint8_t bank = 0;
+    std::uint8_t song = 0;
+
+    bool operator==(const CounterMusic&) const = default;
+};
+
 // The values that texts insert, refreshed by the thread each frame.
 struct TextValues {
     std::int32_t money = 0;
@@ -312,6 +323,17 @@ public:
     virtual std::vector<std::uint8_t> item_list() const { return {}; }
     virtual std::vector<std::uint8_t> price_list() const { return {}; }
     virtual std::vector<std::uint8_t> goods_list() const { return {}; }
+    // The card counter's field table: the prices of the five card rarity
+    // classes.
+    virtual std::array<std::int32_t, 5> card_prices() const { return {}; }
+    // The song the map's music plays now (for the jukebox's highlight), none
+    // while no music plays.
+    virtual std::optional<std::uint16_t> playing_song() const { return std::nullopt; }
+    // The jukebox's music request.
+    virtual void request_counter_music(const CounterMusic& /*music*/) {}
+    // The tournament schedule of the running script for the schedule
+    // counter, none without cup data.
+    virtual std::optional<shop::TournamentSchedule> tournament_schedule() const { return std::nullopt; }
     // The pad buttons newly pressed and held this frame.
     virtual std::uint16_t pad_pressed() const { return 0; }
     virtual std::uint16_t pad_held() const { return 0; }

@@ -22,7 +22,8 @@ using namespace kq::script;
 constexpr std::uint8_t kMark = 101;  // the pstat the sections below write
 
 // MAPHEAD with the text sections 1240 (lines 0..7) and 1243 (lines 0..5),
-// whose line k's text lies at 0x100 + k (0x200 + k), and the code sections
+// whose line k's text lies at 0x100 + k (0x200 + k), the counters' text
+// sections 1220..1238 (`ScriptBuilder::text_section`), and the code sections
 // 1246 (mark 1) and 1251 (mark 2), each present only when asked for.
 Bytes maphead(bool texts = true, bool lost = true, bool skyrel = true) {
     ScriptBuilder b;
@@ -31,6 +32,9 @@ Bytes maphead(bool texts = true, bool lost = true, bool skyrel = true) {
         for (std::uint16_t k = 0; k < 8; ++k) b.u16(0).u16(0x100 - 2 + k);
         b.section(1243);
         for (std::uint16_t k = 0; k < 6; ++k) b.u16(0).u16(0x200 - 2 + k);
+    }
+    if (texts) {
+        for (std::uint16_t id = 1220; id <= 1238; ++id) b.text_section(id);
     }
     if (lost) b.section(1246).raw({SET_PSTAT, 0, kMark, 1}).end_section();
     if (skyrel) b.section(1251).raw({SET_PSTAT, 0, kMark, 2}).end_section();
@@ -300,30 +304,41 @@ TEST(Medals, TheWaitEndsWhenNoMedalIsDue) {
 
 // ---- The shop counter ----
 
-TEST(ShopCounters, TheCountersTheThreadOpensItself) {
+TEST(ShopCounters, TheCountersTheThreadOpens) {
     struct Case {
         const char* what;
         std::uint8_t routine;
-        bool trigger3;
+        std::vector<std::uint32_t> triggers;
         shop::ShopKind kind;
         std::uint16_t section, view_section;
+        std::uint8_t card_mode = shop::kNoCardMode;
     } cases[] = {
-        {"Kepra", 2, false, shop::ShopKind::Kepra, 1238, 0},
-        {"Buy", 8, false, shop::ShopKind::Buy, 1224, 1224},
-        {"Recycle", 8, true, shop::ShopKind::Recycle, 1224, 1224},
-        {"Skyrel", 10, false, shop::ShopKind::Skyrel, 1238, 1224},
-        {"Keeper", 11, false, shop::ShopKind::Keeper, 1237, 0},
+        {"Merit", 1, {}, shop::ShopKind::Merit, 1236, 1224},
+        {"Kepra", 2, {}, shop::ShopKind::Kepra, 1238, 0},
+        {"Buy", 8, {}, shop::ShopKind::Buy, 1224, 1224},
+        {"Recycle", 8, {3}, shop::ShopKind::Recycle, 1224, 1224},
+        {"Jukebox", 9, {}, shop::ShopKind::Jukebox, 1238, 0},
+        {"Skyrel", 10, {}, shop::ShopKind::Skyrel, 1238, 1224},
+        {"Keeper", 11, {}, shop::ShopKind::Keeper, 1237, 0},
+        {"the album sale", 14, {3, 4}, shop::ShopKind::CardSell, 1235, 1230, shop::kAlbumSale},
+        {"the card of the day", 14, {4}, shop::ShopKind::CardBuy, 1235, 1230, shop::kCardOfTheDay},
+        {"a card pack", 14, {}, shop::ShopKind::CardBuy, 1235, 1230, shop::kCardPack},
+        {"the schedule", 18, {}, shop::ShopKind::Schedule, 1240, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         State s;
         s.pstats[254] = 6;  // the shopkeeper, an NPC of type 130
         s.pstats[249] = 1;  // the Kepra page
-        set_trigger(s, 3, c.trigger3);
+        for (const std::uint32_t t : c.triggers) set_trigger(s, t, true);
         set_trigger(s, 9, true);  // the second trade of page 1
         auto host = host_for({CALL_ROUTINE, c.routine});
         host.npc_types = {{6, 130}};
         host.goods = {1, 2, 3};
+        host.prices = {4, 5, 6, 7};
+        host.songs = {29, 0, 29, 1};
+        host.class_prices = {10, 20, 30, 40, 50};
+        host.schedule = shop::TournamentSchedule{};
         auto m = started(host, s);
         frame(host, m);
         ASSERT_EQ(m.wait, WaitState::Shop);
@@ -333,17 +348,166 @@ TEST(ShopCounters, TheCountersTheThreadOpensItself) {
         EXPECT_EQ(counter.section, c.section);
         EXPECT_EQ(counter.view_section, c.view_section);
         EXPECT_EQ(counter.owner, 6);
-        EXPECT_EQ(counter.recycle, c.trigger3 && c.routine == 8);
+        EXPECT_EQ(counter.card_mode, c.card_mode);
+        EXPECT_EQ(counter.merit_mode, c.routine == 1);
+        EXPECT_EQ(counter.recycle, c.kind == shop::ShopKind::Recycle);
         EXPECT_EQ(counter.log.kind, shop::kNoLog);
-        EXPECT_EQ(counter.catalog, (c.routine == 8 ? Bytes{1, 2, 3} : Bytes{}));
+        EXPECT_EQ(counter.step, 0);
+        EXPECT_EQ(counter.wait, shop::kWaitNone);
+        EXPECT_EQ(counter.catalog, (c.routine == 1 || c.routine == 8 ? Bytes{1, 2, 3} : Bytes{}));
+        EXPECT_EQ(counter.cards, (c.routine == 1 || c.routine == 14 ? Bytes{4, 5, 6, 7} : Bytes{}));
+        EXPECT_EQ(counter.card_prices,
+                  (c.routine == 14 ? std::array<std::int32_t, 5>{10, 20, 30, 40, 50} : std::array<std::int32_t, 5>{}));
+        EXPECT_EQ(counter.songs, (c.routine == 9 ? Bytes{29, 0, 29, 1} : Bytes{}));
+        EXPECT_EQ(counter.schedule.has_value(), c.routine == 18);
+        EXPECT_EQ(counter.registration.has_value(), c.routine == 18);
         if (c.routine == 2) {
             EXPECT_EQ(counter.page, 1);
             EXPECT_EQ(counter.page_flags, (std::array<std::uint8_t, 3>{0, 1, 0}));  // triggers 8, 9, 10
             EXPECT_EQ(m.state.pstats[249], 255);
         }
-        frame(host, m);  // the counter closes at once
-        EXPECT_FALSE(m.shop);
-        EXPECT_EQ(m.state.pstats[kMark], 9);
+        if (c.routine == 9) {
+            ASSERT_TRUE(counter.list);
+            EXPECT_EQ(counter.list->entries, (std::vector<std::uint16_t>{0, 1}));
+            EXPECT_EQ(counter.song, shop::kNoSong);  // no music plays
+        }
+        EXPECT_TRUE(host.logs.empty());  // no "not modelled" line
+    }
+}
+
+TEST(ShopCounters, TheCardCountersSectionAndTheSongPlaying) {
+    {
+        SCOPED_TRACE("routine 15 picks the card counter's section, 16 drops it");
+        State s;
+        s.pstats[254] = 6;
+        auto host = host_for({CALL_ROUTINE, 15, CALL_ROUTINE, 14});
+        host.npc_types = {{6, 153}};
+        auto m = started(host, s);
+        frame(host, m);
+        ASSERT_TRUE(m.shop);
+        EXPECT_EQ(m.shop->view_section, 1221);
+        auto h2 = host_for({CALL_ROUTINE, 15, CALL_ROUTINE, 16, CALL_ROUTINE, 14});
+        h2.npc_types = {{6, 153}};
+        auto m2 = started(h2, s);
+        frame(h2, m2);
+        ASSERT_TRUE(m2.shop);
+        EXPECT_EQ(m2.shop->view_section, 1230);
+    }
+    // The song playing is found among the songs by its cue (kind 0 at
+    // 10:00: the song with flag 0).
+    struct Case {
+        std::size_t row;
+        std::uint8_t top, cursor;
+    } cases[] = {{2, 0, 2}, {5, 0, 5}, {9, 4, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        State s;
+        s.pstats[245] = 0;
+        s.game.clock.hour = 10;
+        auto host = host_for({CALL_ROUTINE, 9});
+        host.songs.assign(24, 1);
+        host.songs[2 * c.row] = 30;
+        host.songs[2 * c.row + 1] = 0;
+        host.playing = 30;
+        auto m = started(host, s);
+        frame(host, m);
+        ASSERT_TRUE(m.shop);
+        EXPECT_EQ(m.shop->song, c.row);
+        EXPECT_EQ(m.shop->song_applied, c.row);
+        EXPECT_EQ(m.shop->list->top, c.top);
+        EXPECT_EQ(m.shop->list->cursor, c.cursor);
+    }
+}
+
+TEST(ShopCounters, TheScheduleNeedsCupData) {
+    auto host = host_for({CALL_ROUTINE, 18});
+    auto m = started(host);
+    frame(host, m);
+    EXPECT_FALSE(m.shop);
+    EXPECT_EQ(host.logs, std::vector<std::string>{"tournament schedule: no cup data"});
+    EXPECT_EQ(m.state.pstats[kMark], 9);
+
+    // With a registration standing (trigger 37) nothing is asked.
+    State s;
+    set_trigger(s, 37, true);
+    auto h2 = host_for({CALL_ROUTINE, 18});
+    auto m2 = started(h2, s);
+    frame(h2, m2);
+    EXPECT_TRUE(h2.logs.empty());
+    EXPECT_EQ(m2.state.pstats[kMark], 9);
+}
+
+// A thread whose counter runs frame by frame on the host's answers and the
+// pad words given, one a frame.
+struct CounterRun {
+    RecordingHost host;
+    ScriptMachine m;
+
+    void run(std::initializer_list<std::uint16_t> pads) {
+        for (const std::uint16_t pad : pads) {
+            host.pressed = pad;
+            frame(host, m);
+            host.pressed = 0;
+        }
+    }
+};
+
+TEST(ShopCounters, ARunThroughTheMachine) {
+    {
+        SCOPED_TRACE("three of item 0x26 bought at 90: the deal's line");
+        State s;
+        s.game.money = 1000;
+        s.game.inventory.size = 10;
+        set_trigger(s, 384 + 0x26, true);
+        CounterRun r{host_for({CALL_ROUTINE, 8})};
+        r.host.goods.assign(12 * 0x30, 0);
+        r.host.goods[12 * 0x26] = 90;
+        r.m = started(r.host, s);
+        r.run({0, 0, 0, 0, 0x40, 0x1000, 0x1000, 0x40});
+        EXPECT_EQ(r.host.logs, std::vector<std::string>{"shop: Buy 3 x item 0x26, money now 730"});
+        EXPECT_EQ(r.m.state.game.money, 730);
+        EXPECT_EQ(r.m.state.game.inventory.count_of(0x26), 3);
+        EXPECT_TRUE(trigger(r.m.state, 384 + 0x26));  // the stock stays
+        r.host.answer = {AnswerKind::Chosen, 2};
+        r.run({0, 0, 0});
+        EXPECT_FALSE(r.m.shop);
+        EXPECT_EQ(r.m.state.pstats[kMark], 9);
+        EXPECT_EQ(r.host.logs.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("Kepra page 1 row 2 sets trigger 10, and 14 once 5..13 are all set");
+        for (const bool others : {false, true}) {
+            State s;
+            s.pstats[249] = 1;
+            s.game.inventory.size = 10;
+            s.game.inventory.types[0] = 17;
+            s.game.inventory.amounts[0] = 1;
+            for (std::uint32_t t = 5; t <= 13; ++t) set_trigger(s, t, others && t != 10);
+            CounterRun r{host_for({CALL_ROUTINE, 2})};
+            r.m = started(r.host, s);
+            r.run({0, 0, 0, 0x4000, 0x4000, 0x40, 0, 0, 0, 0});
+            EXPECT_FALSE(r.m.shop);
+            EXPECT_TRUE(trigger(r.m.state, 10));
+            EXPECT_EQ(trigger(r.m.state, 14), others);
+            EXPECT_EQ(r.m.state.game.inventory.count_of(14), 1);
+            EXPECT_EQ(r.m.state.game.inventory.count_of(17), 0);
+            EXPECT_EQ(r.m.state.pstats[kMark], 9);
+        }
+    }
+    {
+        SCOPED_TRACE("a paid flight: pstats 247 and 248, then section 1251");
+        State s;
+        s.game.money = 1200;
+        set_trigger(s, 190, true);  // the second route: map 70, exit 9
+        CounterRun r{host_for({CALL_ROUTINE, 10})};
+        r.m = started(r.host, s);
+        r.run({0, 0, 0, 0x40, 0, 0, 0});
+        EXPECT_FALSE(r.m.shop);
+        EXPECT_EQ(r.m.state.game.money, 200);
+        EXPECT_EQ(r.m.state.pstats[247], 70);
+        EXPECT_EQ(r.m.state.pstats[248], 9);
+        EXPECT_EQ(r.m.state.pstats[kMark], 2);
+        EXPECT_EQ(r.host.logs, std::vector<std::string>{"Skyrel: to map 70 exit 9"});
     }
 }
 
@@ -444,6 +608,7 @@ TEST(ShopCounters, WhatAClosingCounterLeaves) {
         auto m = started(host, s);
         frame(host, m);
         ASSERT_TRUE(m.shop);
+        m.shop->step = 2;  // the keeper's step that closes
         c.counter(*m.shop);
         frame(host, m);
         EXPECT_FALSE(m.shop);
@@ -458,6 +623,7 @@ TEST(ShopCounters, ASkyrelJourneyWithoutItsSectionRunsOn) {
     auto host = host_for({CALL_ROUTINE, 10}, maphead(true, true, false));
     auto m = started(host);
     frame(host, m);
+    m.shop->step = 2;  // the step that closes
     m.shop->travel = true;
     m.shop->travel_to = 105;  // map 105, exit 0
     frame(host, m);
