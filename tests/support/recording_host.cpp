@@ -273,9 +273,9 @@ std::array<std::int32_t, 5> RecordingHost::card_prices() const { return class_pr
 
 std::optional<std::uint16_t> RecordingHost::playing_song() const { return playing; }
 
-void RecordingHost::request_counter_music(const vm::CounterMusic& request) {
+void RecordingHost::request_counter_music(const audio::MusicRequest& request) {
     calls.push_back(
-        fmt::format("request_counter_music {} {} {}", static_cast<int>(request.mode), request.bank, request.song));
+        fmt::format("request_counter_music {} {} {}", static_cast<int>(request.mode), request.font, request.track));
     counter_music.push_back(request);
 }
 

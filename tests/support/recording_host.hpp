@@ -70,7 +70,7 @@ public:
     std::vector<scene::Cell> blocked;
     std::vector<vm::SoundRequest> sounds;
     std::optional<vm::MusicRequest> music;
-    std::vector<vm::CounterMusic> counter_music;  // the jukebox's requests, in order
+    std::vector<audio::MusicRequest> counter_music;  // the jukebox's requests, in order
     // The trace lines the scene would print for the props (not the log).
     std::vector<std::string> lines;
 
@@ -138,7 +138,7 @@ public:
     std::vector<std::uint8_t> goods_list() const override;
     std::array<std::int32_t, 5> card_prices() const override;
     std::optional<std::uint16_t> playing_song() const override;
-    void request_counter_music(const vm::CounterMusic& music) override;  // "request_counter_music 1 29 3"
+    void request_counter_music(const audio::MusicRequest& music) override;  // "request_counter_music 1 29 3"
     std::optional<shop::TournamentSchedule> tournament_schedule() const override;
     std::uint16_t pad_pressed() const override;
     std::uint16_t pad_held() const override;

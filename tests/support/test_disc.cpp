@@ -16,6 +16,7 @@
 #include "formats/text/text.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
+#include "game/main/game_data.hpp"
 #include "game/main/overlay_files.hpp"
 #include "support/efe_builder.hpp"
 #include "support/exe_builder.hpp"
@@ -428,6 +429,24 @@ void add_scene_creatures(DiscBuilder& disc) {
 }  // namespace
 
 void register_test_disc_layout() { register_test_layout(test_disc_boot_exe()); }
+
+void plant_test_disc_tables(main::GameData& data) {
+    std::vector<item_box::ItemRecord>& items = data.item_box_tables.items;
+    items.assign(128, item_box::ItemRecord{});
+    for (std::size_t t = 0; t < items.size(); ++t) {
+        items[t].price = static_cast<std::int32_t>(10 * t);
+        items[t].merit_price = static_cast<std::int16_t>(t % 4 == 0 ? t : 0);
+        items[t].discard = t % 2;
+    }
+    data.card_table.clear();
+    for (std::uint32_t n = 0; n < 66; ++n) {
+        const std::uint32_t price = 10 * (n + 1);
+        data.card_table.insert(data.card_table.end(),
+                               {static_cast<std::uint8_t>(price), static_cast<std::uint8_t>(price >> 8),
+                                static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n % 5)});
+    }
+    data.card_class_prices = {100, 200, 500, 1000, 2000};
+}
 
 RgbaPicture test_disc_title_picture() {
     RgbaPicture picture{kTitleWidth, kTitleHeight, Bytes(std::size_t{kTitleWidth} * kTitleHeight * 4, 0)};

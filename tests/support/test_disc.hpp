@@ -15,6 +15,10 @@
 #include "support/mmd_builder.hpp"
 #include "support/tim_builder.hpp"
 
+namespace kq::main {
+struct GameData;
+}
+
 namespace kq::test {
 
 // The paths on the test disc.
@@ -108,6 +112,13 @@ Bytes test_disc_pause_caption();
 
 // Registers test_disc_boot_exe with the test table of known executables.
 void register_test_disc_layout();
+
+// The tables whose place on a disc is not known yet, as the test disc's
+// program (kq-game-testdisc) plants them into its data set after the load:
+// item records for types 0..127 (type t costs 10 t, every fourth type has a
+// merit price of t, the odd types may be sold), 66 cards (card n costs
+// 10 (n + 1), its name byte is n, its class n % 5) and the five class prices.
+void plant_test_disc_tables(main::GameData& data);
 
 // The picture of /ETCNA/TITLE256.TIM: 320 x 240, a grid of 4 x 4 blocks of
 // 80 x 60 pixels, each block one colour (as a TIM reader widens it).

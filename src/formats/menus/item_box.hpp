@@ -34,11 +34,16 @@ inline constexpr std::uint8_t kUseField = 0;
 inline constexpr std::uint8_t kUseBattle = 1;
 inline constexpr std::uint8_t kUseBoth = 2;  // any other value: nowhere
 
+// One item record (12 bytes in the game's item table: price i32 at 0, merit
+// price i16 at 4, category u16 at 6, use class at 8, discard (the shop's
+// sell byte) at 9, palette row at 10).
 struct ItemRecord {
     std::uint16_t category = 0;    // the sort category
     std::uint8_t use_class = 0;    // kUseField, kUseBattle, kUseBoth or nowhere
-    std::uint8_t discard = 0;      // 1: may be thrown away
+    std::uint8_t discard = 0;      // 1: may be thrown away (and sold)
     std::uint8_t palette_row = 0;  // the icon's palette row
+    std::int32_t price = 0;        // in money, at the shops
+    std::int16_t merit_price = 0;  // in merit, at the merit counter
 
     bool operator==(const ItemRecord&) const = default;
 };

@@ -64,6 +64,25 @@ std::int16_t clamp_i16(std::int64_t v) {
 
 }  // namespace
 
+std::vector<std::uint8_t> catalog_of(std::span<const item_box::ItemRecord> items) {
+    std::vector<std::uint8_t> out(items.size() * kGoodsRecordSize, 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const item_box::ItemRecord& r = items[i];
+        std::uint8_t* p = out.data() + i * kGoodsRecordSize;
+        const auto price = static_cast<std::uint32_t>(r.price);
+        for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(price >> (8 * b));
+        const auto merit = static_cast<std::uint16_t>(r.merit_price);
+        p[4] = static_cast<std::uint8_t>(merit);
+        p[5] = static_cast<std::uint8_t>(merit >> 8);
+        p[6] = static_cast<std::uint8_t>(r.category);
+        p[7] = static_cast<std::uint8_t>(r.category >> 8);
+        p[8] = r.use_class;
+        p[kGoodsSellableByte] = r.discard;
+        p[10] = r.palette_row;
+    }
+    return out;
+}
+
 std::size_t item_count(std::span<const std::uint8_t> catalog) { return catalog.size() / kGoodsRecordSize; }
 
 std::int32_t item_price(std::span<const std::uint8_t> catalog, std::uint32_t item) {
@@ -388,7 +407,7 @@ struct Run {
     void sound(std::uint8_t code) const {
         if (host) host->queue_sound({0, code});
     }
-    void music(vm::CounterMusic request) const {
+    void music(audio::MusicRequest request) const {
         if (host) host->request_counter_music(request);
     }
     // The HUD's money, price and merit.
@@ -725,9 +744,9 @@ void apply_song(const Run& r) {
     c.song_applied = c.song;
     const std::size_t at = std::size_t{c.song} * 2;
     if (at + 1 < c.songs.size())
-        r.music({vm::CounterMusicMode::Play, c.songs[at], c.songs[at + 1]});
+        r.music({audio::RequestMode::Play, c.songs[at], c.songs[at + 1]});
     else
-        r.music({vm::CounterMusicMode::Silence, 0, 0});
+        r.music({audio::RequestMode::Silence, 0, 0});
 }
 
 // Cross on the chosen entry, by kind.
@@ -1131,7 +1150,7 @@ Flow jukebox_step(const Run& r) {
     switch (c.step) {
         case 0:
             r.x.pstats[249] = c.song;
-            if (c.song == kNoSong) r.music({vm::CounterMusicMode::Silence, 0, 0});
+            if (c.song == kNoSong) r.music({audio::RequestMode::Silence, 0, 0});
             return r.text(3, 3);
         case 3:
             // With no song to play the jukebox says goodbye at once.
@@ -1139,7 +1158,7 @@ Flow jukebox_step(const Run& r) {
             r.say(0);
             return r.on_list();
         case 4: return r.text(1, 2);
-        case 2: r.music({vm::CounterMusicMode::MapMusic, 0, 0}); return Flow::End;
+        case 2: r.music({audio::RequestMode::None, 0, 0}); return Flow::End;
         default: return Flow::End;
     }
 }

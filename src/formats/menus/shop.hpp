@@ -12,6 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/error.hpp"
+#include "formats/menus/item_box.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/save.hpp"
 
@@ -202,6 +203,9 @@ inline constexpr std::size_t kGoodsRecordSize = 12;
 inline constexpr std::size_t kGoodsSellableByte = 9;
 // One 4-byte card record: price i16, the name byte, the rarity class.
 inline constexpr std::size_t kCardRecordSize = 4;
+
+// The item table in its 12-byte records, from the item box's records.
+std::vector<std::uint8_t> catalog_of(std::span<const item_box::ItemRecord> items);
 
 // The number of whole records of the item table.
 std::size_t item_count(std::span<const std::uint8_t> catalog);

@@ -17,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/error.hpp"
+#include "formats/audio/music_choice.hpp"
 #include "formats/menus/shop.hpp"
 #include "formats/state/partner.hpp"
 #include "formats/state/save.hpp"
@@ -181,17 +182,6 @@ struct MusicRequest {
     bool operator==(const MusicRequest&) const = default;
 };
 
-// What a counter asks of the music (the jukebox): silence, one song of a
-// bank, or the map's own music again.
-enum class CounterMusicMode : std::uint8_t { Silence = 0, Play = 1, MapMusic = 2 };
-struct CounterMusic {
-    CounterMusicMode mode = CounterMusicMode::Silence;
-    std::uint8_t bank = 0;
-    std::uint8_t song = 0;
-
-    bool operator==(const CounterMusic&) const = default;
-};
-
 // The values that texts insert, refreshed by the thread each frame.
 struct TextValues {
     std::int32_t money = 0;
@@ -329,8 +319,9 @@ public:
     // The song the map's music plays now (for the jukebox's highlight), none
     // while no music plays.
     virtual std::optional<std::uint16_t> playing_song() const { return std::nullopt; }
-    // The jukebox's music request.
-    virtual void request_counter_music(const CounterMusic& /*music*/) {}
+    // The jukebox's music request: silence, a song of a bank, or the map's
+    // own music again (mode None).
+    virtual void request_counter_music(const audio::MusicRequest& /*music*/) {}
     // The tournament schedule of the running script for the schedule
     // counter, none without cup data.
     virtual std::optional<shop::TournamentSchedule> tournament_schedule() const { return std::nullopt; }

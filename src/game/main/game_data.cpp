@@ -204,6 +204,10 @@ Result<Bytes> read_disc_file(GameData& data, std::string_view path) {
     return read_disc_file(data.image, data.index, path);
 }
 
+namespace {
+TablePlanter table_planter = nullptr;
+}  // namespace
+
 Result<GameData> load_game_data(disc::DiscImage image, std::span<const std::uint8_t> exe_bytes,
                                 std::string_view partner) {
     KQ_TRY(disc::DiscIndex index, disc::build_index(image));
@@ -222,7 +226,10 @@ Result<GameData> load_game_data(disc::DiscImage image, std::span<const std::uint
     // The stores of the load are not changes that a copy of the list could
     // have missed.
     data.sound.bank_list.change_counter = 0;
+    if (table_planter) table_planter(data);
     return data;
 }
+
+void set_table_planter(TablePlanter planter) { table_planter = planter; }
 
 }  // namespace kq::main

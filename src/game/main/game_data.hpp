@@ -111,8 +111,15 @@ struct GameData {
     game_menu::GameMenuTables game_menu_tables;
     // The item box's tables: the names are the font's item names; where the
     // records, descriptions, words and sort keys lie is not known yet, so
-    // they stay empty and every item counts as one without a record.
+    // they stay empty and every item counts as one without a record. The
+    // records are the shops' item table too (prices, merit prices, the sell
+    // byte).
     item_box::ItemBoxTables item_box_tables;
+    // The card counters' card table (4-byte records: price i16, name byte,
+    // rarity class) and the prices of the five rarity classes; not known on
+    // the disc yet either, so empty (every price 0).
+    std::vector<std::uint8_t> card_table;
+    std::array<std::int32_t, 5> card_class_prices{};
     overworld::OverworldTables overworld_tables;
     Bytes pause_caption;  // up to 11 text bytes
     std::array<std::int16_t, 24> battle_item_table{};
@@ -206,6 +213,12 @@ struct GameData {
 // The bytes of a disc file, read through the data set's image and index
 // (see read_disc_file in disc_files.hpp).
 Result<Bytes> read_disc_file(GameData& data, std::string_view path);
+
+// A program's own tables for the data set, planted after every load (the
+// test disc's program plants the records no reader fills yet); none by
+// default.
+using TablePlanter = void (*)(GameData& data);
+void set_table_planter(TablePlanter planter);
 
 // Builds the data set from the opened image (which it takes over), the boot
 // executable's bytes (already identified) and the partner's creature type, a

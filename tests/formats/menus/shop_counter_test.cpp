@@ -246,6 +246,22 @@ TEST(ShopTables, RecordsPastTheirTablesAndOddValues) {
     }
 }
 
+TEST(ShopTables, TheItemBoxRecordsAsTheItemTable) {
+    std::vector<item_box::ItemRecord> records(3);
+    records[1] = {
+        .category = 0x0102, .use_class = 2, .discard = 1, .palette_row = 7, .price = 70000, .merit_price = 45};
+    records[2].price = -1;
+    const Bytes table = catalog_of(records);
+    ASSERT_EQ(table.size(), 36u);
+    EXPECT_EQ(Bytes(table.begin() + 12, table.begin() + 24),
+              (Bytes{0x70, 0x11, 0x01, 0x00, 45, 0, 0x02, 0x01, 2, 1, 7, 0}));
+    EXPECT_EQ(item_price(table, 1), 70000);
+    EXPECT_EQ(item_merit_price(table, 1), 45);
+    EXPECT_TRUE(item_sellable(table, 1));
+    EXPECT_FALSE(item_sellable(table, 0));
+    EXPECT_EQ(item_price(table, 2), 0);
+}
+
 TEST(ShopTables, WhatFitsInTheBag) {
     struct Case {
         const char* what;

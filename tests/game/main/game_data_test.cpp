@@ -160,6 +160,29 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_FALSE(data.tamer_name || data.partner_name || data.pending_placement || data.card_image);
 }
 
+// The shop's item records, card table and class prices have no place on
+// the disc yet: the load leaves them empty unless a program plants its own.
+TEST(GameData, ThePlantedTablesComeAfterTheLoad) {
+    auto plain = load_test_disc();
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_TRUE(plain->item_box_tables.items.empty());
+    EXPECT_TRUE(plain->card_table.empty());
+    EXPECT_EQ(plain->card_class_prices, (std::array<std::int32_t, 5>{}));
+
+    set_table_planter(test::plant_test_disc_tables);
+    auto planted = load_test_disc();
+    set_table_planter(nullptr);
+    ASSERT_TRUE(planted) << planted.error().message;
+    ASSERT_EQ(planted->item_box_tables.items.size(), 128u);
+    EXPECT_EQ(planted->item_box_tables.items[0x26].price, 380);
+    EXPECT_EQ(planted->item_box_tables.items[8].merit_price, 8);
+    EXPECT_EQ(planted->item_box_tables.items[9].discard, 1);
+    EXPECT_EQ(planted->item_box_tables.names, plain->item_box_tables.names);  // the font's, kept
+    ASSERT_EQ(planted->card_table.size(), 66u * 4);
+    EXPECT_EQ(planted->card_table[4 * 7 + 3], 2);  // card 7 of class 2
+    EXPECT_EQ(planted->card_class_prices[4], 2000);
+}
+
 TEST(GameData, NamesThePartnerByNumberOrByNameInAnyCase) {
     for (const std::string_view name : {"VELK", "velk", "vElK", "1", "+1"}) {
         const auto data = load_test_disc(name);
