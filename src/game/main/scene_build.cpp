@@ -19,6 +19,7 @@
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
 #include "game/scene_view/map_view.hpp"
+#include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
 #include "game/world/map_entry.hpp"
@@ -280,11 +281,14 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.insert_resource(std::move(build.scene));
     app.insert_resource(std::move(build.map));
     app.insert_resource(std::move(build.data));
-    app.insert_resource(scene_view::SaveSlot{.cached = false, .slot = 0, .base = options.save_path});
+    app.insert_resource(scene_view::SaveSlot{
+        .cached = false, .slot = 0, .base = options.save_path, .explicit_path = options.save_path_explicit});
     // The pause toggle runs just before the field frame.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
+    // The save writer runs after every fixed-step system of the scene.
+    app.add_plugin(scene_view::SaveWriterPlugin{});
 }
 
 }  // namespace kq::main

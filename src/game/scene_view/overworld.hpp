@@ -119,6 +119,13 @@ struct Overworld {
     std::uint16_t pad2_pressed = 0;
     std::uint32_t cross_hold = 0;  // frames with Cross down, saturating
 
+    // Saves asked for, used up by the save writer in its step: the request
+    // of the field's save screen (and of the ending's clear-data save) with
+    // the slot the screen chose, and the clear-data flag beside it.
+    std::uint8_t save_request = 0;
+    std::optional<std::uint64_t> save_slot_request;
+    std::uint8_t clear_data_save = 0;
+
     // Field menus.
     std::uint8_t menu_open = 0;
     std::uint8_t menu_reopened = 0;
@@ -196,12 +203,14 @@ struct Overworld {
 // slot k + 2; none when no NPC slot has it.
 std::optional<std::uint8_t> actor_slot_for_code(const MapScene& map, std::uint8_t code);
 
-// The save side's slot record: the slot a save last went to, and the base
-// path of the save files.
+// The save target: the base path of the save files (and whether it was given
+// with --save-file), and the slot a save last went to (none until the first
+// save of the run). Without it no save is written.
 struct SaveSlot {
     bool cached = false;
     std::uint64_t slot = 0;
     std::filesystem::path base;
+    bool explicit_path = false;
 };
 
 // The slot a save goes to: the cached one; else the first of the numbered

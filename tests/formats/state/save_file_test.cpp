@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/faulty_files.hpp"
 #include "support/save_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,61 +84,7 @@ protected:
     fs::path root_;
 };
 
-// Passes every operation to the system's file system and notes it as
-// "<operation> <file name>". The operations named in `failing` fail with
-// `reason` instead; a failing write first puts half of its bytes into the
-// file (with `torn`), unflushed, as a full disk or a crash halfway leaves it.
-class FaultyFiles : public FileSystem {
-public:
-    std::set<std::string> failing;
-    std::string reason = "No space left on device";
-    bool torn = true;
-    std::vector<std::string> log;
-
-    Status create_directories(const fs::path& dir) override {
-        if (fails("mkdir", dir)) return io_error("{}", reason);
-        return os_.create_directories(dir);
-    }
-    bool exists(const fs::path& path) override {
-        note("exists", path);
-        return os_.exists(path);
-    }
-    Result<std::vector<std::uint8_t>> read(const fs::path& path) override {
-        if (fails("read", path)) return io_error("{}", reason);
-        return os_.read(path);
-    }
-    Status write_synced(const fs::path& path, std::span<const std::uint8_t> bytes) override {
-        if (fails("write", path)) {
-            if (torn)
-                std::ofstream(path, std::ios::binary | std::ios::trunc)
-                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() / 2));
-            return io_error("{}", reason);
-        }
-        return os_.write_synced(path, bytes);
-    }
-    Status rename(const fs::path& from, const fs::path& to) override {
-        if (fails("rename", from)) return io_error("{}", reason);
-        return os_.rename(from, to);
-    }
-    Status sync_directory(const fs::path& dir) override {
-        if (fails("sync", dir)) return io_error("{}", reason);
-        return os_.sync_directory(dir);
-    }
-    Status remove(const fs::path& path) override {
-        if (fails("remove", path)) return io_error("{}", reason);
-        return os_.remove(path);
-    }
-
-private:
-    std::string note(const char* op, const fs::path& path) {
-        std::string entry = std::string(op) + " " + path.filename().string();
-        log.push_back(entry);
-        return entry;
-    }
-    bool fails(const char* op, const fs::path& path) { return failing.contains(note(op, path)); }
-
-    FileSystem& os_ = os_file_system();
-};
+using test::FaultyFiles;
 
 // ---- Writing ----
 

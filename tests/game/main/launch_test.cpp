@@ -609,6 +609,52 @@ TEST_F(TestDiscRun, TheFieldScenesPictureSortsTheFiguresAgainstTheMapObjects) {
     }
 }
 
+// F5 (the walk's save word) saves the field scene while no script runs;
+// the save reads back as JSON, and a run continued from it shows the same
+// scene and saves the same state but for the clock and the play time.
+TEST_F(TestDiscRun, TheFieldSceneSavesAndContinuesTheSave) {
+    const fs::path first = dir / "saves" / "slot1.json";
+    const std::string head = matched +
+                             "Map sounds: ESALL bank 0\n"
+                             "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                             scene_caption(0);
+    const Ran ran = run("--scene 15 --save-file " + quoted(first) +
+                        " --money 1234 --item 0x26=3 --hour 9 --walk none:5,save:1,none:5 --smoke 40");
+    EXPECT_EQ(ran.code, 0);
+    auto saved = save_file::read_save(first);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const game_state::Clock& clock = saved->state.game.clock;
+    EXPECT_EQ(ran.out, head + fmt::format("Saved {}: map 15, day {} {:02}:{:02}\n", first.string(), clock.day,
+                                          clock.hour, clock.minute));
+    EXPECT_EQ(clock.hour, 9);
+    EXPECT_EQ(saved->state.game.money, 1234);
+    EXPECT_EQ(saved->state.game.inventory.count_of(0x26), 3);
+    EXPECT_EQ(saved->state.game.trail.screen, 15);
+    EXPECT_EQ(saved->main_state, 1);
+    EXPECT_FALSE(fs::exists(dir / "saves" / "slot1.json.bak"));
+
+    // Python's json module reads it, its keys in their order.
+    const Ran keys =
+        main::run_shell("python3 -c 'import json, sys; print(list(json.load(open(sys.argv[1]))))' " + quoted(first));
+    EXPECT_EQ(keys.code, 0);
+    EXPECT_EQ(keys.out,
+              "['version', 'tamer_name', 'partner_name', 'tamer', 'partner', 'state', 'tamer_path', 'main_state']\n");
+
+    // Continued, with a quick save of its own elsewhere.
+    const fs::path second = dir / "again" / "slot1.json";
+    const Ran again =
+        run("--load " + quoted(first) + " --save-file " + quoted(second) + " --walk none:5,save:1,none:5 --smoke 40");
+    EXPECT_EQ(again.code, 0);
+    auto resaved = save_file::read_save(second);
+    ASSERT_TRUE(resaved) << resaved.error().message;
+    const game_state::Clock& later = resaved->state.game.clock;
+    EXPECT_EQ(again.out, head + fmt::format("Saved {}: map 15, day {} {:02}:{:02}\n", second.string(), later.day,
+                                            later.hour, later.minute));
+    save::State expected = saved->state;
+    expected.game.clock = later;
+    EXPECT_EQ(resaved->state, expected);
+}
+
 TEST_F(TestDiscRun, StartUpFailuresOfTheFieldScene) {
     const std::pair<std::string, std::string> cases[] = {
         {"--scene 15 --walk up:60,left --smoke 1",
