@@ -193,6 +193,10 @@ struct GameData {
     std::optional<std::array<std::int32_t, 6>> medal_view_points;
     bool whole_npc_table = false;                      // map entries place the map's NPCs (`--npcs`)
     std::vector<dialogue::Rgb> result_window_colours;  // the result box's window colours, once known
+    // The scene sprites' two colour tables, once known (a sprite past their
+    // end is black).
+    std::vector<dialogue::Rgb> sprite_colours_a;
+    std::vector<dialogue::Rgb> sprite_colours_b;
     MapBankMarker map_bank;
 
     // The sound requests of the game's systems, drained each step by the

@@ -5,6 +5,7 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/palette.hpp"
 #include "game/scene_view/scene_lights.hpp"
+#include "game/scene_view/scene_models.hpp"
 #include "game/scene_view/scene_picture.hpp"
 #include "game/scene_view/scroll.hpp"
 #include "game/scene_view/text_box.hpp"
@@ -26,6 +27,8 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, puppet::AnimatePuppets{}).in_set(kMapSet);
 
     app.add_system(engine::Update, light_system);
+    app.add_system(engine::Update, window_model_system);
+    app.add_system(engine::Update, SceneSpriteSystem{});
     app.add_system(engine::Update, relight_system);
     // The overlays last, after the systems that change what they show.
     app.add_system(engine::Update, message_box_system);

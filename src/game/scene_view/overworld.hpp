@@ -99,6 +99,18 @@ struct SceneTraining {
     std::optional<dialogue::ResultBox> result_box;
 };
 
+// One of the scene's small coloured sprites: the entry of the data set's
+// two sprite colour tables it is drawn in (negative: the slot is unused),
+// its place in the world and its size.
+struct SpriteSlot {
+    std::int16_t colour = -1;
+    std::array<std::int16_t, 3> position{};
+    std::int32_t size = 0;
+
+    bool operator==(const SpriteSlot&) const = default;
+};
+inline constexpr std::size_t kSpriteSlots = 20;
+
 inline constexpr std::uint8_t kNone = 255;
 inline constexpr std::uint8_t kMapIdle = 2;  // `map_change`: no map change under way
 
@@ -183,6 +195,7 @@ struct Overworld {
     std::array<PartnerSlot, kPartnerSlots> partner_slots{};
 
     // Other parts of the scene.
+    std::array<SpriteSlot, kSpriteSlots> sprite_slots{};
     std::optional<SceneBattle> battle;
     std::optional<SceneTraining> training;
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state

@@ -6,6 +6,7 @@
 #include "game/props/puppet.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_models.hpp"
 
 namespace kq::scene_view {
 
@@ -68,7 +69,7 @@ void relight_system(engine::World& world) {
     const auto rig = world.resource<lights::LightRig>();
     if (!rig) return;
     engine::Assets<engine::Mesh>& meshes = engine::assets<engine::Mesh>(world);
-    for (auto [puppet] : world.query<engine::Ref<puppet::Puppet>>()) {
+    for (auto [puppet] : world.query<engine::Ref<puppet::Puppet>, engine::Without<OwnLight>>()) {
         if (!puppet.is_changed() && !rig.is_changed()) continue;
         for (const puppet::PuppetPart& part : puppet->parts) {
             if (engine::Mesh* mesh = meshes.get_mut(part.mesh)) puppet::relight(*mesh, part.lighting, *rig);

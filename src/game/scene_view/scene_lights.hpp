@@ -46,7 +46,7 @@ void light_system(engine::World& world);
 
 // The relight system (every frame): when the rig changed, or a model is new
 // or re-posed, the scene's puppets and lit props take their vertex colours
-// from the rig.
+// from the rig (not the models with their own light).
 void relight_system(engine::World& world);
 
 }  // namespace kq::scene_view

@@ -9,11 +9,11 @@ namespace kq::title_view {
 
 Result<engine::Entity> spawn_model(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                                    engine::Assets<engine::Material>& materials, engine::Assets<engine::Image>& images,
-                                   zendrak::CreatureModel model, bool animate, std::uint8_t animation) {
+                                   zendrak::CreatureModel model, bool animate, std::uint8_t animation,
+                                   std::optional<engine::RenderLayers> layers) {
     KQ_TRY(const model::PosedMesh posed, zendrak::posed_mesh(model));
     const engine::Entity root = commands.spawn();
-    auto parts =
-        puppet::build_puppet(commands, meshes, materials, images, posed.triangles, model.vram, root, std::nullopt);
+    auto parts = puppet::build_puppet(commands, meshes, materials, images, posed.triangles, model.vram, root, layers);
     if (!parts) {
         commands.despawn(root);
         return std::unexpected(std::move(parts.error()));

@@ -21,10 +21,12 @@ struct ModelAnimation {
 // Spawns a creature model: a root with the identity transform (scale 1) and
 // visibility, carrying the model's Puppet (whose animation system steps and
 // redraws it; with `animate`, `animation` is its looped animation) and its
-// ModelAnimation, and one child a material group of its posed mesh. The
-// caller adds its markers to the root. On failure nothing stays behind.
+// ModelAnimation, and one child a material group of its posed mesh (on
+// `layers` when given). The caller adds its markers to the root. On failure
+// nothing stays behind.
 Result<engine::Entity> spawn_model(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                                    engine::Assets<engine::Material>& materials, engine::Assets<engine::Image>& images,
-                                   zendrak::CreatureModel model, bool animate, std::uint8_t animation);
+                                   zendrak::CreatureModel model, bool animate, std::uint8_t animation,
+                                   std::optional<engine::RenderLayers> layers = std::nullopt);
 
 }  // namespace kq::title_view
