@@ -1,10 +1,10 @@
 #pragma once
-// What the shadow and item systems read of the field scene, as small
-// resources and components of their own until the scene state holds them:
-// the map camera, the collision grid, the scene's VRAM, the eleven item
-// slots with the pending drops, the throw, the field-shown flag, the icon
-// palettes, the actors' shadow sizes, the death-and-rebirth phase and the
-// scene's render layers.
+// What the shadow and item systems read of the field scene besides the map
+// scene (camera, VRAM and item slots in MapScene, the collision grid in the
+// Overworld's field block), as small resources and components of their own
+// until the field's systems that own them come: the pending drops, the
+// throw, the field-shown flag, the icon palettes, the actors' shadow sizes
+// and the death-and-rebirth phase.
 
 #include <array>
 #include <cstddef>
@@ -12,46 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/render.hpp"
-#include "formats/psx/vram.hpp"
-#include "formats/script/map_camera.hpp"
-
 namespace kq::props {
-
-// The map's camera (resource).
-struct FieldCamera {
-    map::MapCamera camera;
-};
-
-// The map's 100 x 100 collision cells (resource).
-struct CollisionGrid {
-    std::vector<std::uint8_t> cells;
-};
-
-// The scene's video memory (resource).
-struct SceneVram {
-    vram::Vram vram;
-};
-
-// One place on the map where an item lies.
-struct ItemSlot {
-    std::uint32_t active = 0;  // 1 when an item lies here
-    std::int16_t column = 0;   // tile column of the drop point
-    std::int16_t row = 0;      // tile row
-    std::int32_t x = 0;        // world position; y is 0 when placed
-    std::int32_t y = 0;
-    std::int32_t z = 0;
-    std::uint8_t item = 0;
-
-    bool operator==(const ItemSlot&) const = default;
-};
-
-inline constexpr std::size_t kItemSlots = 11;
-
-// The field's item slots (resource).
-struct ItemSlots {
-    std::array<ItemSlot, kItemSlots> slots{};
-};
 
 struct PendingDrop {
     std::uint8_t item = 0;
@@ -94,13 +55,6 @@ struct ShadowCaster {
 // The death-and-rebirth sequence's phase byte while one runs (resource).
 struct PhaseGate {
     std::optional<std::uint8_t> sequence_phase;
-};
-
-// The scene's render layers (resource): the 3D view, and the 2D layer over
-// the background in its pixels.
-struct SceneLayers {
-    engine::RenderLayers view_3d = engine::RenderLayers::layer(0);
-    engine::RenderLayers view_2d = engine::RenderLayers::layer(1);
 };
 
 }  // namespace kq::props

@@ -9,6 +9,8 @@
 
 #include "engine/transform.hpp"
 #include "formats/menus/item_box.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/scene_picture.hpp"
 
 namespace kq::items_view {
 
@@ -50,23 +52,20 @@ std::span<const std::uint8_t> palette_rows(const engine::World& world) {
     return palettes ? std::span<const std::uint8_t>(palettes->rows) : std::span<const std::uint8_t>();
 }
 
-engine::RenderLayers view_layers(const engine::World& world) {
-    const auto layers = world.resource<props::SceneLayers>();
-    return layers ? layers->view_3d : props::SceneLayers{}.view_3d;
-}
+engine::RenderLayers view_layers() { return engine::RenderLayers::layer(scene_view::kViewLayer); }
 
 }  // namespace
 
-std::optional<std::size_t> place_item(std::array<props::ItemSlot, props::kItemSlots>& slots, std::uint8_t item,
+std::optional<std::size_t> place_item(scene::PlacedItems& slots, std::uint8_t item,
                                       const std::array<std::int32_t, 3>& position) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].active) continue;
+        if (slots[i].used) continue;
         const std::int16_t x = static_cast<std::int16_t>(position[0]);
         const std::int16_t z = static_cast<std::int16_t>(position[2]);
-        props::ItemSlot& slot = slots[i];
-        slot.active = 1;
-        slot.column = static_cast<std::int16_t>(x / 100 + 49 + (x >= 0 ? 1 : 0));
-        slot.row = static_cast<std::int16_t>(50 - z / 100 - (z > 0 ? 1 : 0));
+        scene::PlacedItem& slot = slots[i];
+        slot.used = true;
+        slot.tile_x = static_cast<std::int16_t>(x / 100 + 49 + (x >= 0 ? 1 : 0));
+        slot.tile_y = static_cast<std::int16_t>(50 - z / 100 - (z > 0 ? 1 : 0));
         slot.x = x;
         slot.y = 0;
         slot.z = z;
@@ -131,14 +130,14 @@ Result<std::optional<engine::Entity>> build_item_prop(engine::World& world, cons
 }
 
 Status drop_system(engine::World& world) {
-    auto slots = world.resource_mut<props::ItemSlots>();
-    if (!slots) return {};
+    auto map = world.resource_mut<scene_view::MapScene>();
+    if (!map) return {};
     if (auto pending = world.resource_mut<props::PendingDrops>(); pending && !pending.get().drops.empty()) {
         const std::vector<props::PendingDrop> drops = std::move(pending->drops);
         pending->drops.clear();
         for (const props::PendingDrop& drop : drops) {
             const auto& p = drop.position;
-            if (const auto slot = place_item(slots->slots, drop.item, p)) {
+            if (const auto slot = place_item(map->items, drop.item, p)) {
                 print(fmt::format("Item 0x{:02x} dropped at ({}, {}, {}) (slot {})\n", drop.item, p[0], p[1], p[2],
                                   *slot));
             } else {
@@ -149,11 +148,11 @@ Status drop_system(engine::World& world) {
     const auto shown = world.resource<props::FieldShown>();
     if (shown && !shown->shown) return {};
 
-    const std::array<props::ItemSlot, props::kItemSlots> state = slots.get().slots;
-    std::array<bool, props::kItemSlots> drawn{};
+    const scene::PlacedItems state = map.get().items;
+    std::array<bool, scene::kItemSlots> drawn{};
     std::vector<Entity> gone;
     for (auto [e, prop] : world.query<Entity, const ItemProp>()) {
-        const bool kept = prop.slot < props::kItemSlots && !drawn[prop.slot] && state[prop.slot].active == 1 &&
+        const bool kept = prop.slot < scene::kItemSlots && !drawn[prop.slot] && state[prop.slot].used &&
                           state[prop.slot].item == prop.item;
         if (kept) {
             drawn[prop.slot] = true;
@@ -163,14 +162,13 @@ Status drop_system(engine::World& world) {
     }
     for (const Entity e : gone) despawn_prop(world, e);
 
-    const auto camera = world.resource<props::FieldCamera>();
-    const auto vram = world.resource<props::SceneVram>();
-    if (!camera || !vram) return {};
-    for (std::size_t i = 0; i < props::kItemSlots; ++i) {
-        if (state[i].active != 1 || drawn[i]) continue;
+    const map::MapCamera& camera = map.get().camera;
+    const vram::Vram& vram = map.get().vram;
+    for (std::size_t i = 0; i < scene::kItemSlots; ++i) {
+        if (!state[i].used || drawn[i]) continue;
         KQ_TRY(const std::optional<Entity> made,
-               build_item_prop(world, {state[i].x, state[i].y, state[i].z}, camera->camera, vram->vram,
-                               palette_rows(world), state[i].item, view_layers(world)));
+               build_item_prop(world, {state[i].x, state[i].y, state[i].z}, camera, vram, palette_rows(world),
+                               state[i].item, view_layers()));
         if (!made) continue;
         print(fmt::format("\nItem slot {} drawn\n", i));
         world.insert(*made, ItemProp{i, state[i].item});
@@ -183,11 +181,10 @@ Status thrown_item_system(engine::World& world) {
     for (auto [e] : world.query<Entity, engine::With<ThrownProp>>()) old.push_back(e);
     for (const Entity e : old) despawn_prop(world, e);
     const auto thrown = world.resource<props::ThrowState>();
-    const auto camera = world.resource<props::FieldCamera>();
-    const auto vram = world.resource<props::SceneVram>();
-    if (!thrown || !thrown->throwing || !thrown->item || !camera || !vram) return {};
-    KQ_TRY(const std::optional<Entity> made, build_item_prop(world, thrown->position, camera->camera, vram->vram,
-                                                             palette_rows(world), *thrown->item, view_layers(world)));
+    const auto map = world.resource<scene_view::MapScene>();
+    if (!thrown || !thrown->throwing || !thrown->item || !map) return {};
+    KQ_TRY(const std::optional<Entity> made, build_item_prop(world, thrown->position, map->camera, map->vram,
+                                                             palette_rows(world), *thrown->item, view_layers()));
     if (made) world.insert(*made, ThrownProp{});
     return {};
 }

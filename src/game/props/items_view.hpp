@@ -16,6 +16,7 @@
 #include "engine/world.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/script/map_camera.hpp"
+#include "formats/script/scene.hpp"
 #include "game/props/field_inputs.hpp"
 
 namespace kq::items_view {
@@ -28,11 +29,11 @@ struct ItemProp {
 // Marks the entity of the item in flight.
 struct ThrownProp {};
 
-// Puts an item into the first free slot (0..10): active, its tile column
+// Puts an item into the first free slot (0..10): used, its tile column
 // x / 100 + 49 (+1 for x >= 0) and row 50 - z / 100 (-1 for z > 0), x and z
 // taken as 16-bit values and divided toward zero, y 0. None when all are
 // taken.
-std::optional<std::size_t> place_item(std::array<props::ItemSlot, props::kItemSlots>& slots, std::uint8_t item,
+std::optional<std::size_t> place_item(scene::PlacedItems& slots, std::uint8_t item,
                                       const std::array<std::int32_t, 3>& position);
 
 // How an item at a world position shows through the camera: its depth
@@ -60,9 +61,9 @@ Result<std::optional<engine::Entity>> build_item_prop(engine::World& world, cons
                                                       std::span<const std::uint8_t> palettes, std::uint8_t item,
                                                       engine::RenderLayers layers);
 
-// The drop system (every frame of the field): places the pending drops with
-// their trace lines, and while the field is shown keeps one ItemProp for
-// every occupied slot ("Item slot {} drawn" after an empty line when one is
+// The drop system (every frame of the field): places the pending drops in
+// MapScene's item slots with their trace lines, and while the field is shown
+// keeps one ItemProp for every occupied slot ("Item slot {} drawn" after an empty line when one is
 // made). An error of the icon cutter ends the run; the slots keep their
 // state.
 Status drop_system(engine::World& world);

@@ -7,6 +7,9 @@
 #include "formats/script/collision.hpp"
 #include "game/props/chest_view.hpp"
 #include "game/props/field_inputs.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_picture.hpp"
 
 namespace kq::shadow_view {
 
@@ -66,16 +69,16 @@ void despawn_shadow(engine::World& world, engine::Assets<engine::Mesh>& meshes, 
 }  // namespace
 
 Status ShadowSystem::operator()(engine::World& world) {
-    const auto camera = world.resource<props::FieldCamera>();
-    const auto grid = world.resource<props::CollisionGrid>();
-    if (!camera || !grid) return {};
+    const auto map = world.resource<scene_view::MapScene>();
+    const auto scene = world.resource<scene_view::Overworld>();
+    if (!map || !scene) return {};
+    const map::MapCamera& camera = map->camera;
+    const std::vector<std::uint8_t>& grid = scene->map_field.collision;
     engine::Assets<engine::Mesh>& meshes = engine::assets<engine::Mesh>(world);
     engine::Assets<engine::Image>& images = engine::assets<engine::Image>(world);
     engine::Assets<engine::Material>& materials = engine::assets<engine::Material>(world);
     if (!image || !images.contains(*image)) {
-        const auto vram = world.resource<props::SceneVram>();
-        if (!vram) return {};
-        KQ_TRY(engine::Image picture, shadow_image(vram->vram));
+        KQ_TRY(engine::Image picture, shadow_image(map->vram));
         image = images.add(std::move(picture));
         material.reset();
     }
@@ -86,8 +89,7 @@ Status ShadowSystem::operator()(engine::World& world) {
         m.cull_back_faces = false;
         material = materials.add(std::move(m));
     }
-    const auto layers = world.resource<props::SceneLayers>();
-    const engine::RenderLayers layer = layers ? layers->view_2d : props::SceneLayers{}.view_2d;
+    const engine::RenderLayers layer = engine::RenderLayers::layer(scene_view::kBackgroundLayer);
     const auto gate = world.resource<props::PhaseGate>();
     const bool hidden = gate && gate->sequence_phase && chest_view::phase_active(*gate->sequence_phase);
     const engine::Visibility visibility = hidden ? engine::Visibility::Hidden : engine::Visibility::Inherited;
@@ -113,10 +115,10 @@ Status ShadowSystem::operator()(engine::World& world) {
     for (const auto& [actor, caster] : actors) {
         const auto existing = shadow_of.find(actor);
         std::optional<std::array<map::Vec2d, 4>> corners;
-        const std::uint8_t cell = collision::cell_at(grid->cells, static_cast<std::int16_t>(caster.position[0]),
+        const std::uint8_t cell = collision::cell_at(grid, static_cast<std::int16_t>(caster.position[0]),
                                                      static_cast<std::int16_t>(caster.position[2]));
         if (cell != collision::kOffGrid && !caster.hidden) {
-            corners = project_square(camera->camera, caster.position, caster.size);
+            corners = project_square(camera, caster.position, caster.size);
         }
         if (!corners) {
             if (existing != shadow_of.end()) despawn_shadow(world, meshes, existing->second);
@@ -132,12 +134,12 @@ Status ShadowSystem::operator()(engine::World& world) {
     }
 
     // Items.
-    const auto slots = world.resource<props::ItemSlots>();
-    std::array<bool, props::kItemSlots> shadowed{};
+    const scene::PlacedItems& slots = map->items;
+    std::array<bool, scene::kItemSlots> shadowed{};
     std::vector<Entity> stale;
     for (auto [e, shadow] : world.query<Entity, const ItemShadow>()) {
-        const bool kept = slots && shadow.slot < props::kItemSlots && !shadowed[shadow.slot] &&
-                          slots->slots[shadow.slot].active == 1 && slots->slots[shadow.slot].item == shadow.item;
+        const bool kept = shadow.slot < scene::kItemSlots && !shadowed[shadow.slot] && slots[shadow.slot].used &&
+                          slots[shadow.slot].item == shadow.item;
         if (kept) {
             shadowed[shadow.slot] = true;
         } else {
@@ -145,13 +147,11 @@ Status ShadowSystem::operator()(engine::World& world) {
         }
     }
     for (const Entity e : stale) despawn_shadow(world, meshes, e);
-    if (slots) {
-        for (std::size_t i = 0; i < props::kItemSlots; ++i) {
-            const props::ItemSlot& slot = slots->slots[i];
-            if (slot.active != 1 || shadowed[i]) continue;
-            if (const auto corners = project_square(camera->camera, {slot.x, slot.y, slot.z}, kItemShadowRadius)) {
-                spawn(*corners, ItemShadow{i, slot.item});
-            }
+    for (std::size_t i = 0; i < scene::kItemSlots; ++i) {
+        const scene::PlacedItem& slot = slots[i];
+        if (!slot.used || shadowed[i]) continue;
+        if (const auto corners = project_square(camera, {slot.x, slot.y, slot.z}, kItemShadowRadius)) {
+            spawn(*corners, ItemShadow{i, slot.item});
         }
     }
 

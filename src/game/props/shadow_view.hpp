@@ -52,9 +52,10 @@ engine::Mesh shadow_mesh(const std::array<map::Vec2d, 4>& corners);
 
 // The shadow system (every frame of the field): makes the picture once, then
 // keeps one DropShadow under every shown actor that stands on the collision
-// grid and one ItemShadow under every occupied item slot, and hides them all
-// while the death-and-rebirth sequence is in an active phase. Does nothing
-// without the map camera or the collision grid.
+// grid and one ItemShadow under every occupied item slot of MapScene, on the
+// picture's background layer, and hides them all while the death-and-rebirth
+// sequence is in an active phase. Does nothing without MapScene (the camera
+// and VRAM) or the Overworld (the collision grid of its field block).
 struct ShadowSystem {
     std::optional<engine::Handle<engine::Image>> image;
     std::optional<engine::Handle<engine::Material>> material;

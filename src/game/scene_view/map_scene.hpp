@@ -23,6 +23,7 @@
 #include "formats/script/map_camera.hpp"
 #include "formats/script/map_table.hpp"
 #include "formats/script/npc.hpp"
+#include "formats/script/scene.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/state/save.hpp"
 #include "formats/text/box_animation.hpp"
@@ -234,6 +235,7 @@ struct MapScene {
     DoorMove door_move;
     std::uint8_t door_frame = 0;  // field frames of the door move under way
     ObjectsState objects_state;
+    scene::PlacedItems items{};  // the field's eleven item slots: spawned and dropped items
 
     // The scroll: the follow flag, the tamer's last view-plane place, the
     // scripted camera moves and the shake.

@@ -1,6 +1,9 @@
 #include "game/scene_view/map_view.hpp"
 
+#include "game/props/field_inputs.hpp"
+#include "game/props/items_view.hpp"
 #include "game/props/puppet.hpp"
+#include "game/props/shadow_view.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/palette.hpp"
@@ -27,6 +30,10 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, puppet::AnimatePuppets{}).in_set(kMapSet);
 
     app.add_system(engine::Update, light_system);
+    app.add_system(engine::Update, shadow_view::ShadowSystem{});
+    app.add_system(engine::Update, items_view::drop_system);
+    app.add_system(engine::Update, items_view::thrown_item_system)
+        .run_if(engine::resource_changed<props::ThrowState>());
     app.add_system(engine::Update, window_model_system);
     app.add_system(engine::Update, SceneSpriteSystem{});
     app.add_system(engine::Update, relight_system);

@@ -8,13 +8,14 @@
 #include "engine/app.hpp"
 #include "engine/transform.hpp"
 #include "formats/menus/item_box.hpp"
+#include "game/scene_view/map_scene.hpp"
 #include "support/vram_builder.hpp"
 
 namespace kq::items_view {
 namespace {
 
 using engine::Entity;
-using props::ItemSlot;
+using scene::PlacedItem;
 
 // The camera stands at z -1000 looking along +z with focal length 200: an
 // item at (x, 0, z) has depth z + 1000.
@@ -29,14 +30,14 @@ TEST(PlaceItem, TilesAndAFullField) {
         {{0, 0, -150}, 50, 51, 0, -150}, {{-99, 0, 1}, 49, 49, -99, 1}, {{65536 + 150, 0, 0}, 51, 50, 150, 0},
     };
     for (const auto& c : cases) {
-        std::array<ItemSlot, props::kItemSlots> slots{};
-        slots[0].active = 1;
+        scene::PlacedItems slots{};
+        slots[0].used = true;
         ASSERT_EQ(place_item(slots, 0x21, c.position), 1u);
-        EXPECT_EQ(slots[1], (ItemSlot{1, c.column, c.row, c.x, 0, c.z, 0x21}))
+        EXPECT_EQ(slots[1], (PlacedItem{true, c.column, c.row, c.x, 0, c.z, 0x21}))
             << c.position[0] << ", " << c.position[2];
     }
-    std::array<ItemSlot, props::kItemSlots> full{};
-    for (ItemSlot& s : full) s.active = 1;
+    scene::PlacedItems full{};
+    for (PlacedItem& s : full) s.used = true;
     const auto before = full;
     EXPECT_EQ(place_item(full, 3, {0, 0, 0}), std::nullopt);
     EXPECT_EQ(full, before);
@@ -71,14 +72,13 @@ struct Field {
     engine::World world;
 
     Field() {
-        world.insert_resource(props::FieldCamera{camera()});
-        vram::Vram vram;
+        scene_view::MapScene map;
+        map.camera = camera();
         for (std::uint32_t v = 0; v < 256; ++v) {
-            test::put_texels4(vram, item_box::kIconPage, 0, v, std::vector<std::uint8_t>(256, 1));
+            test::put_texels4(map.vram, item_box::kIconPage, 0, v, std::vector<std::uint8_t>(256, 1));
         }
-        test::put_clut(vram, item_box::kIconClut, {0, 0x7fff});
-        world.insert_resource(props::SceneVram{std::move(vram)});
-        world.insert_resource(props::ItemSlots{});
+        test::put_clut(map.vram, item_box::kIconClut, {0, 0x7fff});
+        world.insert_resource(std::move(map));
         world.insert_resource(props::PendingDrops{});
     }
     std::string run() {
@@ -91,7 +91,7 @@ struct Field {
     void drop(std::uint8_t item, std::array<std::int32_t, 3> position) {
         world.resource_mut<props::PendingDrops>()->drops.push_back({item, position});
     }
-    ItemSlot& slot(std::size_t i) { return world.resource_mut<props::ItemSlots>()->slots[i]; }
+    PlacedItem& slot(std::size_t i) { return world.resource_mut<scene_view::MapScene>()->items[i]; }
     std::vector<std::pair<Entity, ItemProp>> props() {
         std::vector<std::pair<Entity, ItemProp>> out;
         for (auto [e, p] : world.query<Entity, const ItemProp>()) out.emplace_back(e, p);
@@ -146,12 +146,12 @@ TEST(DropSystem, TraceLinesSlotsAndProps) {
     for (std::size_t i = 0; i < 11; ++i) EXPECT_NE(f.slot(i).item, 0x2a);
 
     const std::size_t images = engine::assets<engine::Image>(f.world).size();
-    f.slot(0).active = 0;
+    f.slot(0).used = false;
     EXPECT_EQ(f.run(), "");
     EXPECT_FALSE(f.world.alive(first));
     EXPECT_EQ(f.props().size(), 10u);
     EXPECT_EQ(engine::assets<engine::Image>(f.world).size(), images - 1);
-    f.slot(0).active = 1;
+    f.slot(0).used = true;
     f.slot(0).item = 0x07;
     EXPECT_EQ(f.run(), "\nItem slot 0 drawn\n");
     f.slot(0).item = 0x08;
@@ -189,8 +189,7 @@ TEST(ThrownItem, FollowsTheThrow) {
     engine::App app;
     Field f;
     engine::World& world = app.world();
-    world.insert_resource(props::FieldCamera{camera()});
-    world.insert_resource(std::move(*f.world.remove_resource<props::SceneVram>()));
+    world.insert_resource(std::move(*f.world.remove_resource<scene_view::MapScene>()));
     world.insert_resource(props::ThrowState{});
     app.add_system(engine::Update, thrown_item_system).run_if(engine::resource_changed<props::ThrowState>());
     const auto thrown = [&] {

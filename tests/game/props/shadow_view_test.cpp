@@ -7,6 +7,9 @@
 
 #include "engine/transform.hpp"
 #include "game/props/field_inputs.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_picture.hpp"
 
 namespace kq::shadow_view {
 namespace {
@@ -34,10 +37,12 @@ struct Field {
     ShadowSystem shadows;
 
     Field() {
-        world.insert_resource(props::FieldCamera{camera()});
-        world.insert_resource(props::CollisionGrid{std::vector<std::uint8_t>(10000, 0)});
-        world.insert_resource(props::SceneVram{shadow_vram()});
-        world.insert_resource(props::ItemSlots{});
+        scene_view::MapScene map;
+        map.camera = camera();
+        map.vram = shadow_vram();
+        world.insert_resource(std::move(map));
+        world.insert_resource(
+            scene_view::Overworld::create(scene_view::MapField{std::vector<std::uint8_t>(10000, 0), {}}, std::nullopt));
     }
     void run() { ASSERT_TRUE(shadows(world)); }
     template <typename Marker>
@@ -52,7 +57,7 @@ struct Field {
     const engine::Mesh& mesh_of(Entity shadow) {
         return *engine::assets<engine::Mesh>(world).get(world.get<engine::Mesh3d>(shadow)->mesh);
     }
-    props::ItemSlot& slot(std::size_t i) { return world.resource_mut<props::ItemSlots>()->slots[i]; }
+    scene::PlacedItem& slot(std::size_t i) { return world.resource_mut<scene_view::MapScene>()->items[i]; }
 };
 
 TEST(ShadowImage, AlphaFromTheRedField) {
@@ -91,7 +96,7 @@ TEST(Shadows, ActorsOnTheGridInFrontOfTheCamera) {
     EXPECT_EQ(f.mesh_of(shadow).positions, shadow_mesh(corners).positions);
     EXPECT_EQ(f.mesh_of(shadow).indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 1, 3}));
     EXPECT_EQ(f.world.get<engine::Transform>(shadow)->translation, glm::vec3(0, 0, 0.5f));
-    EXPECT_EQ(*f.world.get<engine::RenderLayers>(shadow), props::SceneLayers{}.view_2d);
+    EXPECT_EQ(*f.world.get<engine::RenderLayers>(shadow), engine::RenderLayers::layer(scene_view::kBackgroundLayer));
     const auto& materials = engine::assets<engine::Material>(f.world);
     const engine::Material& m = *materials.get(f.world.get<engine::MeshMaterial>(shadow)->material);
     EXPECT_EQ(m.alpha_mode, engine::AlphaMode::Blend);
@@ -115,7 +120,7 @@ TEST(Shadows, ActorsOnTheGridInFrontOfTheCamera) {
 // or takes another item, the old shadow is gone.
 TEST(Shadows, OneShadowPerItem) {
     Field f;
-    f.slot(2) = props::ItemSlot{.active = 1, .x = 400, .z = 400, .item = 5};
+    f.slot(2) = scene::PlacedItem{.used = true, .x = 400, .z = 400, .item = 5};
     f.run();
     f.run();
     std::vector<Entity> shadows = f.all<ItemShadow>();
@@ -126,10 +131,10 @@ TEST(Shadows, OneShadowPerItem) {
     EXPECT_EQ(f.mesh_of(first).positions,
               shadow_mesh(project_square(camera(), {400, 0, 400}, kItemShadowRadius).value()).positions);
 
-    f.slot(2).active = 0;
+    f.slot(2).used = false;
     f.run();
     EXPECT_TRUE(f.all<ItemShadow>().empty());
-    f.slot(2) = props::ItemSlot{.active = 1, .x = 400, .z = 400, .item = 5};
+    f.slot(2) = scene::PlacedItem{.used = true, .x = 400, .z = 400, .item = 5};
     f.run();
     const Entity again = f.all<ItemShadow>().at(0);
     f.slot(2).item = 6;
@@ -141,12 +146,12 @@ TEST(Shadows, OneShadowPerItem) {
 }
 
 // Shadows hide while the death-and-rebirth sequence is in phases 1..6; the
-// system waits for the camera and the grid, and for the VRAM to cut its
-// picture from.
+// system waits for the map scene (the camera and the VRAM) and the scene
+// state (the grid), and an actor off the grid has no shadow.
 TEST(Shadows, PhaseGateAndMissingInputs) {
     Field f;
     f.actor({500, 0, 500});
-    f.slot(0) = props::ItemSlot{.active = 1, .x = 300, .z = 300, .item = 1};
+    f.slot(0) = scene::PlacedItem{.used = true, .x = 300, .z = 300, .item = 1};
     const struct {
         std::optional<std::uint8_t> phase;
         engine::Visibility visibility;
@@ -166,9 +171,9 @@ TEST(Shadows, PhaseGateAndMissingInputs) {
     for (int missing = 0; missing < 3; ++missing) {
         Field g;
         g.actor({500, 0, 500});
-        if (missing == 0) g.world.remove_resource<props::FieldCamera>();
-        if (missing == 1) g.world.remove_resource<props::CollisionGrid>();
-        if (missing == 2) g.world.remove_resource<props::SceneVram>();
+        if (missing == 0) g.world.remove_resource<scene_view::MapScene>();
+        if (missing == 1) g.world.remove_resource<scene_view::Overworld>();
+        if (missing == 2) g.world.resource_mut<scene_view::Overworld>()->map_field.collision.clear();
         g.run();
         EXPECT_TRUE(g.all<DropShadow>().empty()) << "missing " << missing;
     }
