@@ -4,12 +4,14 @@
 // overlay, the training overlay, the field tables of the battle overlay and
 // the curling overlay KAR_REL.BIN (its tables, texts and sheet records, and
 // a short match on tables that load) and the fishing overlay FISH_REL.BIN
-// (its data, and where its spots show water), with a boot executable of
-// zeros beside them (holding the curling square-root curve for the match).
+// (its data, where its spots show water, and a short outing at each spot
+// with its pictures), with a boot executable of zeros beside them (holding
+// the curling square-root curve for the match).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "formats/battle/battle_text.hpp"
@@ -21,6 +23,8 @@
 #include "formats/minigames/curling_draw.hpp"
 #include "formats/minigames/curling_driver.hpp"
 #include "formats/minigames/fishing.hpp"
+#include "formats/minigames/fishing_draw.hpp"
+#include "formats/minigames/fishing_rod.hpp"
 #include "formats/script/map.hpp"
 #include "formats/state/training.hpp"
 #include "formats/tournament/bracket.hpp"
@@ -83,16 +87,90 @@ void play_curling(std::span<const std::uint8_t> overlay, const std::vector<std::
     }
 }
 
-// The fishing data and its water test over a grid of view-plane points.
-void read_fishing(std::span<const std::uint8_t> overlay, const std::vector<std::uint8_t>& exe) {
+// A tamer who stands at (0, 0, 1300) and plays every animation for six
+// frames, under a camera over a 640 x 480 picture.
+struct FishingScene {
+    kq::game_state::GameState game;
+    std::vector<kq::fishing::SoundRequest> sounds;
+    kq::map::MapCamera camera = kq::map::ViewCamera::look_at({0, -1000, -1000}, {0, 0, 0}, 300).value();
+    std::array<std::uint32_t, 2> scroll{};
+    kq::vecmath::MathTables math;
+    kq::item_box::ItemBoxTables items;
+    kq::font::Font font;
+
+    FishingScene() {
+        camera.width = 640;
+        camera.height = 480;
+        for (std::size_t i = 0; i < math.atan.size(); ++i) math.atan[i] = static_cast<std::int16_t>(i / 2);
+        for (std::size_t i = 0; i < math.sqrt.size(); ++i) math.sqrt[i] = static_cast<std::uint8_t>(std::sqrt(i));
+        for (std::uint16_t t = 0; t < 80; ++t) items.items.push_back({.category = static_cast<std::uint16_t>(t % 3)});
+        items.names.assign(80, {0x82, 0x60});
+        game.inventory.size = 30;
+        for (std::uint8_t i = 0; i < 30; ++i) {
+            game.inventory.types[i] = static_cast<std::uint8_t>(38 + 3 * (i % 11));
+            game.inventory.amounts[i] = 2;
+        }
+    }
+};
+
+class StillTamer : public kq::fishing::FishingHost {
+public:
+    explicit StillTamer(FishingScene& s)
+        : kq::fishing::FishingHost(s.game, s.sounds, s.camera, s.scroll, s.math, s.items, s.font) {}
+    int left = 0;
+    std::int32_t turned = 0;
+    bool start_anim(std::uint32_t) override {
+        left = 6;
+        return true;
+    }
+    bool anim_playing() override { return left > 0; }
+    bool anim_finished() override { return left == 0; }
+    void release_anim_hold() override {}
+    kq::fishing::HandPose bone_pose(std::uint32_t bone) override {
+        return {{0, -100, 1240}, {bone == kq::fishing::kGripBone ? 1707 : 0, 0, 0}};
+    }
+    kq::fishing::Vec3 tamer_position() override { return {0, 0, 1300}; }
+    std::int32_t tamer_heading() override { return turned; }
+    void set_tamer_heading(std::int32_t h) override { turned = h; }
+    void log(std::string_view) override {}
+};
+
+// The fishing data, its water test over a grid of view-plane points, and a
+// short outing at each spot with a cast every few frames, the school and
+// its pictures on a VRAM of zeros.
+void play_fishing(std::span<const std::uint8_t> overlay, const std::vector<std::uint8_t>& exe) {
     const auto data = kq::fishing::load(overlay, exe);
     if (!data) return;
+    static const kq::vram::Vram vram;
     for (const kq::fishing::FishingSpot& spot : data->spots) {
         const auto id = static_cast<std::int16_t>(spot.id);
         for (std::int32_t y = -300; y <= 300; y += 37) {
             for (std::int32_t x = -500; x <= 500; x += 41) (void)data->in_water(id, {x, y}, 240);
         }
-        (void)kq::fishing::build_entry(*data, id);
+        FishingScene scene;
+        scene.game.clock.hour = static_cast<std::int16_t>(spot.point[0] / 100);
+        StillTamer host(scene);
+        kq::fishing::FishingState state = kq::fishing::build_entry(*data, id);
+        state.data = *data;
+        kq::fishing::rod_out(state, 1);
+        std::uint16_t last = 0;
+        for (int frame = 0; frame < 400; ++frame) {
+            // Cross to choose, cast and strike, held through the fight with
+            // a breath every tenth frame; now and then Triangle.
+            std::uint16_t held = frame % 2 == 0 ? 0x40 : 0;
+            if (state.rod_state == kq::fishing::kRodFight) held = frame % 10 == 0 ? 0 : 0x40;
+            if (state.rod_state == kq::fishing::kRodWait) held = 0;
+            if (frame % 97 == 0) held = 0x10;
+            (void)kq::fishing::update(state, host, held & ~last, held);
+            last = held;
+            if (host.left > 0) --host.left;
+            if (frame % 80 == 0) {
+                (void)kq::fishing::draw_picture(state, state.data, id, vram, scene.items, scene.font, std::nullopt, 300,
+                                                scene.camera, scene.scroll);
+                (void)kq::fishing::serpent_segments(state, state.data);
+            }
+            if (state.rod_state == kq::fishing::kRodAway) kq::fishing::rod_out(state, 2);
+        }
     }
 }
 
@@ -112,6 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kq::map::load_field_tables(bytes, exe);
     static const std::vector<std::uint8_t> kar_exe = curling_exe();
     play_curling(bytes, kar_exe);
-    read_fishing(bytes, exe);
+    play_fishing(bytes, exe);
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "support/fishing_builder.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "base/bytes.hpp"
 #include "formats/text/text.hpp"
+#include "support/vram_builder.hpp"
 
 namespace kq::test {
 
@@ -18,8 +21,8 @@ FishingData fishing_data() {
     for (std::uint32_t i = 0; i < kSpriteCount; ++i) {
         const auto u = static_cast<std::uint8_t>(16 * (i % 16));
         const auto v = static_cast<std::uint8_t>(16 * (i / 16));
-        d.sprites.push_back(
-            {8, 0x7d00, u, v, static_cast<std::uint8_t>(u + 12), static_cast<std::uint8_t>(v + 12), 6, 6});
+        d.sprites.push_back({8, static_cast<std::uint16_t>(0x7d00 + i), u, v, static_cast<std::uint8_t>(u + 12),
+                             static_cast<std::uint8_t>(v + 12), 6, 6});
     }
     const auto kinds = [] {
         std::array<FishKind, kFishKinds> k{};
@@ -34,8 +37,8 @@ FishingData fishing_data() {
     six.fish_kinds = kinds;
     six.points = {{320, 400}, {320, 300}, {320, 240}};
     six.picture_path = "FISH/SPOT6.TIM";
-    six.small_fish_scale = 40;
-    six.large_fish_scale = 20;
+    six.small_fish_scale = 700;
+    six.large_fish_scale = 400;
     six.point = {600, 1800};
     six.sprite_scale = 4096;
     six.icon_scale = 20;
@@ -155,6 +158,21 @@ FishingImages fishing_images() {
     FishingImages images;
     put_fishing_data(images.overlay, images.exe, fishing_data());
     return images;
+}
+
+std::uint16_t fishing_sprite_colour(std::size_t sprite) {
+    const auto n = static_cast<std::uint16_t>(sprite + 1);
+    return static_cast<std::uint16_t>(0x4000 | (n & 31u) | ((n >> 5) & 31u) << 5);
+}
+
+void put_fishing_sprites(vram::Vram& vram, const fishing::FishingData& data) {
+    for (std::size_t i = 0; i < data.sprites.size(); ++i) {
+        const FishingSprite& s = data.sprites[i];
+        const std::uint32_t w = static_cast<std::uint32_t>(std::abs(s.u1 - s.u0)) + 1;
+        for (std::uint32_t v = std::min(s.v0, s.v1); v <= std::max(s.v0, s.v1); ++v)
+            put_texels4(vram, s.tpage, std::min(s.u0, s.u1), v, std::vector<std::uint8_t>(w, 1));
+        put_clut(vram, s.clut, {0, fishing_sprite_colour(i)});
+    }
 }
 
 item_box::ItemBoxTables fishing_item_tables() {
