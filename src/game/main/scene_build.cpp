@@ -14,6 +14,7 @@
 #include "formats/psx/exe.hpp"
 #include "formats/script/entity_text.hpp"
 #include "game/main/disc_files.hpp"
+#include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/field.hpp"
@@ -287,6 +288,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
+    app.add_plugin(fishing_view::FishingViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

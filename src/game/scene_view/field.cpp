@@ -1,6 +1,7 @@
 #include "game/scene_view/field.hpp"
 
 #include "engine/input.hpp"
+#include "game/minigames/fishing_view.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/pads.hpp"
 
@@ -17,6 +18,9 @@ void field_system(engine::World& world) {
     const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
     const auto pads = world.resource<Pads>();
     pad_step(*scene, read_pad_buttons(keys.ptr(), pads.ptr()));
+    // Fishing at the map's spot, while no map change runs and no script
+    // holds the scene: with the rod out the frame is fishing's.
+    if (scene->map_change == kMapIdle && scene->script_machine.stopped) fishing_view::field_step(world);
 }
 
 void PadsPlugin::build(engine::App& app) const {

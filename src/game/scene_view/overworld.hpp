@@ -20,6 +20,7 @@
 
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
+#include "formats/minigames/fishing.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
@@ -198,6 +199,10 @@ struct Overworld {
     std::array<SpriteSlot, kSpriteSlots> sprite_slots{};
     std::optional<SceneBattle> battle;
     std::optional<SceneTraining> training;
+    // Fishing at the map's spot: its record while the map has one, and the
+    // spot whose set-up failed (told once; the map goes on without fishing).
+    std::optional<fishing::FishingState> fishing;
+    std::optional<std::int16_t> fishing_failed_spot;
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;

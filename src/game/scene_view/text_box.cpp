@@ -14,6 +14,7 @@
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/scene_picture.hpp"
 
@@ -165,47 +166,6 @@ std::vector<std::uint8_t> render_text_box(const SceneTextBox& box, const font::F
 }
 
 namespace {
-
-// Gives the one sprite of `Marker` a new picture (its old one is released),
-// or spawns the sprite at depth `z` on the overlay; more than one sprite are
-// all replaced by a new one.
-template <typename Marker>
-Status show_layer(engine::World& world, std::vector<std::uint8_t> rgba, float z, Marker marker) {
-    KQ_TRY(engine::Image picture,
-           engine::Image::from_rgba8(dialogue::kScreenWidth, dialogue::kScreenHeight, std::move(rgba)));
-    engine::Assets<engine::Image>& images = engine::assets<engine::Image>(world);
-    std::vector<Entity> layers;
-    for (auto [e] : world.query<Entity, engine::With<Marker>>()) layers.push_back(e);
-    if (layers.size() == 1) {
-        auto sprite = world.get_mut<engine::Sprite>(layers[0]);
-        auto held = world.get_mut<Marker>(layers[0]);
-        if (sprite && held) {
-            images.remove(sprite.get().image);
-            sprite->image = images.add(std::move(picture));
-            *held = std::move(marker);
-            return {};
-        }
-    }
-    for (const Entity e : layers) {
-        if (const auto* sprite = world.get<engine::Sprite>(e)) images.remove(sprite->image);
-        world.despawn(e);
-    }
-    world.spawn(engine::Sprite{images.add(std::move(picture)), engine::Color::white(), std::nullopt},
-                engine::Transform::from_xyz(0.0f, 0.0f, z), engine::RenderLayers::layer(kOverlayLayer),
-                std::move(marker), SceneEntity{});
-    return {};
-}
-
-template <typename Marker>
-void remove_layers(engine::World& world) {
-    engine::Assets<engine::Image>& images = engine::assets<engine::Image>(world);
-    std::vector<Entity> layers;
-    for (auto [e] : world.query<Entity, engine::With<Marker>>()) layers.push_back(e);
-    for (const Entity e : layers) {
-        if (const auto* sprite = world.get<engine::Sprite>(e)) images.remove(sprite->image);
-        world.despawn(e);
-    }
-}
 
 std::optional<dialogue::WindowCorners> corners_of(const main::GameData& data) { return data.icons_4x4; }
 
