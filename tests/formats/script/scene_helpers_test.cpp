@@ -211,6 +211,24 @@ TEST(SceneHelpers, TheListedEdgeCases) {
         {"map_indices -1", [&] { return map_indices(std::vector<std::int16_t>{-1}, table).at(0); }, 0},
         {"map_indices past the table", [&] { return map_indices(std::vector<std::int16_t>{2}, table).at(0); }, 0},
         {"map_indices inside", [&] { return map_indices(std::vector<std::int16_t>{1}, table).at(0); }, 8},
+        {"span_steps with n = 0 steps as n = 1",
+         [] {
+             return span_steps({0, 0}, {7, -9}, 0) == span_steps({0, 0}, {7, -9}, 1);
+         },
+         1},
+        {"span_steps with n = 0 takes one step",
+         [] {
+             return span_steps({0, 0}, {7, -9}, 0).steps;
+         },
+         1},
+        {"double door of q1 = -5: two placements",
+         [] { return double_placement({.z = 100, .heading = -5, .model = 10}).count; }, 2},
+        {"double door of q1 = -5: the second at p2 - 680",
+         [] { return double_placement({.z = 100, .heading = -5, .model = 10}).placements[1].z; }, 100 - 680},
+        {"double door of q1 = -5: the second with q1 = 5",
+         [] { return double_placement({.z = 100, .heading = -5, .model = 10}).placements[1].heading; }, 5},
+        {"a door of another model: one placement", [] { return double_placement({.heading = -5, .model = 9}).count; },
+         1},
         {"spark a = 500: o = 60 and no tilt, no drift",
          [&] {
              const SparkRecord r = spark(1500);
