@@ -33,4 +33,20 @@ Result<std::vector<Bytes>> load_names(std::span<const std::uint8_t> overlay_byte
     return read_name_table(exe::Overlay{kBattleOverlayAddress, overlay_bytes}, kNamesTable, exe);
 }
 
+MenuHit hit_test(CommandMenu& menu, dialogue::Point point, bool pressed) {
+    if (menu.rows < 2) return {};
+    const std::int64_t x_edge = kXEdges[std::min<std::size_t>(menu.x_step, kXEdges.size() - 1)] + 120;
+    const std::int64_t y_edge = kYEdges[std::min<std::size_t>(menu.y_step, kYEdges.size() - 1)] + 120;
+    if (point.x < std::min(x_edge, y_edge) || point.x > std::max(x_edge, y_edge)) return {};
+    for (std::uint32_t u = pressed ? 2 : 1; u <= menu.rows; ++u) {
+        const std::int64_t m = std::int64_t{kRowHeight} * menu.rows + 27 - std::int64_t{kRowHeight} * u;
+        if (point.y > m - 15 && point.y < m) {
+            const bool changed = menu.highlighted != u;
+            menu.highlighted = static_cast<std::uint8_t>(u);
+            return {static_cast<std::uint8_t>(changed ? 1 : 0), static_cast<std::uint8_t>(u)};
+        }
+    }
+    return {};
+}
+
 }  // namespace kq::command_menu

@@ -380,4 +380,31 @@ dialogue::Bytes render(const NameEntry& entry, const NamingTables& tables, font:
     return dialogue::canvas_to_rgba8(canvas);
 }
 
+std::optional<std::uint16_t> pick_at_cursor(NameEntry& entry, const NamingTables& tables, dialogue::Point origin,
+                                            dialogue::Point point) {
+    std::optional<std::uint16_t> hit;
+    const std::int64_t x = point.x;
+    const std::int64_t y = point.y;
+    const std::int64_t top = std::int64_t{origin.y} + 2;
+    for (const std::int64_t grid : {0, 1}) {
+        const std::int64_t left = std::int64_t{origin.x} + (grid == 0 ? 74 : 186);
+        if (x < left || x >= left + 5 * 18 || y < top || y >= top + 9 * 14) continue;
+        hit = static_cast<std::uint16_t>(grid * 45 + (y - top) / 14 * 5 + (x - left) / 18);
+    }
+    for (std::size_t k = 0; k < kMouseLabels; ++k) {
+        const ButtonPlace& label = tables.button_places[k];
+        const std::int64_t lx = std::int64_t{label.x} + origin.x - 4;
+        const std::int64_t ly = std::int64_t{label.y} + origin.y - 4;
+        if (x >= lx && x < lx + label.third + 8 && y >= ly && y < ly + 20)
+            hit = static_cast<std::uint16_t>(kButton + k);
+    }
+    if (!hit) return std::nullopt;
+    entry.cursor = *hit;
+    if (entry.last_pick != hit) {
+        entry.last_pick = hit;
+        entry.cues.push_back(kCueMoved);
+    }
+    return hit;
+}
+
 }  // namespace kq::naming

@@ -76,8 +76,9 @@ struct NameEntry {
     std::vector<std::uint8_t> cues;  // drained by the owner each frame
     std::uint32_t count = 0;         // the input position, 0..5
     std::uint16_t cursor = 0;
-    std::uint8_t mode = 0;   // 0 the tamer, 1 the partner
-    std::uint8_t armed = 0;  // 0 until a frame without Cross held
+    std::uint8_t mode = 0;                   // 0 the tamer, 1 the partner
+    std::uint8_t armed = 0;                  // 0 until a frame without Cross held
+    std::optional<std::uint16_t> last_pick;  // the mouse's last hit
 
     bool operator==(const NameEntry&) const = default;
 };
@@ -102,6 +103,19 @@ std::optional<Bytes> handle_input(NameEntry& entry, const NamingTables& tables, 
 
 // Whether the cursor value names a grid cell or one of the six buttons.
 bool valid_cursor(std::uint16_t cursor);
+
+// The place under the mouse, with the screen's origin at `origin` ((15, 29)
+// on the title chain): a cell of the two grids of 5 x 9 cells of 18 x 14
+// pixels, from (origin x + 74, origin y + 2) for cells 0..44 and from x +
+// 186 for cells 45..89; then the first five buttons' labels, each from 4
+// pixels left of and above its place to its width + 8 right of that and 16
+// below its place (0x8000 + the button), a label winning over a cell and a
+// later label over an earlier one; none without a hit. A
+// hit moves the cursor there, and one that differs from the last hit is
+// remembered and queues the cursor cue (2).
+inline constexpr std::size_t kMouseLabels = 5;
+std::optional<std::uint16_t> pick_at_cursor(NameEntry& entry, const NamingTables& tables, dialogue::Point origin,
+                                            dialogue::Point point);
 
 // ---------------------------------------------------------------------------
 // Drawing

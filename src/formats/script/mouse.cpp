@@ -1,6 +1,7 @@
 #include "formats/script/mouse.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "base/number.hpp"
 
@@ -73,6 +74,31 @@ Result<std::vector<ScriptedStep>> parse_steps(std::string_view text) {
         steps.push_back(ScriptedStep{*tick, *action});
     }
     return steps;
+}
+
+std::uint16_t direction_pad(PointD from, PointD to, std::uint16_t last) {
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    const double a = std::atan2(to.y - from.y, to.x - from.x) * kDegrees;
+    const int x = ((last & 0x2000) ? 1 : 0) - ((last & 0x8000) ? 1 : 0);
+    const int y = ((last & 0x4000) ? 1 : 0) - ((last & 0x1000) ? 1 : 0);
+    if (x != 0 || y != 0) {
+        const double held = std::atan2(static_cast<double>(y), static_cast<double>(x)) * kDegrees;
+        const double off = std::remainder(a - held, 360.0);
+        if (std::abs(off) <= 35.0) return static_cast<std::uint16_t>(last & 0xf000);
+    }
+    constexpr std::array<std::uint16_t, 8> kSectors = {0x2000, 0x6000, 0x4000, 0xc000, 0x8000, 0x9000, 0x1000, 0x3000};
+    const double turned = std::fmod(std::fmod(a + 382.5, 360.0) + 360.0, 360.0);
+    return kSectors[static_cast<std::size_t>(turned / 45.0) % kSectors.size()];
+}
+
+ListHit hit_list_row(ListRect rect, std::int32_t row_step, std::uint32_t rows, PointD point) {
+    if (rows == 0) return {false, 0};
+    if (point.x < rect.x || point.x >= static_cast<double>(std::int64_t{rect.x} + rect.w)) return {false, rows};
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const double top = static_cast<double>(std::int64_t{rect.y} + std::int64_t{i} * row_step);
+        if (top <= point.y && point.y < top + rect.h) return {true, i};
+    }
+    return {false, rows};
 }
 
 }  // namespace kq::mouse

@@ -24,6 +24,7 @@
 #include "game/main/image_view.hpp"
 #include "game/main/scene_build.hpp"
 #include "game/main/screenshot.hpp"
+#include "game/mouse/mouse.hpp"
 #include "game/record/record.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/world/map_entry.hpp"
@@ -65,9 +66,11 @@ struct CommonFiles {
 
 Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
     // The scripted mouse is checked with the other start-up input; a bad step
-    // ends the start-up. (The mouse system that replays the steps is not
-    // built yet.)
-    if (options.mouse) KQ_CHECK(mouse::parse_steps(*options.mouse));
+    // ends the start-up.
+    std::optional<std::vector<mouse::ScriptedStep>> mouse_steps;
+    if (options.mouse) {
+        KQ_TRY(mouse_steps, mouse::parse_steps(*options.mouse));
+    }
     // The recording files first: a failure ends the start-up before the window opens.
     CommonFiles files;
     if (options.record) {
@@ -108,8 +111,9 @@ Result<CommonFiles> add_common(engine::App& app, const LaunchOptions& options) {
     }
 
     app.add_system(engine::PostUpdate, screenshot_trigger_system);
-    // Every mode reads the gamepads into the pad words.
+    // Every mode reads the gamepads into the pad words, and the mouse.
     app.add_plugin(scene_view::PadsPlugin{});
+    app.add_plugin(mouse::MousePlugin{std::move(mouse_steps)});
     return files;
 }
 

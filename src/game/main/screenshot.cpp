@@ -8,6 +8,7 @@
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 #include "engine/png.hpp"
+#include "game/mouse/mouse.hpp"
 #include "game/scene_view/overworld.hpp"
 
 namespace kq::main {
@@ -70,6 +71,7 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
 }
 
 bool run_settled(const engine::World& world) {
+    if (const auto mouse = world.resource<mouse::MouseState>(); mouse && !mouse->idle()) return false;
     const auto scene = world.resource<scene_view::Overworld>();
     return !scene || scene->ready();
 }

@@ -59,8 +59,9 @@ using PngWriter = std::function<Status(const std::filesystem::path&, const recor
 HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::RgbaFrame>& image,
                                 const PngWriter& write_png);
 
-// Whether the run has settled: the scene, when there is one, has no scripted
-// pad input left and no map change under way (Overworld::ready). The viewers
+// Whether the run has settled: the mouse has no scripted step, queued pad
+// word or walk left, and the scene, when there is one, has no scripted pad
+// input left and no map change under way (Overworld::ready). The viewers
 // have no scene, so they are settled from their first frame.
 bool run_settled(const engine::World& world);
 

@@ -236,5 +236,54 @@ TEST(NamingRender, GoldenWithATypedName) {
     EXPECT_TRUE(test::matches_golden("naming_screen", {320, 240, image}));
 }
 
+// The title chain's origin (15, 29): the left grid from (89, 31), the right
+// from (201, 31), cells 18 x 14; Back's label (place (190, 22), width 32)
+// over x 201..240 and y 47..66, End's (240, 22, width 24) over x 251..282.
+TEST(NamingPick, CellsAndLabelsUnderTheMouse) {
+    NamingTables tables = test::naming_tables();
+    tables.button_places[0] = {0, 200, 10};  // a label far from the grids
+    const dialogue::Point origin{15, 29};
+    const struct {
+        dialogue::Point point;
+        std::optional<std::uint16_t> hit;
+    } cases[] = {
+        {{89, 31}, 0},
+        {{178, 156}, 44},
+        {{106, 44}, 0},
+        {{107, 45}, 6},
+        {{179, 31}, std::nullopt},
+        {{88, 31}, std::nullopt},
+        {{89, 30}, std::nullopt},
+        {{89, 157}, std::nullopt},
+        {{201, 31}, 45},
+        {{290, 156}, 89},
+        {{291, 156}, std::nullopt},
+        {{201, 47}, kBack},
+        {{240, 66}, kBack},
+        {{241, 66}, 57},
+        {{251, 47}, kEnd},
+        {{282, 66}, kEnd},
+        {{283, 66}, 59},
+        {{11, 225}, 0x8000},
+        {{28, 244}, 0x8000},
+        {{29, 244}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        NameEntry entry = new_entry({}, 0);
+        entry.cursor = 17;
+        EXPECT_EQ(pick_at_cursor(entry, tables, origin, c.point), c.hit) << c.point.x << ", " << c.point.y;
+        EXPECT_EQ(entry.cursor, c.hit.value_or(17));
+    }
+
+    // A new hit is remembered and queues the cursor cue; the same hit again does not.
+    NameEntry entry = new_entry({}, 0);
+    pick_at_cursor(entry, tables, origin, {89, 31});
+    pick_at_cursor(entry, tables, origin, {90, 32});
+    pick_at_cursor(entry, tables, origin, {201, 47});
+    pick_at_cursor(entry, tables, origin, {0, 0});
+    EXPECT_EQ(entry.cues, (std::vector<std::uint8_t>{kCueMoved, kCueMoved}));
+    EXPECT_EQ(entry.last_pick, kBack);
+}
+
 }  // namespace
 }  // namespace kq::naming

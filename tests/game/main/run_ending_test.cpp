@@ -58,7 +58,8 @@ TEST_F(RunEnding, ADiscImageThatIsNoFileIsRefused) {
 }
 
 // A scripted mouse whose steps do not parse ends the start-up with the step
-// it could not read; one that parses lets the run go on.
+// it could not read; one that parses is replayed, and the smoke run's frames
+// count only after its last step.
 TEST_F(RunEnding, ABadMouseScriptEndsTheStartUp) {
     const std::string viewer = "--config " + quoted(config) + " --tim /ETCNA/TITLE256.TIM --smoke 3 --mouse ";
     const Ran bad =
@@ -67,7 +68,7 @@ TEST_F(RunEnding, ABadMouseScriptEndsTheStartUp) {
     EXPECT_EQ(bad.out, kTitleCaption + "kq-game: --mouse: bad step not:a:mouse:script\n");
     const Ran good = run_program(KQ_GAME_TESTDISC_EXE, viewer + "12:at/100/80,13:left", dir.path(), "offscreen");
     EXPECT_EQ(good.code, 0);
-    EXPECT_EQ(good.out, kTitleCaption);
+    EXPECT_EQ(good.out, kTitleCaption + "Mouse: tick 12: At((100, 80))\nMouse: tick 13: Left\n");
 }
 
 // A run that asks for its window ends at start-up when there is no display
