@@ -26,6 +26,7 @@
 #include "support/mmd_builder.hpp"
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
+#include "support/synth_fixtures.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tmd_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -162,6 +163,12 @@ Bytes test_disc_std_rel() {
 Bytes test_disc_trn_rel() { return AddressImage(main::kTrnRelBase, 0x8000).image(); }
 
 std::vector<Bytes> test_disc_dg_scripts() { return {script_text(2), script_text(3), script_text(4)}; }
+
+Bytes test_disc_song() { return tune(60); }
+
+Bytes test_disc_music_font() { return opening_bank().vhb(build_sequence_table({test_disc_song()})); }
+
+Bytes test_disc_map_bank() { return effect_bank(30).vhb(std::nullopt, 16, 4096); }
 
 Bytes test_disc_map() { return build_map(test_disc_map_parts()); }
 
@@ -399,6 +406,7 @@ Bytes test_disc_map_script() {
         .raw({31, 0, kTestDiscHeadPstatTo, 1})                        // ADD_TO_PSTAT
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscHeadTrigger & 0xff),
               static_cast<std::uint8_t>(kTestDiscHeadTrigger >> 8)})  // SET_TRIGGER
+        .raw({93, kTestDiscBgmCue})                                   // SET_BGM
         .end_section();
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
@@ -484,14 +492,14 @@ DiscBuilder test_disc_builder() {
 
     // The fixed data set's files.
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
-    disc.add_file("/SOUND/VHB/ESALL.VHB", marked_bank(30).vhb(std::nullopt, 16, 4096));
+    disc.add_file("/SOUND/VHB/ESALL.VHB", test_disc_map_bank());
     disc.add_file("/SOUND/VHB/VLALL.VHB", sound.vl_all);
     disc.add_file("/SOUND/VHB/VBALL.VHB", sound.vb_all);
-    disc.add_file("/SOUND/VHB/FAALL.VHB", build_fa_all({marked_bank(60).vhb()}));
+    disc.add_file("/SOUND/VHB/FAALL.VHB", build_fa_all({test_disc_music_font()}));
     const char* fixed_banks[] = {"SS", "SL", "SB"};
     for (std::size_t i = 0; i < 3; ++i) {
         disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
-                      marked_bank(kTestDiscFixedBankMarks[i]).vhb());
+                      effect_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
     disc.add_file(std::string(kTestDiscEtctim),
                   concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1])}));

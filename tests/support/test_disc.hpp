@@ -204,15 +204,25 @@ std::vector<PlacementParts> test_disc_object_placements();
 // Cells of 128 (walls) everywhere but the open square of columns and rows
 // 40..60; the cell (53, 44) under exit 0 is open ground.
 Bytes test_disc_map_collision();
-// MAPHEAD: section 15 copies pstat 10 to pstat 11, adds 1 to pstat 11 and
-// sets trigger 700; section 238 opens ten bag slots, adds 500 money and sets
-// trigger 701.
+// MAPHEAD: section 15 copies pstat 10 to pstat 11, adds 1 to pstat 11, sets
+// trigger 700 and asks for the map's music (SET_BGM 1: music font 1, track 0
+// by day); section 238 opens ten bag slots, adds 500 money and sets trigger
+// 701.
 inline constexpr std::uint8_t kTestDiscHeadPstatFrom = 10;
 inline constexpr std::uint8_t kTestDiscHeadPstatTo = 11;
 inline constexpr std::uint16_t kTestDiscHeadTrigger = 700;
+inline constexpr std::uint8_t kTestDiscBgmCue = 1;
 inline constexpr std::int32_t kTestDiscNewGameMoney = 500;
 inline constexpr std::uint8_t kTestDiscNewGameBag = 10;
 inline constexpr std::uint16_t kTestDiscNewGameTrigger = 701;
+
+// The sound. FAALL.VHB holds music font 1: the opening bank's instruments
+// (synth_fixtures.hpp) and one song, the tune from note 60. ESALL.VHB's bank
+// 0 (the map's bank of map 15) and SS, SL and SB are effect banks (their
+// codes 0x00..0x0F sound), marked 30 and kTestDiscFixedBankMarks.
+Bytes test_disc_music_font();
+Bytes test_disc_song();
+Bytes test_disc_map_bank();
 
 // The disc's files, ready for more (a test may add its own before building).
 DiscBuilder test_disc_builder();

@@ -23,8 +23,8 @@ Status step_until_yield(vm::GameHost& host, vm::ScriptMachine& thread) {
 
 }  // namespace
 
-void run_map_head_script(const main::GameData& data, MapScene& map, vm::ScriptMachine& thread) {
-    SceneHost host(script_table(data), map);
+void run_map_head_script(main::GameData& data, MapScene& map, vm::ScriptMachine& thread) {
+    SceneHost host(script_table(data), map, &data);
     vm::start_section(thread, host, 0, map.map_id, 1);
     if (const Status ran = step_until_yield(host, thread); !ran) {
         const std::string line = fmt::format("kq-game: map {} head script: {}\n", map.map_id, ran.error().message);

@@ -10,7 +10,8 @@ namespace kq::scene_view {
 
 vm::ScriptTable script_table(const main::GameData& data) { return vm::ScriptTable{data.map_script, data.dg_scripts}; }
 
-SceneHost::SceneHost(vm::ScriptTable scripts, const MapScene& map) : vm::NullHost(scripts), map_(map) {}
+SceneHost::SceneHost(vm::ScriptTable scripts, const MapScene& map, main::GameData* data)
+    : vm::NullHost(scripts), map_(map), data_(data) {}
 
 Status SceneHost::check_script_map(std::int16_t map) {
     if (map == static_cast<std::int16_t>(map_.map_id)) return {};
@@ -21,6 +22,21 @@ void SceneHost::log(std::string_view text) {
     const std::string line = fmt::format("script: {}\n", text);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+void SceneHost::queue_sound(vm::SoundRequest sound) {
+    if (data_) data_->sound_requests.push_back(sound);
+}
+
+void SceneHost::request_music(const vm::MusicRequest& music) {
+    if (!data_) return;
+    if (music.playing) {
+        data_->bgm_cue = {true, music.song};
+        data_->hold_silence = music.lost_or_fled;
+    } else {
+        data_->bgm_cue.set = false;
+        data_->hold_silence = false;
+    }
 }
 
 }  // namespace kq::scene_view

@@ -2,7 +2,9 @@
 // The scene's side of the script machine (`vm::GameHost`), built afresh for
 // each use over the data set and the current map. In its present form it
 // serves the scripts of the data set, prints the machine's log lines as
-// "script: {}" and checks the map that SET_SCRIPT names; every other
+// "script: {}" and checks the map that SET_SCRIPT names; with the data set
+// it also takes the scripts' sounds (PLAY_SOUND into the sound requests) and
+// music (SET_BGM and STOP_BGM into the map's cue and the hold). Every other
 // operation answers as the host of the set-up scripts does (text boxes done
 // at once, first choices, nothing busy, nothing recorded).
 
@@ -21,16 +23,23 @@ vm::ScriptTable script_table(const main::GameData& data);
 
 class SceneHost : public vm::NullHost {
 public:
-    // Over the scripts of the data set (script_table) and the current map.
-    SceneHost(vm::ScriptTable scripts, const MapScene& map);
+    // Over the scripts of the data set (script_table) and the current map;
+    // with `data`, its sound requests and music take the scripts' sounds.
+    SceneHost(vm::ScriptTable scripts, const MapScene& map, main::GameData* data = nullptr);
 
     // "SET_SCRIPT names map {} in map {}" unless `map` is the current map.
     Status check_script_map(std::int16_t map) override;
     // Prints "script: {text}".
     void log(std::string_view text) override;
+    // The effect joins the data set's sound requests.
+    void queue_sound(vm::SoundRequest sound) override;
+    // A song sets the map's cue, and the hold to the request's third flag
+    // (cleared by SET_BGM); silence (SET_BGM 255, STOP_BGM) clears both.
+    void request_music(const vm::MusicRequest& music) override;
 
 private:
     const MapScene& map_;
+    main::GameData* data_;
 };
 
 }  // namespace kq::scene_view

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/audio/music.hpp"
+#include "formats/audio/vab.hpp"
 #include "formats/psx/anim.hpp"
 #include "formats/psx/exe.hpp"
 #include "formats/psx/tim.hpp"
@@ -14,6 +16,7 @@
 #include "support/golden_image.hpp"
 #include "support/map_builder.hpp"
 #include "support/png_reader.hpp"
+#include "support/seq_builder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
 #include "support/tim_builder.hpp"
@@ -451,6 +454,54 @@ std::string scene_caption(int exit) {
     return caption;
 }
 
+// The song of the test disc's map 15 as its own player renders it, in the
+// audio side's blocks of 1024 frames: at least `frames` stereo frames.
+std::vector<std::int16_t> render_test_disc_song(std::size_t frames) {
+    const test::Bytes fa_all = test::build_fa_all({test::test_disc_music_font()});
+    auto font = music::music_font(fa_all, 1);
+    EXPECT_TRUE(font) << font.error().message;
+    auto vab = vab::parse_vab(font->vh, font->vb);
+    EXPECT_TRUE(vab) << vab.error().message;
+    auto song = music::parse_seq(test::test_disc_song());
+    EXPECT_TRUE(song) << song.error().message;
+    music::MusicPlayer player = music::new_music_player(
+        std::move(*song), std::make_shared<const vab::SoundBank>(vab::decode_bank(std::move(*vab))), true);
+    std::vector<std::int16_t> pcm(2 * ((frames + music::kBlockFrames - 1) / music::kBlockFrames) * music::kBlockFrames);
+    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames)
+        music::render_stereo(player, std::span(pcm).subspan(at, 2 * music::kBlockFrames));
+    return pcm;
+}
+
+std::vector<std::int16_t> read_pcm(const fs::path& path) {
+    const std::string bytes = test::read_text(path);
+    std::vector<std::int16_t> pcm(bytes.size() / 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                           (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+    }
+    return pcm;
+}
+
+// Map 15's head script asks for music font 1 (SET_BGM 1 at 8:00 is track 0).
+// A recorded run captures it from the first fixed step on, sample for sample
+// as the song's own player renders it; a run without sound says so.
+TEST_F(TestDiscRun, AFieldSceneRecordsTheMapsMusic) {
+    const Ran ran = run("--scene 15 --hour 8 --smoke 4 --record " + quoted(dir / "out.raw"), KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_NE(ran.out.find(scene_caption(0) + "Music: font 1 track 0\n"), std::string::npos) << ran.out;
+    const std::vector<std::int16_t> pcm = read_pcm(dir / "out.pcm");
+    ASSERT_GE(pcm.size(), 2u * 2646u);
+    ASSERT_EQ(pcm.size() % (2 * 2646), 0u) << "whole fixed steps";
+    std::vector<std::int16_t> render = render_test_disc_song(pcm.size() / 2);
+    render.resize(pcm.size());
+    EXPECT_EQ(pcm, render);
+    EXPECT_GT(std::count_if(pcm.begin(), pcm.end(), [](std::int16_t s) { return s != 0; }), 2646) << "it sounds";
+
+    const Ran muted = run("--scene 15 --hour 8 --smoke 4", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(muted.code, 0);
+    EXPECT_NE(muted.out.find(scene_caption(0) + "Music: font 1 track 0 (muted)\n"), std::string::npos) << muted.out;
+}
+
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
     const Ran ran = run("--scene 15 --npcs --walk up:30,none:10 --smoke 5", KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(ran.code, 0);
@@ -460,7 +511,7 @@ TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                  scene_caption(0));
+                  scene_caption(0) + "Music: font 1 track 0 (muted)\n");
 }
 
 // Start pauses the scene: the pause screen lies over it at the window's scale
@@ -473,8 +524,8 @@ TEST_F(TestDiscRun, StartPausesTheFieldScene) {
     EXPECT_EQ(ran.out, matched +
                            "Map sounds: ESALL bank 0\n"
                            "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                           scene_caption(0) +
-                           "Pause\nSound: vab 0 value 3 voices 0x0 (muted)\nScreenshot at frame 30 -> " +
+                           scene_caption(0) + "Music: font 1 track 0 (muted)\n" +
+                           "Pause\nSound: vab 0 value 3 voices 0x400 (muted)\nScreenshot at frame 30 -> " +
                            shot.string() + "\n");
     const auto paused = test::read_png_rgba(shot.string());
     ASSERT_TRUE(paused) << paused.error().message;
@@ -541,7 +592,7 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 33/40, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                  scene_caption(2));
+                  scene_caption(2) + "Music: font 1 track 0 (muted)\n");
 }
 
 // The field scene's picture is 320 x 240, shown at three times its size:
@@ -561,7 +612,8 @@ TEST_F(TestDiscRun, TheFieldScenesPictureSortsTheFiguresAgainstTheMapObjects) {
     EXPECT_EQ(ran.out, matched +
                            "Map sounds: ESALL bank 0\n"
                            "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                           caption + "Screenshot at frame 30 -> " + shot.string() + "\n");
+                           caption + "Music: font 1 track 0 (muted)\n" + "Screenshot at frame 30 -> " + shot.string() +
+                           "\n");
     const auto png = test::read_png_rgba(shot.string());
     ASSERT_TRUE(png) << png.error().message;
     ASSERT_EQ(png->width, kWindowWidth);
@@ -617,7 +669,7 @@ TEST_F(TestDiscRun, TheFieldSceneSavesAndContinuesTheSave) {
     const std::string head = matched +
                              "Map sounds: ESALL bank 0\n"
                              "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                             scene_caption(0);
+                             scene_caption(0) + "Music: font 1 track 0 (muted)\n";
     const Ran ran = run("--scene 15 --save-file " + quoted(first) +
                         " --money 1234 --item 0x26=3 --hour 9 --walk none:5,save:1,none:5 --smoke 40");
     EXPECT_EQ(ran.code, 0);

@@ -57,5 +57,17 @@ TEST_F(MapHead, AHeadScriptThatNeverYieldsIsCutOff) {
     EXPECT_EQ(out.rfind("kq-game: map 15 head script: script 0 section 15 runs away at 0x", 0), 0u) << out;
 }
 
+TEST_F(MapHead, TheHeadScriptsSoundAndMusicReachTheDataSet) {
+    test::ScriptBuilder script;
+    script.section(15)
+        .raw({90, 0, 8, 0x21})  // PLAY_SOUND
+        .raw({93, 7})           // SET_BGM
+        .end_section();
+    data->map_script = script.build();
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(data->sound_requests, (std::vector<vm::SoundRequest>{{8, 0x21}}));
+    EXPECT_EQ(data->bgm_cue, (audio::BgmCue{true, 7}));
+}
+
 }  // namespace
 }  // namespace kq::scene_view
