@@ -30,7 +30,7 @@ struct SceneBuildRun : ::testing::Test {
         if (!parsed) return std::unexpected(parsed.error());
         options = std::move(*parsed);
         KQ_CHECK(check_options(options));
-        KQ_TRY(GameData data, test::load_test_disc_data());
+        KQ_TRY(GameData data, test::load_test_disc_data(test::test_disc_builder(), options.partner));
         testing::internal::CaptureStdout();
         auto built = build_scene_on(options, std::move(data));
         out = testing::internal::GetCapturedStdout();
@@ -203,19 +203,32 @@ TEST_F(SceneBuildRun, ASaveContinuesWithItsStatePlacesAndHour) {
     EXPECT_EQ(later->map.palette, 1u);
 }
 
-// Start-up loads the voice and battle banks of --partner (VELK, type 1); a
-// save of another kind brings that kind's banks instead.
+// Start-up loads the voice and battle banks of --partner (VELK, type 1,
+// unless given); a save brings the banks of its own partner's kind instead,
+// whatever --partner says.
 TEST_F(SceneBuildRun, ASaveBringsTheSoundBanksOfItsPartnersKind) {
-    save::Save s = a_save();
-    s.state.game.partner.kind = 2;
-    const auto path = dir / "kind2.json";
-    ASSERT_EQ(error_of(save_file::write_save(path, s)), "ok");
-    auto built = build({"--load", path.string()});
-    ASSERT_TRUE(built) << built.error().message;
-    const vab::BankList& banks = built->data.sound.bank_list;
-    EXPECT_EQ(built->data.partner_type, 2);
-    EXPECT_EQ(banks.find(vab::kVoiceBankSlot)->master_volume, 2);     // VLALL block 2 % 3
-    EXPECT_EQ(banks.find(vab::kBattleBankSlot)->master_volume, 102);  // VBALL section 2 % 4
+    const struct {
+        std::vector<std::string> partner;
+        std::uint8_t kind;
+        std::uint8_t voice, battle;  // the banks' marks: VLALL block % 3, 100 + VBALL section % 4
+    } cases[] = {
+        {{}, 2, 2, 102}, {{"--partner", "PAL"}, 1, 1, 101},  // PAL is type 8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        save::Save s = a_save();
+        s.state.game.partner.kind = c.kind;
+        const auto path = dir / "kind.json";
+        ASSERT_EQ(error_of(save_file::write_save(path, s)), "ok");
+        std::vector<std::string> args = {"--load", path.string()};
+        args.insert(args.end(), c.partner.begin(), c.partner.end());
+        auto built = build(args);
+        ASSERT_TRUE(built) << built.error().message;
+        const vab::BankList& banks = built->data.sound.bank_list;
+        EXPECT_EQ(built->data.partner_type, c.kind);
+        EXPECT_EQ(banks.find(vab::kVoiceBankSlot)->master_volume, c.voice);
+        EXPECT_EQ(banks.find(vab::kBattleBankSlot)->master_volume, c.battle);
+    }
 }
 
 TEST_F(SceneBuildRun, ASaveOfAnUnknownKindIsRefused) {
