@@ -17,6 +17,7 @@
 #include "support/map_builder.hpp"
 #include "support/png_reader.hpp"
 #include "support/seq_builder.hpp"
+#include "support/synth_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
 #include "support/tim_builder.hpp"
@@ -438,7 +439,10 @@ TEST_F(TestDiscRun, ARecordedRunWritesItsSound) {
     EXPECT_EQ(ran.code, 0);
     // Thirty 50 Hz frames are ten steps of the viewer's 50/3 Hz fixed step,
     // each a 2646-frame share of stereo 16-bit sound.
-    EXPECT_EQ(fs::file_size(dir / "run.pcm"), 10u * 2646u * 4u);
+    const std::string pcm = test::read_text(dir / "run.pcm");
+    EXPECT_EQ(pcm.size(), 10u * 2646u * 4u);
+    // The picture viewer asks for no music and no effect: all of it is silence.
+    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), '\0'), static_cast<std::ptrdiff_t>(pcm.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -500,6 +504,50 @@ TEST_F(TestDiscRun, AFieldSceneRecordsTheMapsMusic) {
     const Ran muted = run("--scene 15 --hour 8 --smoke 4", KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(muted.code, 0);
     EXPECT_NE(muted.out.find(scene_caption(0) + "Music: font 1 track 0 (muted)\n"), std::string::npos) << muted.out;
+}
+
+// The effect of the test disc's SS bank (slot 0) for code `code`, alone on a
+// fresh synthesiser, in 1024-frame blocks: at least `frames` stereo frames.
+std::vector<std::int16_t> render_fixed_bank_effect(std::uint8_t code, std::size_t frames) {
+    music::EffectsSynth synth = music::new_effects_synth();
+    synth.banks[0] = test::shared_bank(test::effect_bank(test::kTestDiscFixedBankMarks[0]));
+    EXPECT_NE(music::trigger_effect(synth, 0, code), 0u);
+    std::vector<std::int16_t> pcm(2 * ((frames + music::kBlockFrames - 1) / music::kBlockFrames) * music::kBlockFrames);
+    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames)
+        music::mix_stereo_i16(synth, std::span(pcm).subspan(at, 2 * music::kBlockFrames));
+    return pcm;
+}
+
+// The recorded sound of a run is the song and the effects mixed. The fifth
+// field frame (fixed step 5) reads the walk's Start; the pause toggle, which
+// runs before the field frame, sees it in step 6 and asks for sound 3 of
+// bank 0, and the effects system takes that in step 7. Up to the first
+// 1024-frame block boundary at or after 2646 x 6 = 15876 (block 16, frame
+// 16384) the recording is the song alone; from there on it is the song plus
+// the effect as a fresh synthesiser renders it, each sum clamped to 16 bits.
+TEST_F(TestDiscRun, ARecordedRunMixesAnEffectFromTheBlockOfItsStep) {
+    const Ran ran =
+        run("--scene 15 --hour 8 --walk none:4,start:1,none:1 --smoke 3 --record " + quoted(dir / "out.raw"),
+            KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_NE(ran.out.find("Music: font 1 track 0\nPause\nSound: vab 0 value 3 voices 0x400\n"), std::string::npos)
+        << ran.out;
+    const std::vector<std::int16_t> pcm = read_pcm(dir / "out.pcm");
+    constexpr std::size_t kStart = 16384;
+    ASSERT_GE(pcm.size(), 2 * (kStart + music::kBlockFrames));
+    std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
+    song.resize(pcm.size());
+    const std::vector<std::int16_t> effect = render_fixed_bank_effect(3, pcm.size() / 2 - kStart);
+
+    const auto first_difference = std::mismatch(pcm.begin(), pcm.end(), song.begin()).first - pcm.begin();
+    EXPECT_GE(first_difference, static_cast<std::ptrdiff_t>(2 * kStart)) << "the effect sounds before its block";
+    EXPECT_LT(first_difference, static_cast<std::ptrdiff_t>(2 * (kStart + music::kBlockFrames)))
+        << "the effect is silent in its first block";
+    std::vector<std::int16_t> mixed(song.begin(), song.begin() + 2 * kStart);
+    for (std::size_t i = 2 * kStart; i < pcm.size(); ++i) {
+        mixed.push_back(static_cast<std::int16_t>(std::clamp(song[i] + effect[i - 2 * kStart], -32768, 32767)));
+    }
+    EXPECT_EQ(pcm, mixed);
 }
 
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
