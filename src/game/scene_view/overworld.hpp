@@ -102,11 +102,11 @@ struct SceneTraining {
 
 // One of the scene's small coloured sprites: the entry of the data set's
 // two sprite colour tables it is drawn in (negative: the slot is unused),
-// its place in the world and its size.
+// its place in the world and its size (a glow point's fields).
 struct SpriteSlot {
     std::int16_t colour = -1;
     std::array<std::int16_t, 3> position{};
-    std::int32_t size = 0;
+    std::int16_t size = 0;
 
     bool operator==(const SpriteSlot&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
+#include "formats/effects/scene_particles.hpp"
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
 #include "formats/psx/anim.hpp"
@@ -109,17 +110,16 @@ Status window_model_system(engine::World& world) {
 }
 
 std::vector<SpriteRequest> sprite_requests(const Overworld& scene, const main::GameData& data) {
+    // The sprite slots are the glow points of the scene: the same twenty
+    // entries, two colour tables and two dots an entry.
+    GlowTable table;
+    for (std::size_t i = 0; i < kSpriteSlots; ++i) {
+        const SpriteSlot& slot = scene.sprite_slots[i];
+        table.points[i] = GlowPoint{slot.colour, slot.position[0], slot.position[1], slot.position[2], slot.size};
+    }
     std::vector<SpriteRequest> out;
-    const auto colour = [](const std::vector<dialogue::Rgb>& table, std::int16_t index) {
-        return static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)]
-                                                              : dialogue::Rgb{};
-    };
-    for (const SpriteSlot& slot : scene.sprite_slots) {
-        if (slot.colour < 0) continue;
-        const dialogue::Rgb a = colour(data.sprite_colours_a, slot.colour);
-        const dialogue::Rgb b = colour(data.sprite_colours_b, slot.colour);
-        out.push_back({kSpriteQuad, a[0], a[1], a[2], slot.position, slot.size});
-        out.push_back({kSpriteQuad, b[0], b[1], b[2], slot.position, slot.size / 2});
+    for (const EfeItem& item : glow_point_items(table, data.sprite_colours_a, data.sprite_colours_b)) {
+        out.push_back({item.type, item.colour[0], item.colour[1], item.colour[2], item.first, item.size});
     }
     out.push_back(SpriteRequest{});
     return out;
