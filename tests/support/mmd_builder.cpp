@@ -139,17 +139,10 @@ Bytes build_alltim(std::size_t records, const std::map<std::size_t, Bytes>& tims
     return out;
 }
 
-TestCreature test_creature(std::uint16_t index, const std::string& name) {
-    TestCreature out;
-    out.row = CreatureRow{.index = index,
-                          .name = stem(name),
-                          .skeleton = {{0, 255}, {1, 0}, {2, 1}},
-                          .radius = 120,
-                          .second_size = 80,
-                          .extra_a = 1,
-                          .extra_b = 2,
-                          .extra_c = 3,
-                          .extra_d = 0x1234};
+namespace {
+
+// Three objects of one textured triangle each, one a bone.
+Bytes three_triangles() {
     TmdParts tmd;
     for (int i = 0; i < 3; ++i) {
         TmdObjectParts object{.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}};
@@ -162,21 +155,69 @@ TestCreature test_creature(std::uint16_t index, const std::string& name) {
                                                    .vertices = {0, 1, 2}}));
         tmd.objects.push_back(std::move(object));
     }
+    return build_tmd(tmd);
+}
+
+const std::vector<BoneRecord> kChainRecords{BoneRecord{.translation = {0, -100, 0}},
+                                            BoneRecord{.translation = {50, 0, 0}}};
+
+}  // namespace
+
+TestCreature test_creature(std::uint16_t index, const std::string& name) {
+    TestCreature out;
+    out.row = CreatureRow{.index = index,
+                          .name = stem(name),
+                          .skeleton = {{0, 255}, {1, 0}, {2, 1}},
+                          .radius = 120,
+                          .second_size = 80,
+                          .extra_a = 1,
+                          .extra_b = 2,
+                          .extra_c = 3,
+                          .extra_d = 0x1234};
     Animation walk{
         .frame_count = 200,
-        .records = {BoneRecord{.translation = {0, -100, 0}}, BoneRecord{.translation = {50, 0, 0}}},
+        .records = kChainRecords,
         .stream = join({keyframe(1, {KeyEntry{0, 99, {{8, kTestCreatureStride}}}, KeyEntry{1, 99, {{4, 1024}}}}),
                         loop_start(255), vram_copy(2, 0x0000, 0x0101, 0x0200), loop_end(3, 2), stream_end()})};
     Animation wave{.frame_count = 10,
-                   .records = {BoneRecord{.translation = {0, -100, 0}}, BoneRecord{.translation = {50, 0, 0}}},
+                   .records = kChainRecords,
                    .stream = join({keyframe(1, {KeyEntry{2, 9, {{3, 512}}}}), cue(5, 0x0102), stream_end()})};
-    out.mmd = build_mmd(build_tmd(tmd), build_anim_section(AnimSectionParts{.animations = {walk, wave, std::nullopt}}));
+    out.mmd =
+        build_mmd(three_triangles(), build_anim_section(AnimSectionParts{.animations = {walk, wave, std::nullopt}}));
     std::vector<std::uint8_t> indices(16 * 8);
     for (std::size_t y = 0; y < 8; ++y) {
         for (std::size_t x = 0; x < 16; ++x) indices[y * 16 + x] = static_cast<std::uint8_t>((x + y) & 15);
     }
     for (std::uint16_t i = 0; i < 16; ++i) out.clut.push_back(static_cast<std::uint16_t>(0x8000 | (i * 0x0842)));
     out.tim = build_tim(tim4(0, 0, 16, 8, indices, 0, 480, out.clut));
+    return out;
+}
+
+std::uint16_t fighter_animation_frames(std::uint8_t animation) {
+    if (animation == 35 || animation == 36) return kFighterWalkFrames;
+    if (animation >= 46 && animation <= 61) return 12;
+    if (animation == 40 || animation == 41) return 8;
+    if (animation == 42 || animation == 43 || animation == 44) return 20;
+    if (animation == 6) return 15;
+    return 10;
+}
+
+TestCreature fighter_creature(std::uint16_t index, const std::string& name) {
+    TestCreature out = test_creature(index, name);
+    out.row.radius = 50;
+    std::vector<std::optional<Animation>> animations;
+    for (std::uint8_t n = 0; n < kFighterAnimations; ++n) {
+        Animation a{.frame_count = fighter_animation_frames(n), .records = kChainRecords, .stream = stream_end()};
+        if (n == 35 || n == 36) {
+            a.stream =
+                join({keyframe(1, {KeyEntry{0,
+                                            static_cast<std::int16_t>(kFighterWalkFrames),
+                                            {{8, static_cast<std::int16_t>(-kFighterStride * kFighterWalkFrames)}}}}),
+                      stream_end()});
+        }
+        animations.push_back(a);
+    }
+    out.mmd = build_mmd(three_triangles(), build_anim_section(AnimSectionParts{.animations = animations}));
     return out;
 }
 

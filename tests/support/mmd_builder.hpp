@@ -111,6 +111,18 @@ struct TestCreature {
 };
 TestCreature test_creature(std::uint16_t index, const std::string& name);
 
+// A creature that can fight: the test creature's bones, triangles and
+// texture (radius 50) with every animation 0..61. The walks 35 and 36 carry
+// the root kFighterStride forward (toward -z at heading 0) each of their 30
+// frames; the others stand still for fighter_animation_frames frames: the
+// moves 46..61 12, the hits 40 and 41 8, the cheer, fall and victory 42..44
+// 20, the tamer's throw 6 15, every other 10.
+inline constexpr std::uint8_t kFighterAnimations = 62;
+inline constexpr std::int16_t kFighterStride = 60;
+inline constexpr std::uint16_t kFighterWalkFrames = 30;
+std::uint16_t fighter_animation_frames(std::uint8_t animation);
+TestCreature fighter_creature(std::uint16_t index, const std::string& name);
+
 // A creature loaded as the game loads it: its row read back from a boot
 // executable, its MMD file and its ALLTIM.TIM record, the texture at
 // `placement`.

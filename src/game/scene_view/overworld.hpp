@@ -25,6 +25,7 @@
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/text/dialogue.hpp"
+#include "game/scene_view/battle_scene.hpp"
 
 namespace kq::scene_view {
 
@@ -85,15 +86,6 @@ struct ToiletTarget {
 // halfword is 0.
 using PartnerSlot = std::array<std::uint16_t, 4>;
 inline constexpr std::size_t kPartnerSlots = 60;
-
-// A battle as the scene's lights and result box see it, while the battle
-// scene's own record is not built: whether it runs, the rig field (-1 for
-// the first battle rig) and its result box when it shows one.
-struct SceneBattle {
-    bool running = false;
-    std::int32_t rig = 0;
-    std::optional<dialogue::ResultBox> result_box;
-};
 
 // A training as the result box sees it: its result box when it shows one.
 struct SceneTraining {

@@ -1,0 +1,174 @@
+#pragma once
+// A field battle as the scene keeps it: the `SceneBattle` record of the
+// `Overworld` (absent while no battle is on the map) with the fight, its
+// effect engine, the fighters' actor keys and setup records, the thrown
+// item, the death countdown, the palette uploads of the move effects, the
+// end of the fight and the result window; and what the scene's battle host
+// keeps from frame to frame (the key flags, the hit flags, the actors'
+// battle bytes and the contacts of the moves).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "formats/battle/battle.hpp"
+#include "formats/battle/driver_helpers.hpp"
+#include "formats/battle/result_window.hpp"
+#include "formats/effects/efe_engine.hpp"
+#include "formats/psx/vram.hpp"
+#include "formats/text/dialogue.hpp"
+#include "game/scene_view/battle_contacts.hpp"
+
+namespace kq::scene_view {
+
+inline constexpr std::size_t kActorKeys = 10;  // 0 the tamer, 1 the partner, 2..9 the NPCs
+
+enum class BattleState : std::uint8_t { Idle = 0, Throw = 1, None = 2 };
+
+// One fighter's record of the setup: {100, buffs, timer, finisher goal, key, 255}.
+struct SetupRecord {
+    std::int16_t base = 100;
+    std::int16_t buffs = 0;
+    std::int16_t timer = 0;
+    std::int16_t finisher_goal = 0;
+    std::uint8_t key = 0;
+    std::uint8_t end = 255;
+
+    bool operator==(const SetupRecord&) const = default;
+};
+
+// A palette upload queued by a move effect: up to 16 colours into the row
+// of palette `palette` of the effect images, offset by (x, y).
+struct ClutLoad {
+    std::vector<std::uint16_t> colours;
+    std::uint32_t palette = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    bool operator==(const ClutLoad&) const = default;
+};
+
+// A palette of the effect images: in use (1), and its CLUT word.
+struct EffectPalette {
+    std::uint8_t used = 0;
+    std::uint16_t word = 0;
+
+    bool operator==(const EffectPalette&) const = default;
+};
+
+// The VRAM the move effects draw from, its palettes and its change counter.
+struct EffectImages {
+    vram::Vram vram = vram::new_vram();
+    std::vector<EffectPalette> palettes;
+    std::uint32_t changes = 0;
+};
+
+// The end of a fight: the closing machine's value (`battle_end`) and its
+// flag, 1 once the machine is over.
+struct BattleEnd {
+    std::uint64_t step = 0;
+    std::uint8_t flag = 0;
+
+    bool operator==(const BattleEnd&) const = default;
+};
+
+// The command window's counters and its title pulse.
+struct CommandWindow {
+    std::array<std::uint64_t, 5> menu_steps{};  // a..e
+    std::uint64_t title_pulse_index = 11;
+    std::int32_t title_pulse_reset = 0;
+    std::uint8_t title_pulse = 0;
+    std::uint8_t open = 0;
+
+    bool operator==(const CommandWindow&) const = default;
+};
+
+// The rings over the partner after a healing item.
+inline constexpr std::uint32_t kRingFrames = 600;
+struct RingsEffect {
+    std::uint8_t active = 0;
+    std::uint32_t step = 0;
+    std::int32_t base_height = 0;
+    std::uint32_t frames = kRingFrames;
+    std::uint8_t colour = 0;  // an entry of the ring colours: the ring count & 3
+
+    bool operator==(const RingsEffect&) const = default;
+};
+
+// The sparkle of a stat-raising item: the partner kind's sizes handed over.
+struct ItemEffect {
+    bool armed = false;
+    std::int16_t radius = 0;
+    std::int16_t second_size = 0;
+
+    bool operator==(const ItemEffect&) const = default;
+};
+
+// A healing burst: one quad a particle template, living a fixed time.
+inline constexpr std::uint32_t kHealingBurstFrames = 40;
+inline constexpr std::size_t kHealingBursts = 4;
+struct HealingBurst {
+    std::vector<ParticleQuad> particles;
+    std::uint32_t frame = 0;
+
+    bool operator==(const HealingBurst&) const = default;
+};
+
+// What the scene's battle host keeps between the frames of one battle.
+struct BattleHostState {
+    std::array<std::uint8_t, kActorKeys> key_flags{};  // `set_slot_flag`
+    std::array<std::uint8_t, kActorKeys> hit_flags{};  // set by the hit natives, cleared by each move's start
+    // The actors' battle bytes, by actor key: the walk flag (held while the
+    // fighter approaches) and the follow-up pose of the last start.
+    std::array<std::uint8_t, kActorKeys> walk_flags{};
+    std::array<std::uint8_t, kActorKeys> follow_up{};
+    StandInContacts contacts;
+    // Where each fighter stood when the fight began (filled on the first
+    // fight frame when the start has not given them).
+    std::vector<battle::Position> start_positions;
+    // The walking steps may be refused at the screen's edge (field battles).
+    bool combat_area = true;
+};
+
+// The battle fields of the scene: present from the setup of a field
+// battle until the battle is closed.
+struct SceneBattle {
+    // As the scene's lights and result box see it: whether the fight runs,
+    // the rig field (-1 for the first battle rig) and the result box shown.
+    bool running = false;
+    std::int32_t rig = 0;
+    std::optional<dialogue::ResultBox> result_box;
+
+    BattleState battle_state = BattleState::Idle;
+    std::uint64_t throw_timer = 0;
+    battle::Position throw_origin{};
+    std::uint8_t throw_item = 0;
+    std::optional<battle::Battle> battle;
+    std::optional<efe_engine::EfeEngine> effects;
+    std::vector<std::uint8_t> fighter_list;  // actor keys: 1 the partner, then the opponents
+    std::vector<SetupRecord> setup_records;
+    std::vector<std::uint8_t> enemy_show_count;  // one a opponent, 255 at the start
+    std::vector<std::uint8_t> enemy_show_flag;
+    std::uint8_t show_all_gauges = 0;
+    std::vector<ClutLoad> clut_loads;
+    std::optional<EffectImages> effect_images;
+    std::optional<Popup> death_countdown;
+    CommandWindow command_window;
+    std::uint32_t finisher_glow = 0;
+    std::optional<BattleEnd> outcome;
+    std::uint8_t over_frames = 0;
+    StatVector battle_stats_start{};  // max HP, max MP, offense, defense, speed, brains before the fight
+    RingsEffect rings;
+    ItemEffect item_effect;
+    std::vector<HealingBurst> healing_bursts;
+    std::vector<std::array<std::int16_t, 2>> particle_templates;
+    // The partner-status effect placed by a curing item, for the partner's
+    // status system.
+    std::optional<SlotTable> effect_request;
+    std::optional<ResultWindow> result_window;
+
+    BattleHostState host;
+};
+
+}  // namespace kq::scene_view
