@@ -27,6 +27,7 @@
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
 #include "support/synth_fixtures.hpp"
+#include "support/test_disc_fishing.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tmd_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -247,6 +248,7 @@ Bytes test_disc_boot_exe() {
     MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
     put_map_table(exe, {map});
+    put_test_disc_fishing(exe, kTestDiscMapFlags);
     put_font(exe, synthetic_font());
     put_math_tables(exe, synthetic_math_tables());
     const std::vector<std::int16_t> sine = synthetic_sine_table();
@@ -408,6 +410,7 @@ Bytes test_disc_map_script() {
               static_cast<std::uint8_t>(kTestDiscHeadTrigger >> 8)})  // SET_TRIGGER
         .raw({93, kTestDiscBgmCue})                                   // SET_BGM
         .end_section();
+    script.section(kTestDiscFishingMapId).end_section();
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
         .raw({35, kTestDiscNewGameBag})  // SET_INVENTORY_SIZE
@@ -446,6 +449,7 @@ void plant_test_disc_tables(main::GameData& data) {
         items[t].merit_price = static_cast<std::int16_t>(t % 4 == 0 ? t : 0);
         items[t].discard = t % 2;
     }
+    for (const std::uint8_t bait : {kTestDiscBait, kTestDiscSecondBait}) items[bait].category = 2;
     data.card_table.clear();
     for (std::uint32_t n = 0; n < 66; ++n) {
         const std::uint32_t price = 10 * (n + 1);
@@ -488,6 +492,7 @@ DiscBuilder test_disc_builder() {
         disc.add_file(stem + ".TFS", test_disc_tfs());
     }
     add_scene_creatures(disc);
+    add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 
     // The fixed data set's files.

@@ -1,7 +1,13 @@
 #include "game/scene_view/field.hpp"
 
+#include <cstdio>
+#include <fmt/format.h>
+#include <string>
+
 #include "engine/input.hpp"
+#include "game/main/game_data.hpp"
 #include "game/minigames/fishing_view.hpp"
+#include "game/scene_view/field_menu.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/pads.hpp"
 
@@ -18,9 +24,20 @@ void field_system(engine::World& world) {
     const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
     const auto pads = world.resource<Pads>();
     pad_step(*scene, read_pad_buttons(keys.ptr(), pads.ptr()));
-    // Fishing at the map's spot, while no map change runs and no script
-    // holds the scene: with the rod out the frame is fishing's.
-    if (scene->map_change == kMapIdle && scene->script_machine.stopped) fishing_view::field_step(world);
+    if (scene->map_change != kMapIdle || !scene->script_machine.stopped) return;
+    // The game menu while it is open, then fishing at the map's spot (with
+    // the rod out the frame is fishing's), then Circle opens the menu.
+    const auto data = world.resource<main::GameData>();
+    if (!data) return;
+    const Result<bool> menu = game_menu_step(*scene);
+    if (!menu) {
+        const std::string line = fmt::format("kq-game: {}\n", menu.error().message);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    if (*menu || fishing_view::field_step(world)) return;
+    open_game_menu(*scene, *data);
 }
 
 void PadsPlugin::build(engine::App& app) const {
@@ -28,6 +45,9 @@ void PadsPlugin::build(engine::App& app) const {
     app.add_system(engine::PreUpdate, read_gamepads);
 }
 
-void FieldPlugin::build(engine::App& app) const { app.add_system(engine::FixedUpdate, field_system).in_set(kFieldSet); }
+void FieldPlugin::build(engine::App& app) const {
+    app.add_system(engine::FixedUpdate, field_system).in_set(kFieldSet);
+    app.add_system(engine::Update, game_menu_layer);
+}
 
 }  // namespace kq::scene_view

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/menus/game_menu.hpp"
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
 #include "formats/minigames/fishing.hpp"
@@ -136,6 +137,7 @@ struct Overworld {
     std::uint8_t menu_reopened = 0;
     std::uint8_t sub_screen = kNone;  // 0 item box, 1 creature view, 2 tamer view
     MenuBox menu_box;
+    std::optional<game_menu::GameMenu> game_menu;
     std::optional<zendrak_view::ZendrakView> zendrak_view;  // the partner's status screen
     std::optional<player_view::PlayerView> player_view;     // the tamer's status screen
 

@@ -1,0 +1,86 @@
+// Fishing in the built program on the test disc: map 6 has a fishing spot;
+// Circle opens the game menu with its cursor on the Fish entry, Cross takes
+// the rod out (trigger 46: the better rod), the camera comes to the tamer and
+// the bait menu opens over the map with the bag's two baits.
+#include <gtest/gtest.h>
+
+#include "formats/psx/exe.hpp"
+#include "game/main/run_program.hpp"
+#include "support/png_reader.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_disc.hpp"
+
+namespace kq::main {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr std::uint32_t kScale = 3;  // the window shows the 320 x 240 picture three times its size
+
+using Pixel = std::array<int, 4>;
+
+Pixel at(const test::RgbaPicture& picture, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * kScale * picture.width + x * kScale) * 4;
+    return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]};
+}
+
+struct FishingRun : ::testing::Test {
+    TempDir dir{"fishing-run"};
+    fs::path config;
+
+    void SetUp() override {
+        if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) GTEST_SKIP() << "kq-game accepts one executable only";
+        dir.write("test-disc.bin", test::build_test_disc());
+        config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
+    }
+    Ran run(const std::string& args) {
+        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
+    }
+};
+
+TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
+    const fs::path shot = dir.path() / "bait-menu.png";
+    const Ran ran =
+        run("--scene 6 --trigger 46 --item 0x26=3 --item 0x27=1 --walk none:5,circle:1,none:3,cross:1,none:30 "
+            "--screenshot " +
+            quoted(shot));
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    const std::size_t menu = ran.out.find("Menu: opened at ");
+    const std::size_t fish = ran.out.find("Menu: Fish\n");
+    const std::size_t rod = ran.out.find("Fishing: the rod out (rod 2)\n");
+    const std::size_t bait = ran.out.find("Fishing: rod state 0x3\n");
+    EXPECT_NE(menu, std::string::npos) << ran.out;
+    EXPECT_LT(menu, fish) << ran.out;
+    EXPECT_LT(fish, rod) << ran.out;
+    EXPECT_LT(rod, bait) << ran.out;
+    EXPECT_EQ(bait, ran.out.rfind("Fishing: rod state ")) << "the menu waits for a bait: " << ran.out;
+
+    const auto picture = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(picture) << picture.error().message;
+    const test::RgbaPicture& p = *picture;
+    // Inside the window at (8, 16) the map is darkened to half: the green
+    // block of the background left of the window and below its top.
+    const Pixel outside = at(p, 4, 60);
+    EXPECT_EQ(outside, (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(p, 20, 60), (Pixel{0, 127, 0, 255}));
+    // The selection bar on the first bait, 142 x 18 at (14, 29): light top
+    // and left edges, dark bottom and right ones, its fill half 0x808080
+    // over the darkened map.
+    EXPECT_EQ(at(p, 100, 29), (Pixel{0xB0, 0xB0, 0xB0, 255}));
+    EXPECT_EQ(at(p, 14, 38), (Pixel{0xB0, 0xB0, 0xB0, 255}));
+    EXPECT_EQ(at(p, 156, 38), (Pixel{0x12, 0x12, 0x12, 255}));
+    EXPECT_EQ(at(p, 100, 47), (Pixel{0x12, 0x12, 0x12, 255}));
+    EXPECT_EQ(at(p, 20, 40), (Pixel{64, 128, 64, 255}));
+    // A glyph of the first bait's name from the name layer at (35, 32).
+    const Pixel glyph = at(p, 35, 32);
+    EXPECT_TRUE(glyph[0] == glyph[1] && glyph[1] == glyph[2] && glyph[0] > 128) << glyph[0];
+    // The fishing picture under the menu: the school's shadows darken the
+    // teal block of the map (a regression guard: where the fish swim follows
+    // the new game's fixed seeds).
+    EXPECT_EQ(at(p, 40, 66)[1], 0x7f);
+    EXPECT_EQ(at(p, 70, 66)[1], 0x61);
+}
+
+}  // namespace
+}  // namespace kq::main
