@@ -82,5 +82,34 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
     EXPECT_EQ(at(p, 70, 66)[1], 0x61);
 }
 
+// Cross on the first bait: the rod is taken out and the line comes back to
+// the hand, and the rod waits for the cast. The test disc's tamer has none
+// of fishing's animations, so each is told and counts as played.
+TEST_F(FishingRun, ChoosingABaitTakesTheRodOutToTheCast) {
+    const fs::path shot = dir.path() / "aim.png";
+    const Ran ran =
+        run("--scene 6 --trigger 46 --item 0x26=3 --walk none:5,circle:1,none:3,cross:1,none:20,cross:1,none:30 "
+            "--screenshot " +
+            quoted(shot));
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    std::string fishing;
+    std::size_t from = 0;
+    while (from < ran.out.size()) {
+        const std::size_t end = ran.out.find('\n', from);
+        const std::string line = ran.out.substr(from, end - from);
+        if (line.starts_with("Fishing: ") || line.starts_with("kq-game: fishing")) fishing += line + "\n";
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    EXPECT_EQ(fishing,
+              "Fishing: the rod out (rod 2)\n"
+              "Fishing: rod state 0x3\n"
+              "kq-game: fishing anim 0x1b\n"
+              "Fishing: rod state 0x1\n"
+              "kq-game: fishing anim 0x1c\n"
+              "Fishing: rod state 0xe96\n"
+              "Fishing: rod state 0x6\n");
+}
+
 }  // namespace
 }  // namespace kq::main
