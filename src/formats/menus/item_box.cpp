@@ -425,18 +425,6 @@ void draw_bar(dialogue::Canvas& canvas, PixelRect r) {
     dialogue::draw_line(canvas, {r.x, r.y}, {right, r.y}, 0xB0B0B0);
 }
 
-// Lines along a rectangle's border: `upper` along its top and left, `lower`
-// along its bottom and right.
-void draw_edges(dialogue::Canvas& canvas, PixelRect r, std::uint32_t upper, std::uint32_t lower) {
-    if (r.width < 1 || r.height < 1) return;
-    const std::int32_t right = r.x + r.width - 1;
-    const std::int32_t bottom = r.y + r.height - 1;
-    dialogue::draw_line(canvas, {r.x, r.y}, {right, r.y}, upper);
-    dialogue::draw_line(canvas, {r.x, r.y}, {r.x, bottom}, upper);
-    dialogue::draw_line(canvas, {r.x, bottom}, {right, bottom}, lower);
-    dialogue::draw_line(canvas, {right, r.y}, {right, bottom}, lower);
-}
-
 void blit_words(dialogue::Canvas& canvas, const font::Font& font, const font::TextLayer& layer, std::uint64_t tint,
                 PixelRect dest, dialogue::LayerPoint source) {
     dialogue::blit_text_layer_tinted(canvas, font, layer, tint, dest, source, false);
@@ -599,7 +587,7 @@ void draw_scroll_bar(dialogue::Canvas& canvas, PixelRect rect, std::int32_t visi
     const std::int64_t h = rect.height;
     const PixelRect track{static_cast<std::int32_t>(right - 12), rect.y + 14, 6, static_cast<std::int32_t>(h - 24)};
     dialogue::fill_rect(canvas, track, 0x5C4B35, false);
-    draw_edges(canvas, track, 0x020202, 0x6987A0);
+    dialogue::draw_edges(canvas, track, 0x020202, 0x6987A0);
     if (total <= 0) return;
     const std::int64_t room = h - 25;
     const std::int64_t length = std::min(std::int64_t{visible} * room / total, room);
@@ -608,7 +596,7 @@ void draw_scroll_bar(dialogue::Canvas& canvas, PixelRect rect, std::int32_t visi
     const PixelRect thumb{static_cast<std::int32_t>(right - 11), static_cast<std::int32_t>(thumb_top + 15), 4,
                           static_cast<std::int32_t>(length - 1)};
     dialogue::fill_rect(canvas, thumb, 0x80705B, false);
-    draw_edges(canvas, thumb, 0x6987A0, 0x020202);
+    dialogue::draw_edges(canvas, thumb, 0x6987A0, 0x020202);
 }
 
 Status draw_amount(dialogue::Canvas& canvas, const vram::Vram& vram, dialogue::Point at, std::uint8_t amount,
@@ -644,11 +632,7 @@ Result<std::array<std::int32_t, 5>> read_i32x5(std::span<const std::uint8_t> byt
 
 Status draw_icon(dialogue::Canvas& canvas, const vram::Vram& vram, std::uint8_t item, std::uint8_t palette_row,
                  dialogue::Point at) {
-    const auto clut = static_cast<std::uint16_t>(kIconClut + 64u * palette_row);
-    const std::int32_t width = (item & 15u) == 15u ? 15 : 16;
-    const std::int32_t height = item >= 240 ? 15 : 16;
-    const auto source = static_cast<std::uint16_t>(((item & 15u) * 16u) | ((item >> 4) * 16u) << 8);
-    return dialogue::blit_vram_sprite(canvas, vram, kIconPage, clut, {at.x, at.y, width, height}, source, 0x808080);
+    return dialogue::draw_item_icon(canvas, vram, item, palette_row, at);
 }
 
 namespace {

@@ -242,10 +242,10 @@ Result<std::array<std::int32_t, 5>> read_i32x5(std::span<const std::uint8_t> byt
 // ---------------------------------------------------------------------------
 // Icons
 
-inline constexpr std::uint16_t kIconPage = 5;
+inline constexpr std::uint16_t kIconPage = dialogue::kItemIconPage;
 // Palette row p of the icons is the palette word kIconClut + 64 p (VRAM x
 // 224, row 488 + p).
-inline constexpr std::uint16_t kIconClut = 31246;
+inline constexpr std::uint16_t kIconClut = dialogue::kItemIconClut;
 inline constexpr std::uint32_t kIconSide = 16;
 
 struct IconImage {

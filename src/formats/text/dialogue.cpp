@@ -480,6 +480,64 @@ Canvas screen() { return Canvas(kScreenWidth, kScreenHeight); }
 
 }  // namespace
 
+void draw_edges(Canvas& canvas, PixelRect rect, std::uint32_t upper, std::uint32_t lower) {
+    if (rect.width < 1 || rect.height < 1) return;
+    const std::int32_t right = rect.x + rect.width - 1;
+    const std::int32_t bottom = rect.y + rect.height - 1;
+    draw_line(canvas, {rect.x, rect.y}, {right, rect.y}, upper);
+    draw_line(canvas, {rect.x, rect.y}, {rect.x, bottom}, upper);
+    draw_line(canvas, {rect.x, bottom}, {right, bottom}, lower);
+    draw_line(canvas, {right, rect.y}, {right, bottom}, lower);
+}
+
+void draw_cursor_bar(Canvas& canvas, PixelRect fill) {
+    fill_rect(canvas, fill, 0x808080, true);
+    const std::int32_t left = fill.x - 1;
+    const std::int32_t top = fill.y - 1;
+    const std::int32_t right = fill.x + fill.width;
+    const std::int32_t bottom = fill.y + fill.height;
+    draw_line(canvas, {right, top}, {right, bottom}, 0x121212);
+    draw_line(canvas, {right, bottom}, {left, bottom}, 0x121212);
+    draw_line(canvas, {left, bottom - 1}, {left, top}, 0xB0B0B0);
+    draw_line(canvas, {left, top}, {right - 1, top}, 0xB0B0B0);
+}
+
+void draw_list_gauge(Canvas& canvas, std::size_t count, std::size_t top, std::size_t rows, Point origin,
+                     PixelRect rect) {
+    const std::int64_t x = std::int64_t{origin.x} + rect.x;
+    const std::int64_t y = std::int64_t{origin.y} + rect.y;
+    const std::int64_t w = rect.width;
+    const std::int64_t h = rect.height;
+    const auto r32 = [](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+        const auto clamp = [](std::int64_t v) {
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(v, -(std::int64_t{1} << 24), std::int64_t{1} << 24));
+        };
+        return PixelRect{clamp(a), clamp(b), clamp(c), clamp(d)};
+    };
+    const PixelRect track = r32(x + 1, y + 1, w, h);
+    fill_rect(canvas, track, 0x5C4B35, false);
+    draw_edges(canvas, track, 0x020202, 0x6987A0);
+    // Nothing to scroll over (no entries and no rows): the track alone, where
+    // the share below would divide by zero.
+    const std::uint64_t n = std::max<std::uint64_t>(count, rows);
+    if (n == 0) return;
+    const std::int64_t unit = h * 100 / static_cast<std::int64_t>(std::min<std::uint64_t>(n, 1u << 24));
+    const std::int64_t shown = static_cast<std::int64_t>(std::min<std::uint64_t>(rows, 1u << 24));
+    const std::int64_t first = static_cast<std::int64_t>(std::min<std::uint64_t>(top, 1u << 24));
+    const PixelRect thumb = r32(x + 2, y + 2 + unit * first / 100, w - 2, shown * unit / 100 - 2);
+    fill_rect(canvas, thumb, 0x80705B, false);
+    draw_edges(canvas, thumb, 0x6987A0, 0x020202);
+}
+
+Status draw_item_icon(Canvas& canvas, const vram::Vram& vram, std::uint8_t item, std::uint8_t palette_row, Point at) {
+    const auto clut = static_cast<std::uint16_t>(kItemIconClut + 64u * palette_row);
+    const std::int32_t width = (item & 15u) == 15u ? 15 : 16;
+    const std::int32_t height = item >= 240 ? 15 : 16;
+    const auto source = static_cast<std::uint16_t>(((item & 15u) * 16u) | ((item >> 4) * 16u) << 8);
+    return blit_vram_sprite(canvas, vram, kItemIconPage, clut, {at.x, at.y, width, height}, source, 0x808080);
+}
+
 void draw_outline(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                   std::uint32_t colour) {
     draw_line(canvas, {x0, y0}, {x1, y0}, colour);
@@ -508,11 +566,7 @@ Bytes render_message_box(const font::Font& font, const std::optional<WindowCorne
             static_cast<std::int64_t>(std::min<std::uint64_t>(c.first_choice_line + c.choice, 1u << 24));
         const auto g = static_cast<std::int32_t>(13 * row);
         const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(c.width_cells, 1u << 24));
-        fill_rect(canvas, {5, g + 5, 8 * w + 1, 12}, 0x808080, true);
-        draw_line(canvas, {8 * w + 6, g + 4}, {8 * w + 6, g + 17}, 0x121212);
-        draw_line(canvas, {8 * w + 6, g + 17}, {4, g + 17}, 0x121212);
-        draw_line(canvas, {4, g + 16}, {4, g + 4}, 0xB0B0B0);
-        draw_line(canvas, {4, g + 4}, {8 * w + 5, g + 4}, 0xB0B0B0);
+        draw_cursor_bar(canvas, {5, g + 5, 8 * w + 1, 12});
     }
     const std::uint64_t shown = std::min(layout.line_count, kMessageBoxMaxLines);
     if (shown > 0) {

@@ -103,6 +103,17 @@ void draw_line(Canvas& canvas, Point from, Point to, std::uint32_t colour);
 // The four lines of a rectangle through both corners (grey unless given).
 void draw_outline(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                   std::uint32_t colour = 0x808080);
+// Lines along a rectangle's border: `upper` along its top and left, `lower`
+// along its bottom and right.
+void draw_edges(Canvas& canvas, PixelRect rect, std::uint32_t upper, std::uint32_t lower);
+// A choice cursor: `fill` blended 50 % with grey, light lines one pixel
+// outside its left and top edges and dark ones outside its right and bottom.
+void draw_cursor_bar(Canvas& canvas, PixelRect fill);
+// A list's vertical scroll bar in `rect` (origin added): the track, and a
+// thumb as tall as the visible share of max(count, rows) entries at `top`.
+// With no entries and no rows only the track is drawn.
+void draw_list_gauge(Canvas& canvas, std::size_t count, std::size_t top, std::size_t rows, Point origin,
+                     PixelRect rect);
 // The bevelled window frame with its interior fill and corner pieces.
 void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorners>& corners, std::uint32_t fill_colour,
                  bool blend);
@@ -112,6 +123,14 @@ void draw_window(Canvas& canvas, PixelRect rect, const std::optional<WindowCorne
 // are); texel 0 is transparent. A texel read failure stops the copy.
 Status blit_vram_sprite(Canvas& canvas, const vram::Vram& vram, std::uint16_t tsb, std::uint16_t clut, PixelRect dest,
                         std::uint16_t source, std::uint32_t tint);
+
+// The item icons: 16 x 16 cells of texture page 5 (column id & 15, row
+// id >> 4), palette row p at the palette word 31246 + 64 p.
+inline constexpr std::uint16_t kItemIconPage = 5;
+inline constexpr std::uint16_t kItemIconClut = 31246;
+// Draws the icon of `item` at `at`: 15 wide in the sheet's last column and
+// 15 high for items 240 and up.
+Status draw_item_icon(Canvas& canvas, const vram::Vram& vram, std::uint8_t item, std::uint8_t palette_row, Point at);
 
 // The texture page every scaled sprite comes from (x 960, y 256, 4-bit).
 inline constexpr std::uint16_t kScaledSpritePage = 31;
