@@ -120,6 +120,11 @@ struct GameData {
     // the disc yet either, so empty (every price 0).
     std::vector<std::uint8_t> card_table;
     std::array<std::int32_t, 5> card_class_prices{};
+    // The shop screens' travel-bird destination names and the two lines of
+    // their yes/no box: where the disc holds them is not known either, so
+    // they stay empty and are drawn as empty texts.
+    std::vector<Bytes> shop_destination_names;
+    std::array<std::optional<Bytes>, 2> shop_confirm_lines;
     overworld::OverworldTables overworld_tables;
     Bytes pause_caption;  // up to 11 text bytes
     std::array<std::int16_t, 24> battle_item_table{};

@@ -23,6 +23,7 @@
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
+#include "game/story/shop_view.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
 
@@ -289,6 +290,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});
+    app.add_plugin(shop_view::ShopViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

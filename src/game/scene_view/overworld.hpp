@@ -108,6 +108,15 @@ inline constexpr std::size_t kSpriteSlots = 20;
 inline constexpr std::uint8_t kNone = 255;
 inline constexpr std::uint8_t kMapIdle = 2;  // `map_change`: no map change under way
 
+// A counter's screen that the scene asks for without a counter: the
+// shopkeeper's section and the owner. Nothing asks for one yet.
+struct ShopPreview {
+    std::uint16_t section = 0;
+    std::uint8_t owner = 0;
+
+    bool operator==(const ShopPreview&) const = default;
+};
+
 struct Overworld {
     // Game and script.
     vm::ScriptMachine script_machine;
@@ -140,6 +149,7 @@ struct Overworld {
     std::optional<game_menu::GameMenu> game_menu;
     std::optional<zendrak_view::ZendrakView> zendrak_view;  // the partner's status screen
     std::optional<player_view::PlayerView> player_view;     // the tamer's status screen
+    std::optional<ShopPreview> shop_preview;                // a counter's screen shown without its counter
 
     // Field events.
     std::uint8_t field_free = 0;
