@@ -144,6 +144,9 @@ struct MovingObject {
     std::int16_t z = 0;
     std::uint8_t object = 0;
     std::uint8_t frames = 0;
+    // The mover's per-frame step, set on its first frame (armed).
+    bool armed = false;
+    std::array<std::int16_t, 2> step{};
 
     bool operator==(const MovingObject&) const = default;
 };

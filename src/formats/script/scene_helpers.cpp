@@ -1,6 +1,7 @@
 #include "formats/script/scene_helpers.hpp"
 
 #include "formats/script/map_object.hpp"
+#include "formats/script/vm.hpp"
 
 namespace kq::scene_view {
 
@@ -109,6 +110,20 @@ void reset_scene_substate(SceneSubstate& s) {
     s = SceneSubstate{};
     s.values.fill(kNoValue);
     s.start_words = kSubstateStartWords;
+}
+
+TournamentCheck tournament_check(const save::State& state, std::uint8_t partner_kind, std::int32_t day,
+                                 std::int32_t minute, bool free) {
+    if (!vm::trigger(state, kRegisteredTrigger)) return {};
+    if (partner_kind != state.pstats[kRegisteredKindPstat]) return {TournamentAction::Dropped, 0, 0};
+    const std::uint8_t tournament_day = state.pstats[kTournamentDayPstat];
+    if (!free || minute < 12 * 60 || static_cast<std::int8_t>(tournament_day) < 0) return {};
+    if (day != tournament_day || minute >= 23 * 60 + 1) {
+        return {TournamentAction::Start, kTournamentLapsedSection, kRegisteredTrigger};
+    }
+    const std::uint16_t reminder = minute < 20 * 60 ? kFirstReminderTrigger : kSecondReminderTrigger;
+    if (!vm::trigger(state, reminder)) return {};
+    return {TournamentAction::Start, kTournamentDaySection, reminder};
 }
 
 }  // namespace kq::scene_view

@@ -2,8 +2,8 @@
 // Small rules of the field scene that are pure functions: the time-of-day
 // class of an hour and the palette it picks, palette look-ups of index
 // images, widened placements, the steps of a span, doors and their leaves,
-// the map objects' depths, the music cue of a song, and the starting values
-// of the scene's sub-record.
+// the map objects' depths, the music cue of a song, the starting values of
+// the scene's sub-record, and the daily test of a tournament registration.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "formats/script/door.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/map_camera.hpp"
+#include "formats/state/save.hpp"
 
 namespace kq::scene_view {
 
@@ -149,5 +150,38 @@ inline constexpr std::array<std::uint32_t, 4> kSubstateStartWords = {0x0013cc25,
 // none, identifier and slot -1, the table and blocks zeroed, the byte slot
 // 255, the other slot -2, the head-event flag 1 and the four start words.
 void reset_scene_substate(SceneSubstate& substate);
+
+// ---- The tournament registration ----
+
+// MAPHEAD sections of the tournament day.
+inline constexpr std::uint16_t kTournamentDaySection = 0x4d9;
+inline constexpr std::uint16_t kTournamentLapsedSection = 0x4da;
+// Triggers: registered; the day's first and second reminders.
+inline constexpr std::uint16_t kRegisteredTrigger = 37;
+inline constexpr std::uint16_t kFirstReminderTrigger = 38;
+inline constexpr std::uint16_t kSecondReminderTrigger = 39;
+// Pstats: the registered partner kind and the tournament day.
+inline constexpr std::uint8_t kRegisteredKindPstat = 4;
+inline constexpr std::uint8_t kTournamentDayPstat = 2;
+
+enum class TournamentAction : std::uint8_t { None, Dropped, Start };
+
+struct TournamentCheck {
+    TournamentAction action = TournamentAction::None;
+    std::uint16_t section = 0;  // with Start: the MAPHEAD section
+    std::uint16_t trigger = 0;  // with Start: the trigger to clear
+
+    bool operator==(const TournamentCheck&) const = default;
+};
+
+// Each field frame: with the registration trigger set, a partner of another
+// kind than the registered one drops the registration; on a free field from
+// 12:00 on (`minute` of the day) with a tournament day set (pstat 2 not
+// negative as a signed byte), another day or 23:01 and later lets it lapse
+// (section 0x4da, clearing the registration), and on the day itself the
+// reminder of the afternoon (trigger 38, before 20:00) or of the evening
+// (trigger 39) starts section 0x4d9 once.
+TournamentCheck tournament_check(const save::State& state, std::uint8_t partner_kind, std::int32_t day,
+                                 std::int32_t minute, bool free);
 
 }  // namespace kq::scene_view

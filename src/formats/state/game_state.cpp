@@ -1,6 +1,7 @@
 #include "formats/state/game_state.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/bytes.hpp"
 #include "formats/state/partner.hpp"
@@ -87,6 +88,44 @@ void Clock::tick_play_time() {
         }
     }
     if (play_hours == 999) play_minutes = 59;
+}
+
+// ---- The trail ----
+
+namespace {
+
+struct TrailPair {
+    std::uint8_t left = 0;
+    std::uint8_t entered = 0;
+    std::uint8_t previous = 0;
+    std::optional<std::uint8_t> arrival;
+};
+
+constexpr std::array<TrailPair, 10> kTrailPairs = {{
+    {207, 38, 88, 2},
+    {207, 70, 69, 2},
+    {207, 79, 17, 1},
+    {207, 93, 90, 0},
+    {207, 105, 106, 0},
+    {207, 119, 118, 1},
+    {43, 42, 41, 1},
+    {6, 105, 106, std::nullopt},
+    {142, 135, 132, 1},
+    {5, 12, 13, 1},
+}};
+
+}  // namespace
+
+void Trail::note_map_change(std::uint8_t map, std::uint8_t entry) {
+    const std::uint8_t left = screen;
+    previous_screen = left;
+    for (const TrailPair& pair : kTrailPairs) {
+        if (pair.left != left || pair.entered != map) continue;
+        previous_screen = pair.previous;
+        if (pair.arrival) previous_exit = *pair.arrival;
+    }
+    screen = map;
+    exit = entry;
 }
 
 // ---- Random generators ----

@@ -164,11 +164,19 @@ struct Piles {
 };
 
 // The current and previous screen and the exits by which they were entered.
+// The fourth byte is also the arrival mark that a few fixed changes of map
+// set (see note_map_change).
 struct Trail {
     std::uint8_t screen = 204;
     std::uint8_t previous_screen = 204;
     std::uint8_t exit = 9;
     std::uint8_t previous_exit = 9;
+
+    // A map change to `map` through exit `entry`: the current screen becomes
+    // the previous one, except on the fixed pairs of (left, entered) map
+    // whose previous screen is another map (they also set the arrival mark,
+    // 6 to 105 excepted); then the new map and exit are current.
+    void note_map_change(std::uint8_t map, std::uint8_t entry);
 
     bool operator==(const Trail&) const = default;
 };

@@ -1,7 +1,11 @@
 #include "formats/state/partner.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "formats/script/collision.hpp"
+#include "formats/script/map_camera.hpp"
 #include "formats/state/evolution_check.hpp"
 
 namespace kq::partner {
@@ -1080,6 +1084,244 @@ std::vector<std::uint8_t> collect_codes_in_range(std::span<const std::uint8_t> l
         if (c >= base && c <= top) out.push_back(c);
     }
     return out;
+}
+
+// ---- Following the tamer on the field ----
+
+FollowTile follow_tile(std::int32_t x, std::int32_t z) {
+    return {static_cast<std::uint8_t>(collision::column(static_cast<std::int16_t>(x))),
+            static_cast<std::uint8_t>(collision::lookup_row(static_cast<std::int16_t>(z)))};
+}
+
+GroundPoint tile_centre(FollowTile tile) { return {tile[0] * 100 - 4950, 4950 - tile[1] * 100}; }
+
+namespace {
+
+// The screen point of a world point in front of the camera, truncated toward
+// zero and saturated; none at or behind the eye.
+std::optional<std::array<std::int64_t, 2>> screen_point(const ScreenView& view, const gte::Vec3& p) {
+    if (view.camera == nullptr) return std::nullopt;
+    const auto image = map::project_to_image(*view.camera, {double(p[0]), double(p[1]), double(p[2])});
+    if (!image) return std::nullopt;
+    const auto cut = [](double v) -> std::int64_t {
+        if (std::isnan(v)) return 0;
+        return static_cast<std::int64_t>(std::clamp(std::trunc(v), double(std::numeric_limits<std::int32_t>::min()),
+                                                    double(std::numeric_limits<std::int32_t>::max())));
+    };
+    return std::array<std::int64_t, 2>{cut((*image)[0]) - view.scroll[0], cut((*image)[1]) - view.scroll[1]};
+}
+
+// Whether a waypoint's centre lies near the screen: in front of the camera
+// and within 40 pixels of it.
+bool near_screen(const ScreenView& view, GroundPoint centre) {
+    const auto s = screen_point(view, {centre[0], 0, centre[1]});
+    return s && (*s)[0] >= -40 && (*s)[0] <= 360 && (*s)[1] >= -40 && (*s)[1] <= 280;
+}
+
+std::size_t ring_index(const FollowState& f, std::uint32_t k) {
+    const std::int64_t i = static_cast<std::int64_t>(f.oldest % kFollowRing) + f.count - k;
+    return static_cast<std::size_t>(((i % 30) + 30) % 30);
+}
+
+void clear_ring(FollowState& f) {
+    f.oldest = 0;
+    f.count = 0;
+    f.ring = {};
+}
+
+// Drops the oldest waypoint.
+void consume_oldest(FollowState& f) {
+    f.count -= 1;
+    f.oldest = (f.oldest + 1) % kFollowRing;
+}
+
+bool sees(std::span<const std::uint8_t> grid, FollowTile a, FollowTile b) {
+    return steps_clear(grid, a[0], a[1], b[0], b[1]);
+}
+
+gte::Vec3& root_of(anim::AnimPlayer& p) { return p.poses[0].translation; }
+
+Status start(anim::AnimPlayer& p, std::uint8_t animation) {
+    KQ_TRY(const bool started, anim::start_animation(p, animation));
+    (void)started;  // an empty slot leaves the player as it was
+    return {};
+}
+
+// `turn` beyond 30 either way picks a turning animation; else the idle one.
+std::optional<std::uint8_t> turning(std::int16_t turn) {
+    if (turn < -30) return kAnimTurnLeft;
+    if (turn > 30) return kAnimTurnRight;
+    return std::nullopt;
+}
+
+Status new_idle_period(FollowState& f, anim::AnimPlayer& p) {
+    f.random = f.random * 1103515245u + 12345u;
+    f.idle_periods = static_cast<std::int32_t>((((f.random >> 16) & 0x7FFFu) * 5) >> 15) + 1;
+    if (!(f.mode == kModeResting && f.choice < 2)) {
+        f.choice = kAnimIdle;
+        KQ_CHECK(start(p, kAnimIdle));
+    }
+    f.idle_frames = 0;
+    return {};
+}
+
+bool resting(std::uint8_t animation) { return animation == 2 || animation == 3; }
+
+}  // namespace
+
+bool box_on_screen(const ScreenView& view, const gte::Vec3& centre, std::int32_t half_width, std::int32_t height) {
+    for (const std::int64_t dx : {-std::int64_t{half_width}, std::int64_t{half_width}}) {
+        for (const std::int64_t dz : {-std::int64_t{half_width}, std::int64_t{half_width}}) {
+            for (const std::int64_t y : {std::int64_t{centre[1]} - height, std::int64_t{centre[1]}}) {
+                const gte::Vec3 corner{gte::wrap32(centre[0] + dx), gte::wrap32(y), gte::wrap32(centre[2] + dz)};
+                const auto s = screen_point(view, corner);
+                if (s && static_cast<std::uint64_t>((*s)[0]) < 320 && static_cast<std::uint64_t>((*s)[1]) < 240)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool steps_clear(std::span<const std::uint8_t> grid, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                 std::uint8_t y2) {
+    const bool across_x = std::abs(int{x1} - int{x2}) < std::abs(int{y1} - int{y2});
+    for (int offset = -2; offset <= 2; ++offset) {
+        const int ox = across_x ? offset : 0;
+        const int oy = across_x ? 0 : offset;
+        if (!collision::line_clear(grid, x1 + ox, y1 + oy, x2 + ox, y2 + oy)) return false;
+    }
+    return true;
+}
+
+Result<std::uint8_t> step_movement(FollowState& f, const overworld::StepWorld& world, anim::AnimPlayer& partner,
+                                   const ScreenView& view) {
+    if (world.colliders.empty() || !world.colliders[0].active()) {
+        return invalid_data("the partner follows a missing tamer");
+    }
+    const overworld::ColliderSlot& tamer = world.colliders[0];
+    const FollowTile t = follow_tile(tamer.x, tamer.z);
+    const FollowTile p = follow_tile(root_of(partner)[0], root_of(partner)[2]);
+
+    // 1. Waypoints.
+    if (t != f.last_tile) {
+        if (sees(world.grid, t, p)) {
+            clear_ring(f);
+        } else if (f.count == 0) {
+            clear_ring(f);
+            f.ring[0] = t;
+            f.count = 1;
+        } else if (!sees(world.grid, t, f.ring[ring_index(f, 1)])) {
+            // A full ring gives up its oldest waypoint for the newest.
+            if (f.count == kFollowRing) consume_oldest(f);
+            f.ring[ring_index(f, 0)] = f.last_tile;
+            f.count += 1;
+        }
+    }
+    // 2. Shortening: the newest waypoints the tamer can do without.
+    if (f.count >= 2) {
+        if (sees(world.grid, t, f.ring[ring_index(f, 2)])) {
+            f.count -= 1;
+        } else if (f.count > 2 && sees(world.grid, t, f.ring[ring_index(f, 3)])) {
+            f.count -= 2;
+        } else if (f.count > 3 && sees(world.grid, t, f.ring[ring_index(f, 4)])) {
+            f.count -= 3;
+        }
+    }
+    // 3. Target.
+    GroundPoint target{tamer.x, tamer.z};
+    if (f.count > 0) {
+        target = tile_centre(f.ring[f.oldest % kFollowRing]);
+        if (!near_screen(view, target) && f.visible == 0) {
+            anim::set_root_position(partner, {target[0], 0, target[1]});
+            consume_oldest(f);
+        }
+        while (f.count > 0 && f.ring[f.oldest % kFollowRing] == p) {
+            target = tile_centre(f.ring[f.oldest % kFollowRing]);
+            consume_oldest(f);
+        }
+    }
+    // 4. Heading and step.
+    const std::int16_t before = overworld::heading_of(partner);
+    const gte::Vec3& at = root_of(partner);
+    overworld::set_heading(partner, overworld::heading_to(gte::wrap32(std::int64_t{target[1]} - at[2]),
+                                                          gte::wrap32(std::int64_t{target[0]} - at[0])));
+    const auto radius = static_cast<std::int16_t>(f.radius);
+    if (overworld::step_collides(world, partner, 1, radius, false, 0).kind == overworld::StepKind::Entity) {
+        overworld::set_heading(partner, before);
+        overworld::move_with_slide(world, partner, 1, radius, true, 0);
+    }
+    f.last_tile = t;
+    // 5. Band.
+    const std::uint8_t band = distance_band({tamer.x, tamer.z}, {root_of(partner)[0], root_of(partner)[2]}, f.radius);
+    // 6. Animation choice.
+    if (band == kBandFar) {
+        if (partner.state == anim::kStateIdle || !resting(partner.animation) || partner.loop_count == 0) {
+            f.choice = kAnimWalk;
+        } else {
+            anim::release_loop(partner);
+        }
+        f.mode = kModeFollowing;
+    } else if (band == kBandBetween) {
+        if (partner.state != anim::kStateIdle) {
+            if (partner.animation == kAnimWalk || (resting(partner.animation) && partner.loop_count == 0)) {
+                f.choice = kAnimStop;
+                KQ_CHECK(start(partner, kAnimStop));
+            } else if (!resting(partner.animation)) {
+                anim::release_loop(partner);
+                if (partner.frame >= partner.frame_count) {
+                    f.choice = kAnimStop;
+                    KQ_CHECK(start(partner, kAnimStop));
+                }
+            }
+        }
+        f.idle_periods = -1;
+        f.mode = kModeFollowing;
+    } else {
+        // (a) Arriving: a turn or the idle animation.
+        if (f.mode != kModeResting && (partner.state == anim::kStateIdle || partner.animation < 2)) {
+            if (const auto turn = turning(f.turn)) {
+                f.choice = *turn;
+            } else {
+                f.choice = kAnimIdle;
+                KQ_CHECK(start(partner, kAnimIdle));
+            }
+        }
+        // (b) Still walking or resting: stop at the tamer.
+        if (partner.state != anim::kStateIdle && partner.animation >= 2 && partner.animation <= 4) {
+            const overworld::StepResult probe = overworld::step_collides(world, partner, 1, radius, false, 0);
+            anim::release_loop(partner);
+            if (partner.state == anim::kStateIdle || partner.loop_count == 0 ||
+                probe == overworld::StepResult::entity(0)) {
+                KQ_CHECK(new_idle_period(f, partner));
+            }
+        }
+        // (c) An idle period that has run its length.
+        if (partner.state == anim::kStateIdle || partner.animation < 2) {
+            const std::int64_t length = partner.state == anim::kStateIdle ? 0 : partner.frame_count;
+            if (f.idle_frames > length * f.idle_periods) {
+                if (const auto turn = turning(f.turn)) {
+                    f.choice = *turn;
+                } else if (!(f.mode == kModeResting && f.choice < 2)) {
+                    f.choice = kAnimIdle;
+                    KQ_CHECK(start(partner, kAnimIdle));
+                }
+            }
+        }
+        // (d) A resting animation that has ended.
+        if (partner.state == anim::kStateEnded && partner.animation >= 2) KQ_CHECK(new_idle_period(f, partner));
+        // (e)
+        f.idle_frames += 1;
+        f.mode = kModeResting;
+    }
+    // 7. Start.
+    if (partner.state == anim::kStateIdle || f.choice != partner.animation) {
+        KQ_CHECK(start(partner, f.choice));
+        f.idle_frames = 0;
+    }
+    // 8. Visibility.
+    f.visible = box_on_screen(view, root_of(partner), f.radius, f.height) ? 0 : 1;
+    return band;
 }
 
 }  // namespace kq::partner

@@ -12,9 +12,15 @@
 #include <span>
 #include <vector>
 
+#include "base/error.hpp"
+#include "formats/script/overworld.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/needs.hpp"
 #include "formats/state/save.hpp"
+
+namespace kq::map {
+struct ViewCamera;
+}
 
 namespace kq::partner {
 
@@ -268,5 +274,84 @@ inline constexpr std::size_t kFedTrigger = 640;
 // evolution check and the poop timers, driven by the clock's frame of the day.
 // Returns the events of the frame in the order they arose.
 std::vector<CareEvent> care_tick(save::State& state, const needs::NeedsTables& tables, CareTickFlags flags);
+
+// ---- Following the tamer on the field ----
+//
+// The partner walks the tamer's own way: while the tamer is out of its
+// straight sight on the collision grid it heads for a ring of the tiles the
+// tamer turned a corner on, oldest first, and jumps to the next of them when
+// that tile and the partner itself are both off the screen. Tiles here are
+// (X / 100 + 50, 50 - Z / 100), one less for a negative X and for a positive
+// Z (X and Z as i16, truncating), the centre of tile (x, y) being
+// (100 x - 4950, 4950 - 100 y).
+
+inline constexpr std::size_t kFollowRing = 30;
+using FollowTile = std::array<std::uint8_t, 2>;
+
+// Animations of the partner's model while it follows.
+inline constexpr std::uint8_t kAnimIdle = 0;
+inline constexpr std::uint8_t kAnimStop = 2;  // the stop on arrival; 2 and 3 are resting
+inline constexpr std::uint8_t kAnimWalk = 4;
+inline constexpr std::uint8_t kAnimTurnRight = 5;
+inline constexpr std::uint8_t kAnimTurnLeft = 7;
+
+// Distance bands of the partner to the tamer.
+inline constexpr std::uint8_t kBandFar = 0;
+inline constexpr std::uint8_t kBandBetween = 1;
+inline constexpr std::uint8_t kBandNear = 2;
+
+inline constexpr std::uint8_t kModeFollowing = 1;
+inline constexpr std::uint8_t kModeResting = 2;
+
+// The partner's follow record, kept in the scene state.
+struct FollowState {
+    std::uint64_t oldest = 0;  // ring index of the oldest waypoint
+    std::array<FollowTile, kFollowRing> ring{};
+    std::uint32_t count = 0;        // waypoints held, at most 30
+    std::int32_t idle_frames = 0;   // frames of the current idle period
+    std::int32_t idle_periods = 0;  // its length in animation lengths (1..5), -1 none
+    std::uint32_t random = 0;       // the record's own generator
+    std::uint16_t radius = 0;       // the partner kind's radius R
+    std::int16_t height = 0;        // the kind's second size
+    std::int16_t turn = 0;          // below -30 turns left, above 30 right
+    FollowTile last_tile{};         // the tamer's tile of the last frame
+    std::uint8_t choice = 0;        // the animation chosen
+    std::uint8_t mode = kModeFollowing;
+    std::uint8_t visible = 0;  // the partner's box was on screen last frame
+
+    bool operator==(const FollowState&) const = default;
+};
+
+// The follow tile of a world point.
+FollowTile follow_tile(std::int32_t x, std::int32_t z);
+// The world centre (x, z) of a follow tile.
+GroundPoint tile_centre(FollowTile tile);
+
+// The screen the partner is tested against: the map camera and the
+// background's scroll offset.
+struct ScreenView {
+    const map::ViewCamera* camera = nullptr;
+    std::array<std::int32_t, 2> scroll{};
+};
+
+// True when the box (x and z within `half_width` of the centre, y from
+// centre.y - height to centre.y) lies wholly off the 320 x 240 screen: no
+// corner in front of the camera projects onto it.
+bool box_on_screen(const ScreenView& view, const gte::Vec3& centre, std::int32_t half_width, std::int32_t height);
+
+// The line of sight between two tiles on the collision grid: five parallel
+// lines, offset -2..+2 across the longer axis (along x when the rows differ
+// more), must all be clear.
+bool steps_clear(std::span<const std::uint8_t> grid, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                 std::uint8_t y2);
+
+// One frame of the partner following the tamer (collider slot 0 of the
+// step world; the partner is slot 1): the waypoint ring, the heading and
+// step toward its target (sliding past figures in its way), the distance
+// band, the animation it chooses and whether it was on screen. Gives the
+// band (kBandFar, kBandBetween, kBandNear). Failures: "the partner follows a
+// missing tamer", and the animation player's.
+Result<std::uint8_t> step_movement(FollowState& follow, const overworld::StepWorld& world, anim::AnimPlayer& partner,
+                                   const ScreenView& view);
 
 }  // namespace kq::partner

@@ -1,8 +1,8 @@
 // The scene's small pure rules: time-of-day classes and palettes, palette
 // look-ups, widened placements, music cue codes, the steps of a span, double
-// doors and their leaves, the door records' image collection, object depths
-// and the sub-record reset; one table of the edge cases of the scene's small
-// helpers.
+// doors and their leaves, the door records' image collection, object depths,
+// the sub-record reset and the tournament registration's daily test; one
+// table of the edge cases of the scene's small helpers.
 
 #include "formats/script/scene_helpers.hpp"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/effects/scene_particles.hpp"
+#include "formats/script/vm.hpp"
 #include "support/psx_rng.hpp"
 
 namespace kq::scene_view {
@@ -243,6 +244,59 @@ TEST(SceneHelpers, TheListedEdgeCases) {
          1},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got(), c.want) << c.what;
+}
+
+// A registration for kind 5 on day 3 with both reminders armed.
+save::State registered() {
+    save::State s;
+    vm::set_trigger(s, kRegisteredTrigger, true);
+    vm::set_trigger(s, kFirstReminderTrigger, true);
+    vm::set_trigger(s, kSecondReminderTrigger, true);
+    s.pstats[kRegisteredKindPstat] = 5;
+    s.pstats[kTournamentDayPstat] = 3;
+    return s;
+}
+
+TEST(TournamentCheck, RegistrationsDropLapseAndRemind) {
+    constexpr auto kNone = TournamentCheck{};
+    constexpr auto kDropped = TournamentCheck{TournamentAction::Dropped, 0, 0};
+    constexpr auto kLapsed = TournamentCheck{TournamentAction::Start, 0x4da, 37};
+    constexpr auto kAfternoon = TournamentCheck{TournamentAction::Start, 0x4d9, 38};
+    constexpr auto kEvening = TournamentCheck{TournamentAction::Start, 0x4d9, 39};
+    const struct {
+        const char* name;
+        std::uint8_t kind;
+        std::int32_t day, minute;
+        bool free;
+        TournamentCheck want;
+    } cases[] = {
+        {"another kind, even on a busy field at night", 6, 3, 0, false, kDropped},
+        {"before 12:00 nothing", 5, 3, 719, true, kNone},
+        {"12:00 on the day: the afternoon reminder", 5, 3, 720, true, kAfternoon},
+        {"19:59", 5, 3, 1199, true, kAfternoon},
+        {"20:00: the evening reminder", 5, 3, 1200, true, kEvening},
+        {"23:00 still the evening", 5, 3, 1380, true, kEvening},
+        {"23:01 lapses", 5, 3, 1381, true, kLapsed},
+        {"another day lapses", 5, 4, 720, true, kLapsed},
+        {"a busy field waits", 5, 4, 720, false, kNone},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tournament_check(registered(), c.kind, c.day, c.minute, c.free), c.want) << c.name;
+    }
+}
+
+TEST(TournamentCheck, WithoutARegistrationOrADayNothingHappens) {
+    save::State s = registered();
+    vm::set_trigger(s, kRegisteredTrigger, false);
+    EXPECT_EQ(tournament_check(s, 6, 4, 1381, true), TournamentCheck{});
+    // A tournament day negative as a signed byte is no day.
+    s = registered();
+    s.pstats[kTournamentDayPstat] = 0x80;
+    EXPECT_EQ(tournament_check(s, 5, 4, 1381, true), TournamentCheck{});
+    // A reminder given already is not given again.
+    s = registered();
+    vm::set_trigger(s, kFirstReminderTrigger, false);
+    EXPECT_EQ(tournament_check(s, 5, 3, 800, true), TournamentCheck{});
 }
 
 }  // namespace

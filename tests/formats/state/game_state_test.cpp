@@ -53,6 +53,25 @@ TEST(CustomRandom, StepsBothStatesWithItsOwnMultiplier) {
 
 // ---- Defaults ----
 
+TEST(Trail, AMapChangeRecordsTheMapLeftExceptOnTheFixedPairs) {
+    const struct {
+        std::uint8_t left, entered;
+        Trail want;  // starting from {left, 1, 2, 7}, entered through exit 4
+    } cases[] = {
+        {15, 16, {16, 15, 4, 7}},   // an ordinary change
+        {207, 38, {38, 88, 4, 2}},  // a fixed pair sets the previous map and the arrival mark
+        {207, 119, {119, 118, 4, 1}}, {5, 12, {12, 13, 4, 1}},
+        {6, 105, {105, 106, 4, 7}},  // the arrival mark unchanged
+        {207, 50, {50, 207, 4, 7}},  // 207 to a map not in the table
+        {38, 207, {207, 38, 4, 7}},  // the pairs go one way only
+    };
+    for (const auto& c : cases) {
+        Trail t{c.left, 1, 2, 7};
+        t.note_map_change(c.entered, 4);
+        EXPECT_EQ(t, c.want) << int{c.left} << " -> " << int{c.entered};
+    }
+}
+
 TEST(GameState, Defaults) {
     const GameState s;
     EXPECT_EQ(s.money, 0);
