@@ -163,7 +163,8 @@ const std::vector<BoneRecord> kChainRecords{BoneRecord{.translation = {0, -100, 
 
 }  // namespace
 
-TestCreature test_creature(std::uint16_t index, const std::string& name) {
+TestCreature test_creature(std::uint16_t index, const std::string& name,
+                           const std::optional<AnimSectionParts>& animations) {
     TestCreature out;
     out.row = CreatureRow{.index = index,
                           .name = stem(name),
@@ -183,7 +184,8 @@ TestCreature test_creature(std::uint16_t index, const std::string& name) {
                    .records = kChainRecords,
                    .stream = join({keyframe(1, {KeyEntry{2, 9, {{3, 512}}}}), cue(5, 0x0102), stream_end()})};
     out.mmd =
-        build_mmd(three_triangles(), build_anim_section(AnimSectionParts{.animations = {walk, wave, std::nullopt}}));
+        build_mmd(three_triangles(),
+                  build_anim_section(animations.value_or(AnimSectionParts{.animations = {walk, wave, std::nullopt}})));
     std::vector<std::uint8_t> indices(16 * 8);
     for (std::size_t y = 0; y < 8; ++y) {
         for (std::size_t x = 0; x < 16; ++x) indices[y * 16 + x] = static_cast<std::uint8_t>((x + y) & 15);

@@ -109,7 +109,9 @@ struct TestCreature {
     Bytes tim;
     std::vector<std::uint16_t> clut;  // the TIM's 16 colours
 };
-TestCreature test_creature(std::uint16_t index, const std::string& name);
+// Other animations may be given in place of these.
+TestCreature test_creature(std::uint16_t index, const std::string& name,
+                           const std::optional<AnimSectionParts>& animations = std::nullopt);
 
 // A creature that can fight: the test creature's bones, triangles and
 // texture (radius 50) with every animation 0..61. The walks 35 and 36 carry

@@ -247,7 +247,7 @@ Bytes test_disc_boot_exe() {
     put_creature_types(exe, rows);
     MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
-    put_map_table(exe, {map});
+    put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName))});
     put_test_disc_fishing(exe, kTestDiscMapFlags);
     put_font(exe, synthetic_font());
     put_math_tables(exe, synthetic_math_tables());
@@ -280,7 +280,8 @@ Bytes test_disc_boot_exe() {
 // The field scene on map 15.
 
 TestCreature test_disc_figure(std::uint16_t type, const std::string& name, std::int16_t width, std::int16_t height,
-                              std::uint32_t left_colour, std::uint32_t right_colour) {
+                              std::uint32_t left_colour, std::uint32_t right_colour,
+                              const std::optional<AnimSectionParts>& animations) {
     TestCreature out = test_creature(type, name);
     out.row.skeleton = {{0, 255}};
     const auto half = static_cast<std::int16_t>(width / 2);
@@ -304,8 +305,9 @@ TestCreature test_disc_figure(std::uint16_t type, const std::string& name, std::
     TmdParts tmd;
     tmd.objects.push_back(std::move(figure));
     const Animation still{.frame_count = 30, .stream = stream_end()};
-    out.mmd =
-        build_mmd(build_tmd(tmd), build_anim_section(AnimSectionParts{.animations = {still, still, std::nullopt}}));
+    out.mmd = build_mmd(
+        build_tmd(tmd),
+        build_anim_section(animations.value_or(AnimSectionParts{.animations = {still, still, std::nullopt}})));
     return out;
 }
 
@@ -336,17 +338,19 @@ std::vector<PlacementParts> test_disc_object_placements() {
 
 std::vector<TestCreature> test_disc_creatures() {
     std::vector<TestCreature> creatures = {
-        test_disc_figure(kTestDiscTamerType, std::string(kTestDiscTamerName), kTestDiscTamerWidth, kTestDiscTamerHeight,
-                         kTestDiscTamerColour, kTestDiscTamerColour),
-        test_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName)),
+        test_disc_field_figure(test_disc_figure(kTestDiscTamerType, std::string(kTestDiscTamerName),
+                                                kTestDiscTamerWidth, kTestDiscTamerHeight, kTestDiscTamerColour,
+                                                kTestDiscTamerColour, test_disc_field_animations(false, true))),
+        test_disc_field_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName), true),
     };
     for (std::uint16_t k = 0; k < kTestDiscNpcTypeCount; ++k) {
         const auto type = static_cast<std::uint16_t>(kTestDiscFirstNpcType + k);
-        creatures.push_back(test_creature(type, "NPC" + std::to_string(type)));
+        creatures.push_back(test_disc_field_creature(type, "NPC" + std::to_string(type), false));
     }
     creatures.push_back(test_disc_viewer_creature());
     creatures.push_back(test_disc_figure(kTestDiscPalType, std::string(kTestDiscPalName), kTestDiscPalWidth,
-                                         kTestDiscPalHeight, kTestDiscPalLeftColour, kTestDiscPalRightColour));
+                                         kTestDiscPalHeight, kTestDiscPalLeftColour, kTestDiscPalRightColour,
+                                         test_disc_field_animations(true, true)));
     return creatures;
 }
 
@@ -371,6 +375,7 @@ std::array<ExitParts, 10> test_disc_map_exits() {
                                                        .fifth = static_cast<std::int16_t>(kTestDiscMapId),
                                                        .sixth = i};
     }
+    exits[kTestDiscWarpExit].fifth = static_cast<std::int16_t>(kTestDiscSecondMapId);
     return exits;
 }
 
@@ -389,7 +394,8 @@ NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std:
 }
 
 std::vector<NpcParts> test_disc_map_npcs() {
-    return {test_disc_npc(1, {100, 0, 300}, 1024, 21, 0), test_disc_npc(2, {-200, 0, 600}, 0, 22, 1),
+    return {test_disc_npc(1, {100, 0, 300}, 1024, 21, 0),
+            test_disc_npc_route(test_disc_npc(2, {-200, 0, 600}, 0, 22, 1)),
             test_disc_npc(1, {500, 0, 200}, 2048, 23, 2)};
 }
 
@@ -398,11 +404,13 @@ Bytes test_disc_map_collision() {
     for (std::size_t row = 40; row <= 60; ++row) {
         for (std::size_t col = 40; col <= 60; ++col) grid[row * 100 + col] = 0;
     }
+    add_field_features(grid);
     return grid;
 }
 
 Bytes test_disc_map_script() {
     ScriptBuilder script;
+    add_field_sections(script);
     script.section(kTestDiscMapId)
         .raw({122, 0, kTestDiscHeadPstatFrom, kTestDiscHeadPstatTo})  // COPY_PSTAT
         .raw({31, 0, kTestDiscHeadPstatTo, 1})                        // ADD_TO_PSTAT
@@ -422,7 +430,116 @@ Bytes test_disc_map_script() {
     return script.build();
 }
 
+// ---------------------------------------------------------------------------
+// The field's play on map 15 and the second map.
+
+AnimSectionParts test_disc_field_animations(bool partner, bool figure) {
+    // The root moves `speed` units a frame the way it faces (its z channel
+    // runs against the heading's facing) for as long as the animation plays.
+    // Only the root moves: the test creature's other two bones keep its
+    // records, and a figure has no other bone.
+    const std::vector<BoneRecord> records = figure ? std::vector<BoneRecord>{}
+                                                   : std::vector<BoneRecord>{BoneRecord{.translation = {0, -100, 0}},
+                                                                             BoneRecord{.translation = {50, 0, 0}}};
+    const auto moving = [&records](std::int16_t speed) {
+        return Animation{.frame_count = 20,
+                         .records = records,
+                         .stream = join({keyframe(1, {KeyEntry{0, 1, {{8, static_cast<std::int16_t>(-speed)}}}}),
+                                         loop_start(255), keyframe(2, {}), loop_end(3, 2), stream_end()})};
+    };
+    const auto still = [&records](std::uint16_t frames) {
+        return Animation{.frame_count = frames, .records = records, .stream = stream_end()};
+    };
+    AnimSectionParts animations;
+    if (partner) {
+        animations.animations = {still(30), still(10), still(8), still(8), moving(kTestDiscPartnerSpeed),
+                                 still(8),  still(8),  still(8)};
+    } else {
+        animations.animations = {still(30), still(10), moving(kTestDiscWalkSpeed), moving(kTestDiscRunSpeed),
+                                 moving(kTestDiscRunSpeed)};
+    }
+    return animations;
+}
+
+TestCreature test_disc_field_figure(TestCreature figure) {
+    figure.row.radius = kTestDiscFieldRadius;
+    figure.row.second_size = 150;
+    return figure;
+}
+
+TestCreature test_disc_field_creature(std::uint16_t index, const std::string& name, bool partner) {
+    return test_disc_field_figure(test_creature(index, name, test_disc_field_animations(partner, false)));
+}
+
+NpcParts test_disc_npc_route(NpcParts npc) {
+    npc.waypoints = {{-600, 0, 600}, {-200, 0, 600}};
+    npc.words[34] = 1;   // walk to waypoint 0
+    npc.words[35] = 1;   // walk to waypoint 1
+    npc.words[36] = -1;  // and again
+    return npc;
+}
+
+void add_field_features(Bytes& grid) {
+    const auto set = [&grid](std::size_t col0, std::size_t col1, std::size_t row0, std::size_t row1, std::uint8_t v) {
+        for (std::size_t row = row0; row <= row1; ++row) {
+            for (std::size_t col = col0; col <= col1; ++col) grid[row * 100 + col] = v;
+        }
+    };
+    set(50, 58, 41, 41, 128);  // the corner's wall above
+    set(58, 58, 41, 47, 128);  // and to its right
+    set(53, 55, 51, 52, 128);  // the block the partner walks round
+    set(50, 50, 51, 53, kTestDiscScriptTile);
+    set(43, 44, 51, 53, static_cast<std::uint8_t>(110 + kTestDiscWarpExit));
+}
+
+void add_field_sections(ScriptBuilder& script) {
+    const auto trigger = [](std::uint16_t n) {
+        return Bytes{28, 0, static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>(n >> 8)};
+    };
+    script.section(kTestDiscScriptTile).raw({31, 0, kTestDiscTilePstat, 1}).end_section();  // ADD_TO_PSTAT
+    script.section(kTestDiscTalkSection).raw(trigger(kTestDiscTalkTrigger)).end_section();
+    script.section(kTestDiscSecondMapId).raw(trigger(kTestDiscSecondHeadTrigger)).end_section();
+}
+
+Bytes test_disc_second_map() {
+    MapParts parts;
+    parts.setup = test_disc_map_setup();
+    parts.setup.grid_height = 2;
+    parts.setup.grid = {0, 1, 2, 3, 4, 5};
+    std::array<ExitParts, 10> exits{};
+    for (std::int16_t i = 0; i < 10; ++i) {
+        exits[static_cast<std::size_t>(i)] = ExitParts{.x = static_cast<std::int16_t>(-300 + 60 * i),
+                                                       .y = 0,
+                                                       .z = 0,
+                                                       .heading = 1024,
+                                                       .fifth = static_cast<std::int16_t>(kTestDiscMapId),
+                                                       .sixth = 0};
+    }
+    parts.entities = entity_section(exits);
+    Bytes grid(10000, 128);
+    for (std::size_t row = 40; row <= 60; ++row) {
+        for (std::size_t col = 40; col <= 60; ++col) grid[row * 100 + col] = 0;
+    }
+    parts.collision = grid;
+    return build_map(parts);
+}
+
+Bytes test_disc_second_tfs() {
+    TfsPalette palette{};
+    palette.fill(0x8000);
+    palette[1] = kTestDiscSecondMapColour;
+    const TfsCell cell = tfs_cell([](auto, auto) { return 1; });
+    return build_tfs({palette, palette}, {cell, cell, cell, cell, cell, cell});
+}
+
 namespace {
+
+// The second map's files in their map folder.
+void add_second_map(DiscBuilder& disc) {
+    const std::string stem = "/MAP/MAP2/" + std::string(kTestDiscSecondMapName);
+    disc.add_file(stem + ".MAP", test_disc_second_map());
+    disc.add_file(stem + ".TFS", test_disc_second_tfs());
+}
 
 // Every creature's MMD file and one ALLTIM.TIM with their texture records.
 void add_scene_creatures(DiscBuilder& disc) {
@@ -493,6 +610,7 @@ DiscBuilder test_disc_builder() {
     }
     add_scene_creatures(disc);
     add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());
+    add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 
     // The fixed data set's files.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -165,7 +166,8 @@ inline constexpr std::int16_t kTestDiscPalHeight = 200;
 inline constexpr std::uint32_t kTestDiscPalLeftColour = 0x00ffff;   // yellow
 inline constexpr std::uint32_t kTestDiscPalRightColour = 0xffff00;  // cyan
 TestCreature test_disc_figure(std::uint16_t type, const std::string& name, std::int16_t width, std::int16_t height,
-                              std::uint32_t left_colour, std::uint32_t right_colour);
+                              std::uint32_t left_colour, std::uint32_t right_colour,
+                              const std::optional<AnimSectionParts>& animations = std::nullopt);
 inline constexpr std::string_view kTestDiscTamerName = "BOY";
 inline constexpr std::uint16_t kTestDiscFirstNpcType = 2;
 inline constexpr std::uint16_t kTestDiscNpcTypeCount = 5;  // rows 2..6
@@ -223,6 +225,46 @@ inline constexpr std::uint16_t kTestDiscNewGameTrigger = 701;
 Bytes test_disc_music_font();
 Bytes test_disc_song();
 Bytes test_disc_map_bank();
+
+// The field's play. The field's creatures (the tamer BOY, a figure, the
+// partner VELK and the NPC types, test creatures) have radius 60 and second
+// size 150 and field animations: the tamer's and NPCs' 0 stands 30 frames,
+// 1 is a 10-frame one-shot, 2 walks 10 units a frame and 3 and 4 run 20,
+// endlessly; the partner's 0 idles 30 frames, 2 stops (8 frames), 4 walks 24
+// units a frame endlessly, 1, 3 and 5..7 are short one-shots. PAL, the
+// figure the picture's partner is, has the partner's animations too.
+inline constexpr std::uint16_t kTestDiscFieldRadius = 60;
+inline constexpr std::int16_t kTestDiscWalkSpeed = 10;
+inline constexpr std::int16_t kTestDiscRunSpeed = 20;
+inline constexpr std::int16_t kTestDiscPartnerSpeed = 24;
+AnimSectionParts test_disc_field_animations(bool partner, bool figure);
+TestCreature test_disc_field_figure(TestCreature figure);  // radius and second size
+TestCreature test_disc_field_creature(std::uint16_t index, const std::string& name, bool partner);
+// Map 15's field: a wall along row 41 over columns 50..58 and down column 58
+// to row 47 (a corner up and right of the entry), a block over columns
+// 53..55 and rows 51..52, the script tile 60 over column 50, rows 51..53, and
+// exit 9's tiles (119) over columns 43..44, rows 51..53; exit 9 leads to map
+// 20, exit 9. NPC 1 walks between (-600, 0, 600) and (-200, 0, 600).
+inline constexpr std::uint8_t kTestDiscScriptTile = 60;
+inline constexpr std::size_t kTestDiscWarpExit = 9;
+void add_field_features(Bytes& grid);
+NpcParts test_disc_npc_route(NpcParts npc);
+// MAPHEAD's field sections: the script tile's section 60 adds 1 to pstat 20,
+// NPC 1's talk (section 22) sets trigger 702, map 20's head sets trigger 703.
+inline constexpr std::uint8_t kTestDiscTilePstat = 20;
+inline constexpr std::uint16_t kTestDiscTalkSection = 22;
+inline constexpr std::uint16_t kTestDiscTalkTrigger = 702;
+inline constexpr std::uint16_t kTestDiscSecondHeadTrigger = 703;
+void add_field_sections(class ScriptBuilder& script);
+// The second map: id 20 "TEST2" in /MAP/MAP2, map 15's camera over a 3 x 2
+// grid of six cells whose every index is 1, a single colour (384 x 256); its
+// open square is map 15's without walls; exit i at (-300 + 60 i, 0, 0),
+// heading 1024, back to map 15 exit 0; no NPCs; head section 20.
+inline constexpr std::uint16_t kTestDiscSecondMapId = 20;
+inline constexpr std::string_view kTestDiscSecondMapName = "TEST2";
+inline constexpr std::uint16_t kTestDiscSecondMapColour = 0x1d05;  // (41, 66, 57) widened
+Bytes test_disc_second_map();
+Bytes test_disc_second_tfs();
 
 // The disc's files, ready for more (a test may add its own before building).
 DiscBuilder test_disc_builder();

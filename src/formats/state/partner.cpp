@@ -1247,8 +1247,13 @@ Result<std::uint8_t> step_movement(FollowState& f, const overworld::StepWorld& w
     overworld::set_heading(partner, overworld::heading_to(gte::wrap32(std::int64_t{target[1]} - at[2]),
                                                           gte::wrap32(std::int64_t{target[0]} - at[0])));
     const auto radius = static_cast<std::int16_t>(f.radius);
-    if (overworld::step_collides(world, partner, 1, radius, false, 0).kind == overworld::StepKind::Entity) {
+    const overworld::StepKind probe = overworld::step_collides(world, partner, 1, radius, false, 0).kind;
+    if (probe == overworld::StepKind::Entity) {
         overworld::set_heading(partner, before);
+        overworld::move_with_slide(world, partner, 1, radius, true, 0);
+    } else if (probe == overworld::StepKind::Wall) {
+        // A wall in the way is slid along, as the tamer slides: a straight
+        // line between two waypoints may cut a wall's corner.
         overworld::move_with_slide(world, partner, 1, radius, true, 0);
     }
     f.last_tile = t;

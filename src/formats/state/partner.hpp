@@ -347,7 +347,8 @@ bool steps_clear(std::span<const std::uint8_t> grid, std::uint8_t x1, std::uint8
 
 // One frame of the partner following the tamer (collider slot 0 of the
 // step world; the partner is slot 1): the waypoint ring, the heading and
-// step toward its target (sliding past figures in its way), the distance
+// step toward its target (sliding past figures and walls in its way; past a
+// figure it keeps its old heading), the distance
 // band, the animation it chooses and whether it was on screen. Gives the
 // band (kBandFar, kBandBetween, kBandNear). Failures: "the partner follows a
 // missing tamer", and the animation player's.

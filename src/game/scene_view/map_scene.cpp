@@ -4,6 +4,11 @@
 
 namespace kq::scene_view {
 
+void MapScene::clear_script_requests() {
+    motions.clear();
+    movers = {};
+}
+
 std::string camera_text(const map::MapCamera& camera) {
     const auto& e = camera.eye;
     const auto& r = camera.reference;

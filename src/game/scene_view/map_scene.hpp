@@ -9,10 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "formats/effects/efe_output.hpp"
 #include "formats/psx/gte.hpp"
 #include "formats/psx/lights.hpp"
 #include "formats/psx/model.hpp"
@@ -25,6 +28,7 @@
 #include "formats/script/npc.hpp"
 #include "formats/script/scene.hpp"
 #include "formats/script/scene_helpers.hpp"
+#include "formats/script/vm.hpp"
 #include "formats/state/save.hpp"
 #include "formats/text/box_animation.hpp"
 #include "formats/text/dialogue.hpp"
@@ -202,6 +206,44 @@ struct SceneTextBox {
     std::int32_t revision = 0;                   // raised by whoever changes the window's contents
 };
 
+// A script's animation request for an actor slot: kind 0 plays
+// `animation`, kind 1 holds the actor in its scripted pose, any other kind
+// stands it (and holds an NPC's animation).
+struct AnimationRequest {
+    std::uint64_t entity = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t animation = 0;
+
+    bool operator==(const AnimationRequest&) const = default;
+};
+
+// A map object kept centred on a bone of an actor.
+struct BoneAttachment {
+    std::uint64_t entity = 0;
+    std::uint8_t bone = 0;
+    std::uint8_t object = 0;
+
+    bool operator==(const BoneAttachment&) const = default;
+};
+
+// One actor's scripted motion and what it keeps from frame to frame.
+struct MotionRecord {
+    vm::ActorCommand command;
+    bool started = false;
+    efe_engine::StepMover mover;                       // a move to a point in equal steps
+    std::optional<std::array<std::int32_t, 2>> point;  // a look at an actor: where it stood
+
+    bool operator==(const MotionRecord&) const = default;
+};
+
+// The flags the script-motion system sets on an actor for its animation.
+struct ActorPose {
+    bool scripted_pose = false;   // held in the pose a script gave it
+    bool animation_hold = false;  // an NPC's own animation is held
+
+    bool operator==(const ActorPose&) const = default;
+};
+
 struct MapScene {
     std::uint16_t map_id = 0;
     map_table::MapEntry entry;
@@ -255,6 +297,25 @@ struct MapScene {
 
     std::array<std::optional<SceneModel>, kActorSlots> models;
     save::TamerPath tamer_path;
+
+    // What field scripts ask of the scene, by actor slot; the script host
+    // records it and the script-motion system carries it out.
+    std::vector<AnimationRequest> animation_requests;  // taken whole each frame
+    std::vector<BoneAttachment> bone_attachments;      // taken whole each frame
+    scene::MovingObjects movers;                       // the map-object movers
+    std::map<std::uint64_t, MotionRecord> motions;     // one a moving actor
+    std::set<std::uint64_t> scripted;                  // actors a script animates
+    std::array<ActorPose, kActorSlots> poses{};
+
+    // Props and walls that the field keeps blocked on the collision grid.
+    scene::ChestSlots chests;
+    std::vector<scene::Cell> blocked_cells;
+
+    // The NPCs' own state, by NPC slot.
+    std::array<npc::NpcState, kNpcSlots> npc_states{};
+
+    // Drops the scripted motions and stops the map-object movers.
+    void clear_script_requests();
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.

@@ -25,6 +25,7 @@
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
+#include "formats/state/partner.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_scene.hpp"
 
@@ -108,6 +109,8 @@ inline constexpr std::size_t kSpriteSlots = 20;
 inline constexpr std::uint8_t kNone = 255;
 inline constexpr std::uint8_t kMapIdle = 2;  // `map_change`: no map change under way
 
+inline constexpr std::uint8_t kSceneField = 2;  // `scene_mode`: the field
+
 // A counter's screen that the scene asks for without a counter: the
 // shopkeeper's section and the owner. Nothing asks for one yet.
 struct ShopPreview {
@@ -119,6 +122,7 @@ struct ShopPreview {
 
 struct Overworld {
     // Game and script.
+    std::uint8_t scene_mode = kSceneField;  // what the scene shows: 2 the field
     vm::ScriptMachine script_machine;
     MapField map_field;
     std::optional<WalkQueue> walk_queue;  // absent: keyboard and gamepads; present: only the queue
@@ -198,6 +202,7 @@ struct Overworld {
     std::uint8_t evolution_step = kNone;
     std::uint8_t evolution_kind = kNone;
     std::array<PartnerSlot, kPartnerSlots> partner_slots{};
+    partner::FollowState follow;  // the partner following the tamer
 
     // Other parts of the scene.
     std::array<SpriteSlot, kSpriteSlots> sprite_slots{};

@@ -325,7 +325,13 @@ TEST(CreatureModel, PlaceAndBones) {
 // of animation 0 and the posed mesh against the bone positions worked out by
 // hand.
 TEST(CreatureModel, EndToEndFromTheTestDisc) {
-    const test::BuiltDisc disc = test::test_disc_builder().build();
+    // The test disc with the plain test creature as its VELK (its own VELK
+    // has the field's animations).
+    test::DiscBuilder builder = test::test_disc_builder();
+    builder.remove_file(std::string(test::kTestDiscCreatureMmd));
+    builder.add_file(std::string(test::kTestDiscCreatureMmd),
+                     test::test_creature(test::kTestDiscCreatureType, std::string(test::kTestDiscCreatureName)).mmd);
+    const test::BuiltDisc disc = builder.build();
     auto image = disc.open().value();
     const disc::DiscIndex index = disc::build_index(image).value();
     const Bytes exe = disc::read_file(image, index, exe::kBootPath).value();

@@ -13,7 +13,8 @@ namespace {
 using overworld::ColliderSlot;
 
 // A partner whose idle (0), stop (2) and turns (5, 7) are short one-shots
-// and whose walk (4) loops forever at 10 units a frame; 1, 3 and 6 are empty.
+// and whose walk (4) loops forever at 10 units a frame the way it faces (its
+// z channel runs against the facing); 1, 3 and 6 are empty.
 anim::AnimPlayer partner_model(std::int32_t x, std::int32_t z) {
     static const test::Bytes section = [] {
         const test::Animation idle{.frame_count = 6, .records = {}, .stream = test::stream_end()};
@@ -21,7 +22,7 @@ anim::AnimPlayer partner_model(std::int32_t x, std::int32_t z) {
         const test::Animation walk{
             .frame_count = 10,
             .records = {},
-            .stream = test::join({test::keyframe(1, {test::KeyEntry{0, 1, {{8, 10}}}}), test::loop_start(255),
+            .stream = test::join({test::keyframe(1, {test::KeyEntry{0, 1, {{8, -10}}}}), test::loop_start(255),
                                   test::keyframe(2, {}), test::loop_end(3, 2), test::stream_end()})};
         return test::build_anim_section(
             {.animations = {idle, std::nullopt, stop, std::nullopt, walk, stop, std::nullopt, stop}});
@@ -242,6 +243,29 @@ TEST(StepMovement, AnOffScreenWaypointIsJumpedToOnlyByAnOffScreenPartner) {
     anim::AnimPlayer m = partner_model(-1000, 0);
     ASSERT_TRUE(step_movement(follow, f.world(), m, screen()));
     EXPECT_EQ(root(m), (gte::Vec3{-1000, 0, 0}));
+}
+
+TEST(StepMovement, AWallInTheWayIsSlidAlong) {
+    // The tamer lies beyond a wall across the whole grid; the walking partner
+    // heads up (+z) into it.
+    Field f;
+    for (std::int32_t col = 0; col < 100; ++col) f.wall(col, 46);  // z 300..399
+    f.tamer(0, 1500);
+    anim::AnimPlayer m = partner_model(0, 245);
+    ASSERT_TRUE(*anim::start_animation(m, kAnimWalk));
+    ASSERT_TRUE(anim::advance_frame(m));  // the walk's speed is set, nothing moved yet
+    ASSERT_EQ(root(m)[2], 245);           // from here a step up reaches the wall's row
+    FollowState follow = follow_of(60);
+    ASSERT_TRUE(step_movement(follow, f.world(), m, screen()));
+    // The slide turned it toward +x and holds the blocked +z motion back.
+    EXPECT_NE(m.root_clamp & anim::kClampZMax, 0);
+    EXPECT_GT(overworld::heading_of(m), 2048);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(anim::advance_frame(m));
+        ASSERT_TRUE(step_movement(follow, f.world(), m, screen()));
+    }
+    EXPECT_LE(root(m)[2], 245) << "it never walked on toward the wall";
+    EXPECT_GT(root(m)[0], 0) << "but along it";
 }
 
 TEST(StepMovement, NearTheTamerAnEndedRestDrawsAnIdleLengthOfOneToFive) {

@@ -623,6 +623,42 @@ TEST_F(TestDiscRun, StartPausesTheFieldScene) {
     EXPECT_GT(glyph, 20) << "the caption's ink";
 }
 
+// The walk of FieldWalk (tests/game/scene_view/field_walk_test.cpp): into the
+// corner up and right of exit 0, round the block, over the script tile and
+// onto exit 9, which leads to map 20; the shot is taken once the fade-in is
+// over.
+TEST_F(TestDiscRun, TheTamerWalksIntoAWallThenOntoTheExitToTheSecondMap) {
+    const fs::path shot = dir / "after.png";
+    const Ran ran =
+        run("--scene 15 --npcs --walk up+right:90,down:10,right:8,down:47,left:70 --screenshot " + quoted(shot),
+            KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.out,
+              "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
+              "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
+              "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "Map sounds: ESALL bank 0\n"
+              "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
+                  scene_caption(0) + "Music: font 1 track 0 (muted)\n" +
+                  "Stuck: tamer at (589, 775) for 60 ticks with directions held\n"
+                  "Script tile 60: script 0\n"
+                  "Warp 9: to map 20 exit 9\n"
+                  "Map TEST2 (20) exit 9, camera eye (300, -1000, -1500) ref (300, 0, 500) f 256\n"
+                  "Screenshot at frame 30 -> " +
+                  shot.string() + "\n");
+    const auto png = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_EQ(png->width, kWindowWidth);
+    // The second map's one colour, unveiled, where no figure stands.
+    const auto rgba = tim::color_to_rgba(test::kTestDiscSecondMapColour);
+    const Pixel second = {rgba[0], rgba[1], rgba[2], 255};
+    for (const auto& [x, y] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {5, 5}, {314, 5}, {5, 234}, {314, 234}, {40, 120}, {280, 200}}) {
+        EXPECT_TRUE(near(pixel(png->rgba, kWindowWidth, 3 * x + 1, 3 * y + 1), second))
+            << "(" << x << ", " << y << "): " << show(pixel(png->rgba, kWindowWidth, 3 * x + 1, 3 * y + 1));
+    }
+}
+
 TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
     save::Save save;
     save.state.game.partner.kind = test::kTestDiscCreatureType;
@@ -676,8 +712,9 @@ TEST_F(TestDiscRun, TheFieldScenesPictureSortsTheFiguresAgainstTheMapObjects) {
     const Pixel in_front = {255, 132, 0, 255};                  // object 0: 0x021f widened
     const Pixel behind = pixel(map.rgba, map.width, 266, 100);  // object 1: the map palette's index 7
     const Pixel tamer = {255, 255, 255, 255};
-    const Pixel partner_left = {0, 255, 255, 255};  // PAL faces the camera's way: its right half on the left
-    const Pixel partner_right = {255, 255, 0, 255};
+    // PAL turns to face the tamer, toward the camera: its left half on the left.
+    const Pixel partner_left = {255, 255, 0, 255};
+    const Pixel partner_right = {0, 255, 255, 255};
     const struct {
         const char* what;
         std::uint32_t x, y;
