@@ -20,7 +20,7 @@ Status care_system(engine::World& world) {
     auto scene = world.resource_mut<Overworld>();
     auto map = world.resource_mut<MapScene>();
     const auto data = world.resource<main::GameData>();
-    if (!scene || !map || !data || scene->death_scene != -1) return {};
+    if (!scene || !map || !data || scene->frozen || scene->death_scene != -1) return {};
     const Actors actors = find_actors(world);
     anim::AnimPlayer* partner = actors.player(kPartnerSlot);
     if (!partner || !actors.player(kTamerSlot)) return {};

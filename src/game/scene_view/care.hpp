@@ -9,7 +9,8 @@
 namespace kq::scene_view {
 
 // One frame of the partner (nothing without the scene, the map, the data
-// set, the tamer or the partner). An error of its animation ends the frame.
+// set, the tamer or the partner, nor while the pause holds the scene). An
+// error of its animation ends the frame.
 Status care_system(engine::World& world);
 
 }  // namespace kq::scene_view

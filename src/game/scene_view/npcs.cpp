@@ -17,7 +17,8 @@ Status npc_system(engine::World& world) {
     auto scene = world.resource_mut<Overworld>();
     auto map = world.resource_mut<MapScene>();
     auto data = world.resource_mut<main::GameData>();
-    if (!scene || !map || !data || scene->scene_mode != kSceneField || scene->map_change != kMapIdle) return {};
+    if (!scene || !map || !data || scene->frozen || scene->scene_mode != kSceneField || scene->map_change != kMapIdle)
+        return {};
     const Actors actors = find_actors(world);
     Circles circles = npc_circles(actors, *data, *map);
     vm::ScriptMachine& machine = scene->script_machine;

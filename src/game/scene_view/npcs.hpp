@@ -8,10 +8,9 @@
 
 namespace kq::scene_view {
 
-// One frame of the NPCs (nothing outside the field or without the map or
-// the data set). Of the NPCs that ask to talk in a frame the last in slot
-// order starts its section, with the line "Autotalk: NPC script {section}
-// (script {script})".
+// One frame of the NPCs (nothing outside the field, during a map change,
+// while the pause holds the scene, or without the map or the data set). Of the NPCs that ask to talk in a frame the
+// last in slot order starts its section, with the line "Autotalk: NPC script {section} (script {script})".
 Status npc_system(engine::World& world);
 
 }  // namespace kq::scene_view

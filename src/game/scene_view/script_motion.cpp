@@ -9,6 +9,7 @@
 #include "formats/script/script_motion.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/actors.hpp"
+#include "game/scene_view/field.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/trace.hpp"
@@ -233,7 +234,7 @@ Status step_motions(const main::GameData& data, MapScene& map, Overworld& scene,
 
 Status script_motion_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
-    if (!map) return {};
+    if (!map || scene_held(world)) return {};
     const Actors actors = find_actors(world);
     KQ_CHECK(serve_animations(*map, actors));
     KQ_CHECK(serve_attachments(*map, actors));

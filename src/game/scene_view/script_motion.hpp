@@ -11,7 +11,7 @@
 
 namespace kq::scene_view {
 
-// One frame (nothing without the map). Failing animation starts and bone
+// One frame (nothing without the map, nor while the pause holds the scene). Failing animation starts and bone
 // transforms end the frame with their error; requests taken before are lost.
 Status script_motion_system(engine::World& world);
 

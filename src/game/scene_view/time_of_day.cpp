@@ -74,7 +74,7 @@ void step_time_of_day(MapScene& map, std::int32_t hour, std::uint32_t frame) {
 void time_of_day_system(engine::World& world) {
     const auto scene = world.resource<Overworld>();
     auto map = world.resource_mut<MapScene>();
-    if (!scene || !map) return;
+    if (!scene || !map || scene->frozen) return;
     const game_state::Clock& clock = scene->script_machine.state.game.clock;
     step_time_of_day(*map, clock.hour, clock.frame);
 }

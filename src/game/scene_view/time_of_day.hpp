@@ -34,7 +34,8 @@ std::optional<std::uint8_t> phase_at(std::int32_t hour);
 // day: {phase} from {hour:02}:00" when a fade starts.
 void step_time_of_day(MapScene& map, std::int32_t hour, std::uint32_t frame);
 
-// The system: step_time_of_day on the map with the game clock.
+// The system: step_time_of_day on the map with the game clock (nothing
+// while the pause holds the scene).
 void time_of_day_system(engine::World& world);
 
 }  // namespace kq::scene_view

@@ -87,5 +87,14 @@ TEST(Npcs, AnNpcAScriptHoldsIsUpdatedAsHeld) {
         << "still bumps, but asks nothing";
 }
 
+TEST(Npcs, ThePauseHoldsThem) {
+    auto app = two_talkers();
+    ASSERT_TRUE(app);
+    app->scene().frozen = true;
+    const auto states = app->map().npc_states;
+    EXPECT_EQ(npc_frame(*app), "");
+    EXPECT_EQ(app->map().npc_states, states);
+}
+
 }  // namespace
 }  // namespace kq::scene_view
