@@ -7,6 +7,9 @@ namespace kq::scene_view {
 void MapScene::clear_script_requests() {
     motions.clear();
     movers = {};
+    camera_move = {};
+    camera_to_actor = {};
+    camera_run = {};
 }
 
 std::string camera_text(const map::MapCamera& camera) {

@@ -314,7 +314,8 @@ struct MapScene {
     // The NPCs' own state, by NPC slot.
     std::array<npc::NpcState, kNpcSlots> npc_states{};
 
-    // Drops the scripted motions and stops the map-object movers.
+    // Drops the scripted motions (rotations among them), stops the map-object
+    // movers and drops the camera's scripted move with its progress.
     void clear_script_requests();
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40

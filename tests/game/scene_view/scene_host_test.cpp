@@ -105,8 +105,12 @@ TEST(SceneHost, RecordsActorMotionsAnimationsAndWhatIsBusy) {
     EXPECT_TRUE(map.scripted.empty());
     EXPECT_EQ(map.animation_requests.back(), (AnimationRequest{4, 2, 0}));
 
+    map.camera_move = {.pending = true, .x = 1, .z = 2, .speed = 3};
+    map.camera_run.started = true;
     host.clear_script_requests();
     EXPECT_TRUE(map.motions.empty());
+    EXPECT_EQ(map.camera_move, CameraMove{});
+    EXPECT_EQ(map.camera_run, CameraRun{});
 }
 
 TEST(SceneHost, ObjectMovesWallsAndAutotalk) {
