@@ -13,6 +13,7 @@
 #include "formats/psx/tim.hpp"
 #include "formats/script/bubble.hpp"
 #include "formats/script/door.hpp"
+#include "formats/script/vm.hpp"
 #include "formats/text/text.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
@@ -499,6 +500,21 @@ void add_field_sections(ScriptBuilder& script) {
     script.section(kTestDiscScriptTile).raw({31, 0, kTestDiscTilePstat, 1}).end_section();  // ADD_TO_PSTAT
     script.section(kTestDiscTalkSection).raw(trigger(kTestDiscTalkTrigger)).end_section();
     script.section(kTestDiscSecondMapId).raw(trigger(kTestDiscSecondHeadTrigger)).end_section();
+    Bytes text = {26, 0};  // SHOW_TEXTBOX
+    const Bytes hello = text::ascii_to_sjis(kTestDiscCallText);
+    text.insert(text.end(), hello.begin(), hello.end());
+    text.insert(text.end(), {13, 0, 0, 0});
+    const auto lo = [](std::int16_t v) { return static_cast<std::uint8_t>(v & 0xff); };
+    const auto hi = [](std::int16_t v) { return static_cast<std::uint8_t>((v >> 8) & 0xff); };
+    script.section(kTestDiscCallSection)
+        .raw(text)
+        .raw({78, vm::kPartner, lo(kTestDiscCallWalkX), hi(kTestDiscCallWalkX), lo(kTestDiscCallWalkZ),
+              hi(kTestDiscCallWalkZ), 1, 0})  // ENTITY_WALK_TO at speed 1
+        .raw({74, vm::kPartner})              // WAIT_FOR_ENTITY
+        .raw({116, 0x21, 50, 0, 45, 0})       // SPAWN_ITEM
+        .raw({102, 0})                        // START_BATTLE
+        .raw({116, 0x22, 51, 0, 45, 0})
+        .end_section();
 }
 
 Bytes test_disc_second_map() {

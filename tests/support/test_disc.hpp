@@ -255,6 +255,14 @@ inline constexpr std::uint8_t kTestDiscTilePstat = 20;
 inline constexpr std::uint16_t kTestDiscTalkSection = 22;
 inline constexpr std::uint16_t kTestDiscTalkTrigger = 702;
 inline constexpr std::uint16_t kTestDiscSecondHeadTrigger = 703;
+// MAPHEAD's section 45 (for --call 0:45): the text "Hello" in the default
+// box, closed by Cross; the partner walks to (0, 0, 700) and the thread waits
+// for it; item 0x21 is placed on tile (50, 45); a battle; item 0x22 on tile
+// (51, 45).
+inline constexpr std::uint16_t kTestDiscCallSection = 45;
+inline constexpr std::string_view kTestDiscCallText = "Hello";
+inline constexpr std::int16_t kTestDiscCallWalkX = 0;
+inline constexpr std::int16_t kTestDiscCallWalkZ = 700;
 void add_field_sections(class ScriptBuilder& script);
 // The second map: id 20 "TEST2" in /MAP/MAP2, map 15's camera over a 3 x 2
 // grid of six cells whose every index is 1, a single colour (384 x 256); its

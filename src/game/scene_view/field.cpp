@@ -46,18 +46,26 @@ Status start_animation(anim::AnimPlayer& player, std::uint8_t animation) {
     return {};
 }
 
+// The scene's host of the frame, with its pad words (the data set and the
+// map must be there).
+SceneHost make_host(Frame& f) {
+    SceneHost host(script_table(*f.data), *f.map, f.data);
+    host.set_pads(f.scene.pad_pressed, f.scene.pad_held);
+    return host;
+}
+
 // Starts a section with the scene's host (nothing without the data set and
 // the map).
 void start_section(Frame& f, std::uint16_t script, std::uint16_t section, std::uint8_t owner) {
     if (!f.loaded()) return;
-    SceneHost host(script_table(*f.data), *f.map);
+    SceneHost host = make_host(f);
     vm::start_section(f.machine(), host, script, section, owner);
 }
 
 // One frame of the running thread; an error is printed and stops it.
 void run_script_frame(Frame& f) {
     if (!f.loaded()) return;
-    SceneHost host(script_table(*f.data), *f.map);
+    SceneHost host = make_host(f);
     if (const Status ran = vm::run_frame(host, f.machine()); !ran) {
         print_error(fmt::format("kq-game: script: {}\n", ran.error().message));
         vm::stop(f.machine(), host);
@@ -85,8 +93,57 @@ void renew_blockers(Frame& f) {
 
 // ---- The script branch
 
+constexpr std::array<const char*, 4> kOutcomeNames = {"Lost", "Fled", "Won", "Draw"};
+
+// A thread waiting for its battle takes the outcome of the battle that ended
+// (used up), else the command line's (which answers every battle); with
+// neither it waits on, and says once that no battle scene takes the request.
+void battle_wait(Frame& f) {
+    vm::ScriptMachine& m = f.machine();
+    Overworld& s = f.scene;
+    if (m.wait != vm::WaitState::InBattle || !f.loaded()) {
+        s.battle_wait_told = 0;
+        return;
+    }
+    const char* source = "fought";
+    std::uint8_t outcome = s.battle_outcome;
+    if (outcome != kNone) {
+        s.battle_outcome = kNone;
+    } else {
+        source = "debug";
+        outcome = s.debug_outcome;
+    }
+    if (outcome == kNone) {
+        if (!s.battle_wait_told) {
+            print_out(fmt::format("Battle: requested on map {}; the battle scene is not built yet\n", f.map->map_id));
+        }
+        s.battle_wait_told = 1;
+        return;
+    }
+    s.battle_wait_told = 0;
+    game_state::GameState& game = m.state.game;
+    const std::uint32_t after = partner::apply_battle_outcome(
+        game, f.data->needs_tables, static_cast<partner::BattleOutcome>(outcome), f.map->flags());
+    print_out(
+        fmt::format("Battle: {} ({}) -> {:02}:{:02}, happiness {}, discipline {}, tiredness {}, "
+                    "AfterBattle {{ daytime: {}, skip_daytime: {} }}\n",
+                    source, outcome < kOutcomeNames.size() ? kOutcomeNames[outcome] : "None", game.clock.hour,
+                    game.clock.minute, game.partner.happiness, game.partner.discipline, game.partner.tiredness,
+                    partner::result_byte(after, 1), partner::result_byte(after, 0)));
+    // The music holds its silence after a battle that was not won.
+    f.data->hold_silence = outcome != static_cast<std::uint8_t>(partner::BattleOutcome::Won);
+    SceneHost host = make_host(f);
+    // A thread that cannot go on after its battle stops, as after a script
+    // error: left waiting, it would take the outcome again every frame.
+    if (const Status resumed = vm::resume_after_battle(m, host, outcome); !resumed) {
+        print_error(fmt::format("kq-game: battle: {}\n", resumed.error().message));
+        vm::stop(m, host);
+    }
+}
+
 Status script_branch(Frame& f) {
-    run_script_frame(f);
+    battle_wait(f);
+    if (!f.machine().stopped) run_script_frame(f);
     vm::ScriptMachine& m = f.machine();
     if (!m.stopped && m.wait == vm::WaitState::Warp) {
         const std::uint8_t exit = static_cast<std::uint8_t>(m.delay & 0xFF);
@@ -309,6 +366,7 @@ Status field_system(engine::World& world) {
     auto data = world.resource_mut<main::GameData>();
     auto map = world.resource_mut<MapScene>();
     Frame f{world, *scene, data ? &*data : nullptr, map ? &*map : nullptr, {}};
+    if (f.map) step_script_box(*f.map);
     renew_blockers(f);
     if (scene->map_change != kMapIdle) return map_change_step(world);
     f.actors = find_actors(world);

@@ -290,6 +290,11 @@ struct MapScene {
 
     MapLights lights;
     SceneTextBox text_box;
+    // The scripts' text box (shown through text_box), the point the next
+    // box opens from, and the values texts insert.
+    std::optional<scene::TextBox> script_box;
+    std::optional<std::array<std::int16_t, 3>> box_origin;
+    vm::TextValues text_values;
 
     std::vector<npc::NpcRecord> npc_records;    // in table order; NPC i has actor slot i + 2
     std::vector<std::uint8_t> npc_model_types;  // the creature types with loaded NPC models, at most five
@@ -309,6 +314,7 @@ struct MapScene {
 
     // Props and walls that the field keeps blocked on the collision grid.
     scene::ChestSlots chests;
+    scene::Boulder boulder;
     std::vector<scene::Cell> blocked_cells;
 
     // The NPCs' own state, by NPC slot.

@@ -1,14 +1,57 @@
 #include "game/scene_view/scene_host.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <limits>
 
 #include "formats/script/scene.hpp"
+#include "formats/text/dialogue.hpp"
+#include "formats/text/text.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
+
+namespace {
+
+// The scripts' box as the map's text box shows it: its window at the box's
+// place and size, its lines drawn one under the other into the layer.
+void show_script_box(MapScene& map, const font::Font* font) {
+    SceneTextBox& shown = map.text_box;
+    ++shown.revision;
+    if (!map.script_box) {
+        shown.mode = kTextBoxNone;
+        return;
+    }
+    const scene::TextBox& box = *map.script_box;
+    shown.mode = 0;
+    shown.entries.reset();
+    shown.outline = false;
+    shown.hidden = 0;
+    shown.x = box.geometry.x;
+    shown.y = box.geometry.y;
+    shown.width = box.geometry.width;
+    shown.height = box.geometry.height;
+    shown.opening = !box.fully_open();
+    shown.open_frames = box.open_frames;
+    shown.layer = {};
+    if (!font) return;
+    std::uint8_t colour = 1;
+    for (std::size_t k = 0; k < box.pages.size() && 12 * (k + 1) <= font::kLayerSize; ++k) {
+        colour = dialogue::draw_text_line(*font, shown.layer, box.pages[k], 0, 12 * k, colour);
+    }
+}
+
+}  // namespace
+
+void step_script_box(MapScene& map) {
+    if (!map.script_box || map.script_box->fully_open()) return;
+    ++map.script_box->open_frames;
+    map.text_box.open_frames = map.script_box->open_frames;
+    map.text_box.opening = !map.script_box->fully_open();
+}
 
 vm::ScriptTable script_table(const main::GameData& data) { return vm::ScriptTable{data.map_script, data.dg_scripts}; }
 
@@ -26,6 +69,8 @@ std::optional<std::uint8_t> SceneHost::actor_slot(std::uint8_t code) const { ret
 
 bool SceneHost::actor_busy(std::uint8_t code) {
     scene::PendingMotion pending;
+    pending.camera = map_.camera_move.pending || map_.camera_to_actor.pending;
+    pending.door = map_.door_move.pending;
     for (std::size_t i = 0; i < scene::kMovingObjects; ++i) pending.objects[i] = map_.movers[i].moving;
     for (const auto& [slot, motion] : map_.motions) {
         if (slot < scene::kActorSlots) pending.commands[slot] = true;
@@ -100,6 +145,134 @@ void SceneHost::request_music(const vm::MusicRequest& music) {
         data_->bgm_cue.set = false;
         data_->hold_silence = false;
     }
+}
+
+std::optional<std::uint8_t> SceneHost::npc_type(std::uint8_t id) {
+    for (const NpcSlot& npc : map_.npc_slots) {
+        if (npc.loaded() && npc.code() == id) return npc.type;
+    }
+    return std::nullopt;
+}
+
+void SceneHost::set_pads(std::uint16_t pressed, std::uint16_t held) {
+    pressed_ = pressed;
+    held_ = held;
+}
+
+// ---- The text box
+
+bool SceneHost::text_box_open() const { return map_.script_box && map_.script_box->fully_open(); }
+
+void SceneHost::open_text_box(std::uint8_t speaker, std::uint32_t size_word) {
+    const auto slot = speaker == vm::kNobody ? std::nullopt : actor_slot(speaker);
+    map_.script_box = scene::open_text_box(size_word, map_.box_origin, slot);
+    show_script_box(map_, data_ ? &data_->font : nullptr);
+}
+
+void SceneHost::set_text_box_origin(std::uint16_t x, std::uint16_t y, std::uint16_t z) {
+    map_.box_origin = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+}
+
+void SceneHost::show_text(std::uint16_t script, std::uint64_t offset, std::uint8_t speaker, const vm::Pstats& pstats) {
+    const auto code = scripts().script(script);
+    if (!code) return;
+    dialogue::TextContext context;
+    for (const NpcSlot& npc : map_.npc_slots) {
+        if (npc.loaded()) context.speakers.push_back({npc.code(), npc.type});
+    }
+    context.values = pstats;
+    context.money = map_.text_values.money;
+    context.points = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        map_.text_values.number, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    context.merit = map_.text_values.merit;
+    if (data_) {
+        context.font = &data_->font;
+        context.tamer_name = data_->tamer_name;
+        context.partner_name = data_->partner_name;
+        context.partner_kind = static_cast<std::uint8_t>(data_->partner_type);
+    }
+    auto decoded = dialogue::decode_script_text(*code, code->size(), offset, speaker, context);
+    if (!decoded) {
+        print_out(fmt::format("kq-game: text at {}/0x{:x}: {}\n", script, offset, decoded.error().message));
+        return;
+    }
+    std::vector<Bytes> pages = std::move(decoded->lines);
+    text::remove_all(pages, text::ascii_to_sjis("Memory Card "));
+    print_out(fmt::format("text: {}\n", text::plain_list(pages)));
+    if (!map_.script_box) {
+        std::optional<std::array<std::int16_t, 3>> no_origin;
+        map_.script_box = scene::open_text_box(0, no_origin, std::nullopt);
+    }
+    scene::TextBox& box = *map_.script_box;
+    box.pages = std::move(pages);
+    // The typed reveal is not built: every line is delivered at once.
+    box.page = box.pages.empty() ? std::nullopt : std::optional<std::size_t>(box.pages.size() - 1);
+    box.next_offset = decoded->next_offset;
+    box.more_text = decoded->next_offset < code->size() && (*code)[decoded->next_offset] == 26;
+    show_script_box(map_, data_ ? &data_->font : nullptr);
+}
+
+bool SceneHost::text_box_done(std::uint8_t box_mode, bool timer_out) {
+    scene::TextBox* box = map_.script_box ? &*map_.script_box : nullptr;
+    const scene::BoxDone done = scene::text_box_done(box, box_mode, timer_out, pressed_, held_);
+    if (done.sound) queue_sound(*done.sound);
+    if (done.close) close_box();
+    return done.done;
+}
+
+vm::TextBoxAnswer SceneHost::text_box_answer(std::uint8_t choices) {
+    scene::TextBox* box = map_.script_box ? &*map_.script_box : nullptr;
+    const scene::BoxAnswer answer = scene::text_box_answer(box, choices, pressed_, held_);
+    if (answer.sound) queue_sound(*answer.sound);
+    return answer.answer;
+}
+
+void SceneHost::clear_dialogue() {
+    if (map_.script_box || map_.text_box.mode != kTextBoxNone) close_box();
+}
+
+void SceneHost::close_box() {
+    map_.script_box.reset();
+    show_script_box(map_, nullptr);
+}
+
+void SceneHost::mirror_text_values(const vm::TextValues& values) { map_.text_values = values; }
+
+// ---- Props and the camera
+
+void SceneHost::say(const scene::HostText& text) {
+    if (text.slot) {
+        print_out(text.text + "\n");
+    } else {
+        log(text.text);
+    }
+}
+
+void SceneHost::spawn_item(std::uint8_t item, std::int16_t tile_x, std::int16_t tile_y) {
+    say(scene::spawn_item(map_.items, item, tile_x, tile_y));
+}
+
+void SceneHost::spawn_chest(std::uint8_t item, std::uint64_t position, std::uint16_t facing, std::uint16_t trigger,
+                            bool opened) {
+    say(scene::spawn_chest(map_.chests, item, position, facing, trigger, opened));
+}
+
+void SceneHost::spawn_boulder() { map_.boulder = scene::new_boulder(); }
+
+void SceneHost::move_boulder(std::int16_t step_x, std::int16_t step_z) {
+    if (const auto text = scene::move_boulder(map_.boulder, step_x, step_z)) print_out(*text + "\n");
+}
+
+void SceneHost::despawn_boulder() { map_.boulder = {}; }
+
+void SceneHost::move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed) {
+    map_.camera_move = {true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(z), speed};
+    map_.camera_run = {};
+}
+
+void SceneHost::follow_camera(std::uint8_t slot, std::uint8_t speed) {
+    map_.camera_to_actor = {true, slot, speed};
+    map_.camera_run = {};
 }
 
 }  // namespace kq::scene_view

@@ -7,10 +7,14 @@
 // walls, auto-talk), where the field's systems carry it out; whether an
 // actor or object is still busy is read back from there. With the data set
 // it also takes the scripts' sounds (PLAY_SOUND into the sound requests) and
-// music (SET_BGM and STOP_BGM into the map's cue and the hold). Text boxes
-// are done at once and selections take their first choice; the other
-// operations answer as the host of the set-up scripts does.
+// music (SET_BGM and STOP_BGM into the map's cue and the hold). It keeps the
+// scripts' text box (MapScene::script_box), shown through the map's text-box
+// state, which the text-box waits and selections read with the frame's pad
+// words; it places items, chests and the boulder and asks for the camera's
+// scripted moves. The other operations answer as the host of the set-up
+// scripts does.
 
+#include "formats/script/scene.hpp"
 #include "formats/script/vm.hpp"
 
 namespace kq::main {
@@ -60,10 +64,61 @@ public:
                      std::uint8_t frames) override;
     // Prints the "Walls: ..." line; the cells stay blocked on this map.
     void block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, std::int8_t height) override;
+    std::optional<std::uint8_t> npc_type(std::uint8_t id) override;
+
+    // The pad words of the frame (PS1 bits: 0x40 Cross, 0x10 Triangle,
+    // 0x1000 Up, 0x4000 Down), read by the text box and the selections.
+    void set_pads(std::uint16_t pressed, std::uint16_t held);
+    std::uint16_t pad_pressed() const override { return pressed_; }
+    std::uint16_t pad_held() const override { return held_; }
+
+    // ---- The text box
+    // A box shown and open five frames.
+    bool text_box_open() const override;
+    // Opens the box afresh for the speaker, from the origin point when one
+    // was set; its window shows at once, opening over five field frames.
+    void open_text_box(std::uint8_t speaker, std::uint32_t size_word) override;
+    void set_text_box_origin(std::uint16_t x, std::uint16_t y, std::uint16_t z) override;
+    // Decodes the text with the loaded NPCs' names, the data set's names and
+    // the text values, without the words "Memory Card ", prints "text: {}"
+    // and shows all its lines in the box (a default box when none is open).
+    // A decoding error prints "kq-game: text at {}/0x{:x}: {}" and leaves
+    // the box as it was.
+    void show_text(std::uint16_t script, std::uint64_t offset, std::uint8_t speaker, const vm::Pstats& pstats) override;
+    // The box rules on the frame's pad words; a Cross that ends the wait
+    // sounds, and a sized box without more text closes.
+    bool text_box_done(std::uint8_t box_mode, bool timer_out) override;
+    vm::TextBoxAnswer text_box_answer(std::uint8_t choices) override;
+    void clear_dialogue() override;
+    void mirror_text_values(const vm::TextValues& values) override;
+
+    // ---- Props and the camera
+    // Prints "Item 0x{:02x} lies at tile ({}, {}) (slot {})", or logs that no
+    // slot is free.
+    void spawn_item(std::uint8_t item, std::int16_t tile_x, std::int16_t tile_y) override;
+    // Prints the chest's line, or logs that no slot is free.
+    void spawn_chest(std::uint8_t item, std::uint64_t position, std::uint16_t facing, std::uint16_t trigger,
+                     bool opened) override;
+    void spawn_boulder() override;
+    // Prints "Boulder: at ({}, {}, {}), roll {}" for a placed boulder.
+    void move_boulder(std::int16_t step_x, std::int16_t step_z) override;
+    void despawn_boulder() override;
+    // The scroll's scripted moves (a new one starts afresh).
+    void move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed) override;
+    void follow_camera(std::uint8_t slot, std::uint8_t speed) override;
 
 private:
+    // A text with a slot is printed as it is, any other logged.
+    void say(const scene::HostText& text);
+    void close_box();
     MapScene& map_;
     main::GameData* data_;
+    std::uint16_t pressed_ = 0;
+    std::uint16_t held_ = 0;
 };
+
+// The field frame's step of the scripts' text box: it opens over five
+// frames.
+void step_script_box(MapScene& map);
 
 }  // namespace kq::scene_view

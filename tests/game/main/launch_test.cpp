@@ -1,6 +1,7 @@
 #include "game/main/launch.hpp"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "formats/audio/music.hpp"
 #include "formats/audio/vab.hpp"
@@ -657,6 +658,82 @@ TEST_F(TestDiscRun, TheTamerWalksIntoAWallThenOntoTheExitToTheSecondMap) {
         EXPECT_TRUE(near(pixel(png->rgba, kWindowWidth, 3 * x + 1, 3 * y + 1), second))
             << "(" << x << ", " << y << "): " << show(pixel(png->rgba, kWindowWidth, 3 * x + 1, 3 * y + 1));
     }
+}
+
+// The called section of the test disc's MAPHEAD (followed frame by frame in
+// tests/game/scene_view/script_scene_test.cpp): its text shows in the
+// default box, Cross lets the partner walk, an item is placed and the battle
+// waits; with a battle outcome the section runs to its end.
+TEST_F(TestDiscRun, ACalledSectionShowsItsTextInTheDefaultBox) {
+    const fs::path shot = dir / "text.png";
+    const fs::path plain = dir / "plain.png";
+    const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscCallSection) + " ";
+    const Ran ran = run(call + "--screenshot " + quoted(shot), KQ_GAME_TESTDISC_EXE);
+    const Ran bare = run("--scene 15 --screenshot " + quoted(plain), KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(bare.code, 0);
+    EXPECT_NE(ran.out.find("Debug call: script 0 section " + std::to_string(test::kTestDiscCallSection) +
+                           "\ntext: Tamer / Hello\n"),
+              std::string::npos)
+        << ran.out;
+    const auto png = test::read_png_rgba(shot.string());
+    const auto map = test::read_png_rgba(plain.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_TRUE(map) << map.error().message;
+    ASSERT_EQ(png->width, kWindowWidth);
+    ASSERT_EQ(map->width, kWindowWidth);
+    // Inside the box (x 30, y 162, 262 x 59) its frame and its two lines
+    // differ from the map without it (the colours of this picture: a
+    // regression guard); round it the two pictures agree.
+    const auto at = [](const test::RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
+        return pixel(p.rgba, kWindowWidth, 3 * x + 1, 3 * y + 1);
+    };
+    for (const auto& [x, y, want] : std::vector<std::tuple<std::uint32_t, std::uint32_t, Pixel>>{
+             {160, 163, {144, 217, 250, 255}},  // the top of the frame
+             {160, 219, {144, 217, 250, 255}},  // its bottom
+             {31, 190, {74, 159, 197, 255}},    // its left side
+             {290, 190, {74, 159, 197, 255}},   // its right side
+         }) {
+        EXPECT_TRUE(near(at(*png, x, y), want)) << "(" << x << ", " << y << "): " << show(at(*png, x, y));
+        EXPECT_FALSE(near(at(*map, x, y), want)) << "(" << x << ", " << y << ")";
+    }
+    // The speaker's name line in its colour above the text in white.
+    int name = 0, text = 0;
+    for (std::uint32_t y = 164; y < 192; ++y) {
+        for (std::uint32_t x = 33; x < 120; ++x) {
+            name += at(*png, x, y) == Pixel{255, 0, 255, 255} && y < 178 ? 1 : 0;
+            text += at(*png, x, y) == Pixel{255, 255, 255, 255} && y >= 178 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(name, 40);
+    EXPECT_GT(text, 40);
+    for (const auto& [x, y] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {20, 170}, {300, 170}, {160, 150}, {160, 230}, {5, 230}, {314, 225}}) {
+        EXPECT_EQ(at(*png, x, y), at(*map, x, y)) << "(" << x << ", " << y << ")";
+    }
+}
+
+TEST_F(TestDiscRun, ACalledSectionGoesOnWithCrossUpToItsBattle) {
+    const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscCallSection) +
+                             " --walk none:12,cross:1,none:100 --smoke 10";
+    const Ran ran = run(call, KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    const std::size_t item = ran.out.find("Item 0x21 lies at tile (50, 45) (slot 0)\n");
+    EXPECT_NE(ran.out.find("text: Tamer / Hello\n"), std::string::npos) << ran.out;
+    EXPECT_LT(ran.out.find("text: Tamer / Hello\n"), item) << ran.out;
+    EXPECT_LT(item, ran.out.find("Battle: requested on map 15; the battle scene is not built yet\n")) << ran.out;
+    EXPECT_EQ(ran.out.find("not built yet"), ran.out.rfind("not built yet"));
+    EXPECT_EQ(ran.out.find("Item 0x22"), std::string::npos);
+
+    const Ran won = run(call + " --hour 5 --battle-result won", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(won.code, 0);
+    const std::size_t battle = won.out.find(
+        "Battle: debug (Won) -> 05:20, happiness 52, discipline 50, tiredness 5, "
+        "AfterBattle { daytime: 0, skip_daytime: 0 }\n");
+    EXPECT_LT(won.out.find("Item 0x21 lies at tile (50, 45) (slot 0)\n"), battle) << won.out;
+    EXPECT_NE(battle, std::string::npos) << won.out;
+    EXPECT_LT(battle, won.out.find("Item 0x22 lies at tile (51, 45) (slot 1)\n")) << won.out;
+    EXPECT_EQ(won.out.find("not built yet"), std::string::npos);
 }
 
 TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
