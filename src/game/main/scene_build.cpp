@@ -16,6 +16,7 @@
 #include "game/main/disc_files.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
+#include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
@@ -288,6 +289,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     // The pause toggle runs just before the field frame.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
+    app.add_plugin(scene_view::CarePlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});
     app.add_plugin(shop_view::ShopViewPlugin{});

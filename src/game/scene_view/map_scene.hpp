@@ -202,6 +202,18 @@ struct SceneTextBox {
     std::int32_t revision = 0;                   // raised by whoever changes the window's contents
 };
 
+// The map's message window of the field's own messages (pick-ups, chests,
+// the partner's messages): one at a time; free when absent. Its box opens
+// from the marker and closes back; the message-window system steps it.
+struct MessageWindow {
+    std::uint8_t kind = 0;
+    font::TextLayer layer;
+    std::optional<std::array<std::int32_t, 2>> marker;  // the point the box grows from
+    BoxRect rect;
+    WindowBox box;
+    std::optional<BoxRect> shown;  // the rectangle of this frame
+};
+
 struct MapScene {
     std::uint16_t map_id = 0;
     map_table::MapEntry entry;
@@ -248,6 +260,7 @@ struct MapScene {
 
     MapLights lights;
     SceneTextBox text_box;
+    std::optional<MessageWindow> message_window;
 
     std::vector<npc::NpcRecord> npc_records;    // in table order; NPC i has actor slot i + 2
     std::vector<std::uint8_t> npc_model_types;  // the creature types with loaded NPC models, at most five

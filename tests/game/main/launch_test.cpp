@@ -628,6 +628,8 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
     save.state.game.partner.kind = test::kTestDiscCreatureType;
     save.state.game.partner.hp = 33;
     save.state.game.partner.max_hp = 40;
+    // A partner that lives: the needs run from the first field frame.
+    save.state.game.partner.lifetime = 360;
     save.state.game.trail = {15, 15, 2, 0};
     save.tamer = {{300, 0, 100}, 0};
     save.partner = {{300, 0, 300}, 2048};
@@ -640,7 +642,8 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 33/40, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                  scene_caption(2) + "Music: font 1 track 0 (muted)\n");
+                  scene_caption(2) + "Music: font 1 track 0 (muted)\n" +
+                  "Partner: Hungry at 08:00 (condition 0x0c, happiness 0, discipline 0)\n");
 }
 
 // The field scene's picture is 320 x 240, shown at three times its size:
@@ -752,6 +755,12 @@ TEST_F(TestDiscRun, TheFieldSceneSavesAndContinuesTheSave) {
                                             later.hour, later.minute));
     save::State expected = saved->state;
     expected.game.clock = later;
+    // The partner's needs ran on: its record, the triggers they keep and the
+    // random state they draw on follow them.
+    expected.game.partner = resaved->state.game.partner;
+    expected.triggers = resaved->state.triggers;
+    expected.game.rng = resaved->state.game.rng;
+    expected.game.tamer_level = resaved->state.game.tamer_level;
     EXPECT_EQ(resaved->state, expected);
 }
 
