@@ -4,12 +4,18 @@
 #include <fmt/format.h>
 #include <string>
 
+#include "engine/assets.hpp"
 #include "engine/input.hpp"
+#include "engine/render.hpp"
+#include "engine/transform.hpp"
 #include "game/main/game_data.hpp"
 #include "game/minigames/fishing_view.hpp"
+#include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_menu.hpp"
+#include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/pads.hpp"
+#include "game/scene_view/scene_picture.hpp"
 
 namespace kq::scene_view {
 
@@ -40,6 +46,18 @@ void field_system(engine::World& world) {
     open_game_menu(*scene, *data);
 }
 
+Status spawn_veil(engine::World& world) {
+    if (!world.has_resource<MapScene>()) return {};
+    KQ_TRY(engine::Image white, engine::Image::from_rgba8(1, 1, {255, 255, 255, 255}));
+    const auto image = engine::assets<engine::Image>(world).add(std::move(white));
+    const auto fade = world.resource<Fade>();
+    world.spawn(engine::Sprite{image, engine::Color::linear(0.0f, 0.0f, 0.0f, veil_alpha(fade ? fade->level : 0)),
+                               glm::vec2(kPictureWidth, kPictureHeight)},
+                engine::Transform::from_xyz(0.0f, 0.0f, kVeilDepth), engine::RenderLayers::layer(kOverlayLayer),
+                Veil{});
+    return {};
+}
+
 void PadsPlugin::build(engine::App& app) const {
     if (!app.world().has_resource<Pads>()) app.insert_resource(Pads{});
     app.add_system(engine::PreUpdate, read_gamepads);
@@ -48,6 +66,9 @@ void PadsPlugin::build(engine::App& app) const {
 void FieldPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, field_system).in_set(kFieldSet);
     app.add_system(engine::Update, game_menu_layer);
+    app.add_system(engine::FixedUpdate, fade_system).in_set(kFieldSet);
+    app.add_system(engine::Startup, spawn_veil);
+    app.add_system(engine::Update, veil_system);
 }
 
 }  // namespace kq::scene_view

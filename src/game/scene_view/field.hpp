@@ -5,6 +5,7 @@
 // a field frame is its pad step: the held and pressed words of both players
 // from the keyboard, the gamepads, the pointer or the scripted walk queue.
 
+#include "base/error.hpp"
 #include "engine/app.hpp"
 #include "engine/world.hpp"
 
@@ -21,13 +22,19 @@ bool scene_held(const engine::World& world);
 // while the scene is frozen by the pause).
 void field_system(engine::World& world);
 
+// The black veil of the scene's fade, over the whole picture (its overlay
+// layer, in front of the other screens); nothing before the scene has a map.
+inline constexpr float kVeilDepth = 500.0f;
+Status spawn_veil(engine::World& world);
+
 // Pads for every mode: inserts the `Pads` resource and reads the gamepads
 // once a frame in PreUpdate.
 struct PadsPlugin {
     void build(engine::App& app) const;
 };
 
-// The field's systems in the fixed step.
+// The field's systems in the fixed step, the fade among them, and the veil
+// each frame.
 struct FieldPlugin {
     void build(engine::App& app) const;
 };

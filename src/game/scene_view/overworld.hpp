@@ -226,6 +226,8 @@ struct Overworld {
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;
+    std::uint8_t keep_stats = 0;       // a rebirth keeps part of the old stats (read and cleared by it)
+    std::uint8_t refresh_partner = 0;  // the partner's kind or model changed: its actor is to be rebuilt
 
     // The scene state for a first map: every part idle, a new script
     // machine, the map's field block and the scripted pad input (its read
