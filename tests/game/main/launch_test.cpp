@@ -319,29 +319,35 @@ bool near(const Pixel& a, const Pixel& b) {
 std::string show(const Pixel& p) { return fmt::format("({}, {}, {}, {})", p[0], p[1], p[2], p[3]); }
 
 // Compares the window's frame with the title picture at chosen points: block
-// centres, both sides of block edges and the corners, and the background
-// around the picture.
+// centres, both sides of block edges and the corners, the caption rows below
+// the blocks (where a transparent texel shows the clear colour), and the
+// background around the picture.
 void expect_title_picture(const std::vector<std::uint8_t>& frame) {
     ASSERT_EQ(frame.size(), std::size_t{kWindowWidth} * kWindowHeight * 4);
     const test::RgbaPicture title = test::test_disc_title_picture();
+    // The clear colour sRGB (0.035, 0.04, 0.055).
+    const Pixel clear = {9, 10, 14, 255};
+    const std::uint32_t left = (kWindowWidth - 2 * title.width) / 2;
+    const std::uint32_t top = (kWindowHeight - 2 * title.height) / 2;
     const std::pair<std::uint32_t, std::uint32_t> points[] = {
-        {0, 0},     {40, 30},   {79, 0},    {80, 0},  {79, 59}, {80, 60},   {200, 100},
-        {160, 120}, {239, 179}, {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200},
+        {0, 0},     {40, 30}, {79, 0},  {80, 0},    {79, 59},   {80, 60}, {200, 100}, {160, 120}, {239, 179},
+        {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200}, {8, 244}, {7, 244},   {100, 250}, {319, 255},
     };
     for (const auto& [tx, ty] : points) {
-        const Pixel want = pixel(title.rgba, title.width, tx, ty);
+        Pixel want = pixel(title.rgba, title.width, tx, ty);
+        if (want[3] == 0) want = clear;
         for (std::uint32_t d = 0; d < 4; ++d) {
-            const std::uint32_t wx = 160 + 2 * tx + d % 2;
-            const std::uint32_t wy = 120 + 2 * ty + d / 2;
+            const std::uint32_t wx = left + 2 * tx + d % 2;
+            const std::uint32_t wy = top + 2 * ty + d / 2;
             const Pixel got = pixel(frame, kWindowWidth, wx, wy);
             EXPECT_TRUE(near(got, want)) << "picture (" << tx << ", " << ty << ") at window (" << wx << ", " << wy
                                          << "): " << show(got) << " instead of " << show(want);
         }
     }
-    // The clear colour sRGB (0.035, 0.04, 0.055) outside the picture.
-    const Pixel clear = {9, 10, 14, 255};
+    EXPECT_TRUE(test::test_disc_caption_texel(8, 244));
+    EXPECT_FALSE(test::test_disc_caption_texel(7, 244));
     for (const auto& [wx, wy] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-             {0, 0}, {159, 300}, {800, 300}, {480, 119}, {480, 600}, {959, 719}}) {
+             {0, 0}, {159, 300}, {800, 300}, {480, top - 1}, {480, top + 2 * title.height}, {959, 719}}) {
         const Pixel got = pixel(frame, kWindowWidth, wx, wy);
         EXPECT_TRUE(near(got, clear)) << "window (" << wx << ", " << wy << "): " << show(got);
     }
