@@ -512,16 +512,39 @@ TEST_F(TestDiscRun, AFieldSceneRecordsTheMapsMusic) {
     EXPECT_NE(muted.out.find(scene_caption(0) + "Music: font 1 track 0 (muted)\n"), std::string::npos) << muted.out;
 }
 
-// The effect of the test disc's SS bank (slot 0) for code `code`, alone on a
-// fresh synthesiser, in 1024-frame blocks: at least `frames` stereo frames.
-std::vector<std::int16_t> render_fixed_bank_effect(std::uint8_t code, std::size_t frames) {
+// Effects of the test disc's SS and SL banks (slots 0 and 1) on one fresh
+// synthesiser, each triggered at its frame (a 1024-frame block boundary),
+// rendered in 1024-frame blocks: at least `frames` stereo frames.
+struct TimedEffect {
+    std::size_t frame;
+    std::uint8_t slot;
+    std::uint8_t code;
+};
+std::vector<std::int16_t> render_fixed_bank_effects(const std::vector<TimedEffect>& effects, std::size_t frames) {
     music::EffectsSynth synth = music::new_effects_synth();
-    synth.banks[0] = test::shared_bank(test::effect_bank(test::kTestDiscFixedBankMarks[0]));
-    EXPECT_NE(music::trigger_effect(synth, 0, code), 0u);
+    for (const std::uint8_t slot : {0, 1})
+        synth.banks[slot] = test::shared_bank(test::effect_bank(test::kTestDiscFixedBankMarks[slot]));
     std::vector<std::int16_t> pcm(2 * ((frames + music::kBlockFrames - 1) / music::kBlockFrames) * music::kBlockFrames);
-    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames)
+    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames) {
+        for (const TimedEffect& e : effects) {
+            if (2 * e.frame == at) {
+                EXPECT_NE(music::trigger_effect(synth, e.slot, e.code), 0u);
+            }
+        }
         music::mix_stereo_i16(synth, std::span(pcm).subspan(at, 2 * music::kBlockFrames));
+    }
     return pcm;
+}
+
+// The song plus the effects, each sum clamped to 16 bits, as long as `pcm`.
+std::vector<std::int16_t> song_and_effects(const std::vector<std::int16_t>& pcm,
+                                           const std::vector<TimedEffect>& effects) {
+    std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
+    const std::vector<std::int16_t> sound = render_fixed_bank_effects(effects, pcm.size() / 2);
+    song.resize(pcm.size());
+    for (std::size_t i = 0; i < song.size(); ++i)
+        song[i] = static_cast<std::int16_t>(std::clamp(song[i] + sound[i], -32768, 32767));
+    return song;
 }
 
 // The recorded sound of a run is the song and the effects mixed. The fifth
@@ -543,17 +566,12 @@ TEST_F(TestDiscRun, ARecordedRunMixesAnEffectFromTheBlockOfItsStep) {
     ASSERT_GE(pcm.size(), 2 * (kStart + music::kBlockFrames));
     std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
     song.resize(pcm.size());
-    const std::vector<std::int16_t> effect = render_fixed_bank_effect(3, pcm.size() / 2 - kStart);
 
     const auto first_difference = std::mismatch(pcm.begin(), pcm.end(), song.begin()).first - pcm.begin();
     EXPECT_GE(first_difference, static_cast<std::ptrdiff_t>(2 * kStart)) << "the effect sounds before its block";
     EXPECT_LT(first_difference, static_cast<std::ptrdiff_t>(2 * (kStart + music::kBlockFrames)))
         << "the effect is silent in its first block";
-    std::vector<std::int16_t> mixed(song.begin(), song.begin() + 2 * kStart);
-    for (std::size_t i = 2 * kStart; i < pcm.size(); ++i) {
-        mixed.push_back(static_cast<std::int16_t>(std::clamp(song[i] + effect[i - 2 * kStart], -32768, 32767)));
-    }
-    EXPECT_EQ(pcm, mixed);
+    EXPECT_EQ(pcm, song_and_effects(pcm, {{kStart, 0, 3}}));
 }
 
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
