@@ -14,6 +14,7 @@
 #include "formats/psx/exe.hpp"
 #include "formats/script/entity_text.hpp"
 #include "game/main/disc_files.hpp"
+#include "game/minigames/curling_view.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
 #include "game/scene_view/care_systems.hpp"
@@ -293,6 +294,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});
     app.add_plugin(shop_view::ShopViewPlugin{});
+    app.add_plugin(curling_view::CurlingViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

@@ -269,6 +269,10 @@ struct MapScene {
     std::array<std::optional<SceneModel>, kActorSlots> models;
     save::TamerPath tamer_path;
 
+    // A script's call for a curling match (CALL_ZENDRAK_ROUTINE 1), cleared
+    // by the curling system when it sets the match up.
+    std::uint8_t curling_request = 0;
+
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.
     std::uint8_t flags() const { return entry.sound_bank; }

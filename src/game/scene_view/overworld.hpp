@@ -23,6 +23,7 @@
 #include "formats/menus/main_menu.hpp"
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
+#include "formats/minigames/curling_match.hpp"
 #include "formats/minigames/fishing.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
@@ -223,6 +224,10 @@ struct Overworld {
     // spot whose set-up failed (told once; the map goes on without fishing).
     std::optional<fishing::FishingState> fishing;
     std::optional<std::int16_t> fishing_failed_spot;
+    // The curling match from its set-up to its end, and the ring lights last
+    // written to the board's map objects.
+    std::optional<curling::CurlingMatch> curling;
+    std::array<bool, 4> curling_board{};
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;

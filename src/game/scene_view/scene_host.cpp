@@ -10,12 +10,18 @@ namespace kq::scene_view {
 
 vm::ScriptTable script_table(const main::GameData& data) { return vm::ScriptTable{data.map_script, data.dg_scripts}; }
 
-SceneHost::SceneHost(vm::ScriptTable scripts, const MapScene& map, main::GameData* data)
+SceneHost::SceneHost(vm::ScriptTable scripts, MapScene& map, main::GameData* data)
     : vm::NullHost(scripts), map_(map), data_(data) {}
 
 Status SceneHost::check_script_map(std::int16_t map) {
     if (map == static_cast<std::int16_t>(map_.map_id)) return {};
     return invalid_data("SET_SCRIPT names map {} in map {}", map, map_.map_id);
+}
+
+bool SceneHost::call_zendrak_routine(std::uint8_t routine) {
+    if (routine != 1) return false;
+    map_.curling_request = 1;
+    return true;
 }
 
 void SceneHost::log(std::string_view text) {
