@@ -314,7 +314,8 @@ TEST(BattleHudDraw, CalloutLabelLineAndBar) {
     const Bytes& p = *picture;
     const Rgba green{10, 180, 10, 255};
     // At (0, 0): digits 0036 from x 234 left, bar at (182, 96), tick and rule.
-    EXPECT_EQ(rgba_at(p, 235, 85), neutral(kDigitClut, 7));  // each digit covers the first column of the one right of it
+    EXPECT_EQ(rgba_at(p, 235, 85),
+              neutral(kDigitClut, 7));  // each digit covers the first column of the one right of it
     EXPECT_EQ(rgba_at(p, 228, 85), neutral(kDigitClut, 4));
     EXPECT_EQ(rgba_at(p, 214, 85), neutral(kDigitClut, 1));
     // The bar's green 49 is nearly doubled at width 25 and kept at width 2;
