@@ -34,11 +34,15 @@ Status draw_picture(dialogue::Canvas& canvas, const vram::Vram& vram, const Layo
     const double far_x = std::max(kCentreX, width - kCentreX);
     const double far_y = std::max(kCentreY, height - kCentreY);
     const auto reach = static_cast<std::int64_t>(std::ceil(scale * std::hypot(far_x, far_y))) + 1;
-    for (std::int64_t dy = -reach; dy <= reach; ++dy) {
-        for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+    // Only the part of the square around the anchor that lies on the canvas.
+    const std::int64_t dy0 = std::max(-reach, -ay);
+    const std::int64_t dy1 = std::min(reach, std::int64_t{canvas.height} - 1 - ay);
+    const std::int64_t dx0 = std::max(-reach, -ax);
+    const std::int64_t dx1 = std::min(reach, std::int64_t{canvas.width} - 1 - ax);
+    for (std::int64_t dy = dy0; dy <= dy1; ++dy) {
+        for (std::int64_t dx = dx0; dx <= dx1; ++dx) {
             const std::int64_t x = ax + dx;
             const std::int64_t y = ay + dy;
-            if (!canvas.contains(x, y)) continue;
             // The pixel's centre turned back and scaled into the picture;
             // the picture's downward axis ends up along the angle.
             const double px = static_cast<double>(dx) + 0.5;
