@@ -176,8 +176,9 @@ TEST(CommandMenuDraw, Golden) {
     EXPECT_TRUE(test::matches_golden("command_menu", {320, 240, *picture}));
 }
 
-// Slid in fully (steps 7): the band runs over x 20..52; with four rows, row
-// u holds y strictly between 54 - 14 (u - 1) and 69 - 14 (u - 1).
+// Slid in fully (steps 7): the band runs over x 20..52; with four rows, rows
+// 1..3 are tried, row u holding y strictly between 54 - 14 (u - 1) and
+// 69 - 14 (u - 1); a miss reports the highlighted row unchanged.
 TEST(CommandHit, RowsFromTheBottomInsideTheBand) {
     const struct {
         dialogue::Point point;
@@ -185,23 +186,24 @@ TEST(CommandHit, RowsFromTheBottomInsideTheBand) {
         Hit hit;
     } cases[] = {
         {{30, 60}, false, {0, 1}}, {{30, 55}, false, {0, 1}}, {{30, 54}, false, {1, 2}},  // rows overlap by one
-        {{30, 68}, false, {0, 1}}, {{30, 69}, false, {2, 0}}, {{30, 41}, false, {1, 2}}, {{30, 13}, false, {1, 4}},
-        {{30, 12}, false, {2, 0}}, {{20, 60}, false, {0, 1}}, {{52, 60}, false, {0, 1}}, {{19, 60}, false, {2, 0}},
-        {{53, 60}, false, {2, 0}}, {{30, 60}, true, {2, 0}},  // pressed: the test starts at row 2
+        {{30, 68}, false, {0, 1}}, {{30, 69}, false, {2, 1}}, {{30, 41}, false, {1, 2}}, {{30, 27}, false, {1, 3}},
+        {{30, 13}, false, {2, 1}}, {{30, 12}, false, {2, 1}}, {{20, 60}, false, {0, 1}}, {{52, 60}, false, {0, 1}},
+        {{19, 60}, false, {2, 1}}, {{53, 60}, false, {2, 1}}, {{30, 60}, true, {2, 1}},  // pressed: the test starts at
+                                                                                         // row 2
         {{30, 45}, true, {1, 2}},
     };
     for (const auto& c : cases) {
         CommandMenu menu{.x_step = 7, .y_step = 7, .rows = 4};
         menu.row = 1;
         EXPECT_EQ(hit_test(menu, c.point, c.pressed), c.hit) << c.point.x << ", " << c.point.y << " " << c.pressed;
-        EXPECT_EQ(menu.row, c.hit.changed == 2 ? 1u : c.hit.row);
+        EXPECT_EQ(menu.row, c.hit.row);
     }
     CommandMenu one{.x_step = 7, .y_step = 7, .rows = 1};
     EXPECT_EQ(hit_test(one, {30, 40}, false), Hit{}) << "fewer than two rows";
     // Sliding in, the band moves with the edges: at steps 0 it is x -32..0.
     CommandMenu sliding{.rows = 4};
     EXPECT_EQ(hit_test(sliding, {-10, 60}, false), (Hit{1, 1}));
-    EXPECT_EQ(hit_test(sliding, {1, 60}, false), Hit{});
+    EXPECT_EQ(hit_test(sliding, {1, 60}, false), (Hit{2, 1}));
 }
 
 }  // namespace
