@@ -185,11 +185,21 @@ TEST(CommandHit, RowsFromTheBottomInsideTheBand) {
         bool pressed;
         Hit hit;
     } cases[] = {
-        {{30, 60}, false, {0, 1}}, {{30, 55}, false, {0, 1}}, {{30, 54}, false, {1, 2}},  // rows overlap by one
-        {{30, 68}, false, {0, 1}}, {{30, 69}, false, {2, 1}}, {{30, 41}, false, {1, 2}}, {{30, 27}, false, {1, 3}},
-        {{30, 13}, false, {2, 1}}, {{30, 12}, false, {2, 1}}, {{20, 60}, false, {0, 1}}, {{52, 60}, false, {0, 1}},
-        {{19, 60}, false, {2, 1}}, {{53, 60}, false, {2, 1}}, {{30, 60}, true, {2, 1}},  // pressed: the test starts at
-                                                                                         // row 2
+        {{30, 60}, false, {0, 1}},
+        {{30, 55}, false, {0, 1}},
+        {{30, 54}, false, {1, 2}},  // rows overlap by one
+        {{30, 68}, false, {0, 1}},
+        {{30, 69}, false, {2, 1}},
+        {{30, 41}, false, {1, 2}},
+        {{30, 27}, false, {1, 3}},
+        {{30, 13}, false, {2, 1}},
+        {{30, 12}, false, {2, 1}},
+        {{20, 60}, false, {0, 1}},
+        {{52, 60}, false, {0, 1}},
+        {{19, 60}, false, {2, 1}},
+        {{53, 60}, false, {2, 1}},
+        {{30, 60}, true, {2, 1}},  // pressed: the test starts at
+                                   // row 2
         {{30, 45}, true, {1, 2}},
     };
     for (const auto& c : cases) {
