@@ -4,6 +4,7 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::game_menu {
 
@@ -59,12 +60,12 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
 
 namespace {
 
-constexpr std::uint16_t kPadTriangle = 0x10;
-constexpr std::uint16_t kPadCross = 0x40;
-constexpr std::uint16_t kPadUp = 0x1000;
-constexpr std::uint16_t kPadRight = 0x2000;
-constexpr std::uint16_t kPadDown = 0x4000;
-constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 constexpr std::uint16_t kIconClut = 0x7C10;
 constexpr std::uint16_t kLabelClut = 0x7F50;
