@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "base/split.hpp"
 #include "disc/image.hpp"
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
@@ -44,12 +45,6 @@ constexpr std::uint16_t kNewGameScriptSection = 55;
 constexpr std::uint32_t kNewGameFrames = 5000;
 constexpr std::uint8_t kFirstTechniqueCode = 46;
 constexpr std::size_t kFinisherSlot = 3;
-
-std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view text, char separator) {
-    const std::size_t at = text.find(separator);
-    if (at == std::string_view::npos) return std::nullopt;
-    return std::pair{text.substr(0, at), text.substr(at + 1)};
-}
 
 Result<double> parse_float(std::string_view text) {
     if (text.empty()) return invalid_data("cannot parse float from empty string");
@@ -115,7 +110,7 @@ std::uint8_t outcome_index(BattleResult result) {
 }  // namespace
 
 Result<std::array<std::int32_t, 2>> parse_tamer_at(std::string_view text) {
-    const auto pair = split_once(text, ',');
+    const auto pair = split::once(text, ',');
     if (!pair) return invalid_data("--tamer-at expects X,Z");
     KQ_TRY(const std::int32_t x, parse_decimal<std::int32_t>(pair->first));
     KQ_TRY(const std::int32_t z, parse_decimal<std::int32_t>(pair->second));
@@ -123,7 +118,7 @@ Result<std::array<std::int32_t, 2>> parse_tamer_at(std::string_view text) {
 }
 
 Result<map::Vec2d> parse_partner_at(std::string_view text) {
-    const auto pair = split_once(text, ',');
+    const auto pair = split::once(text, ',');
     if (!pair) return invalid_data("--partner-at expects PX,PY");
     KQ_TRY(const double x, parse_float(pair->first));
     KQ_TRY(const double y, parse_float(pair->second));
