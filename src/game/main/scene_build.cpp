@@ -177,7 +177,7 @@ Status learn_moves(save::State& state, const partner::Techniques& techniques, st
     return {};
 }
 
-Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
+Result<GameData> load_scene_data(const LaunchOptions& options, OpenedDisc& disc) {
     // 1. The boot executable.
     KQ_TRY(const Bytes exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
     // 2. The image opened again for the data set, which keeps it.
@@ -186,7 +186,11 @@ Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
         return with_message(image.error(),
                             fmt::format("{}: {}", disc.config.disc_image.string(), image.error().message));
     }
-    KQ_TRY(GameData data, load_game_data(std::move(*image), exe_bytes, options.partner));
+    return load_game_data(std::move(*image), exe_bytes, options.partner);
+}
+
+Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
+    KQ_TRY(GameData data, load_scene_data(options, disc));
     return build_scene_on(options, std::move(data));
 }
 

@@ -7,6 +7,7 @@
 #include "formats/script/entity_text.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/save_slots.hpp"
+#include "game/main/scene_build.hpp"
 #include "game/pause_view.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_view.hpp"
@@ -31,13 +32,7 @@ Result<std::optional<scene_view::WalkQueue>> title_walk(const LaunchOptions& opt
 }  // namespace
 
 Result<TitleBuild> build_title(const LaunchOptions& options, OpenedDisc& disc) {
-    KQ_TRY(const Bytes exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
-    auto image = disc::open_image_path(disc.config.disc_image);
-    if (!image) {
-        return with_message(image.error(),
-                            fmt::format("{}: {}", disc.config.disc_image.string(), image.error().message));
-    }
-    KQ_TRY(GameData data, load_game_data(std::move(*image), exe_bytes, options.partner));
+    KQ_TRY(GameData data, load_scene_data(options, disc));
     return build_title_on(options, std::move(data));
 }
 

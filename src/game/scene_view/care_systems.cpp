@@ -14,17 +14,13 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::scene_view {
 
 namespace {
-
-void print_out(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 std::int32_t word_at(const std::array<std::uint8_t, 16>& block, std::size_t i) {
     return static_cast<std::int32_t>(std::uint32_t{block[4 * i]} | (std::uint32_t{block[4 * i + 1]} << 8) |

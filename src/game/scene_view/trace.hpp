@@ -1,0 +1,18 @@
+#pragma once
+// The field scene's trace lines: standard output for what the scene does,
+// standard error for what went wrong; each line is flushed at once, so that
+// the two streams keep their order in a run's log.
+
+#include <cstdio>
+#include <string_view>
+
+namespace kq::scene_view {
+
+inline void print_line(std::FILE* stream, std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+inline void print_out(std::string_view line) { print_line(stdout, line); }
+inline void print_error(std::string_view line) { print_line(stderr, line); }
+
+}  // namespace kq::scene_view
