@@ -9,10 +9,11 @@
 #include "base/error.hpp"
 #include "engine/app.hpp"
 #include "engine/world.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::pause_view {
 
-inline constexpr std::uint16_t kPadStart = 0x800;
+using pad::kPadStart;
 // The sound of both the pause and the resume: effect 3 of bank slot 0.
 inline constexpr std::uint8_t kPauseBank = 0;
 inline constexpr std::uint8_t kPauseSound = 3;

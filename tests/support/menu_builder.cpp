@@ -42,6 +42,33 @@ main_menu::MainMenuTables main_menu_tables() {
     return t;
 }
 
+void put_main_menu_tables(AddressImage& exe, const main_menu::MainMenuTables& t) {
+    using namespace main_menu;
+    for (std::uint32_t i = 0; i < kCursorListCount; ++i) {
+        const CursorList& l = t.cursor_lists[i];
+        const std::uint32_t at = kCursorListsAddress + 16 * i;
+        exe.put(at, Bytes{l.cursor, l.count, l.default_cursor, l.scroll, l.max_scroll, 0})
+            .put_i16(at + 6, l.row_height)
+            .put_i16(at + 8, l.x)
+            .put_i16(at + 10, l.y)
+            .put_i16(at + 12, l.width)
+            .put_i16(at + 14, l.height);
+    }
+    for (std::uint32_t i = 0; i < t.screen_lists.size(); ++i)
+        exe.put_u8(kScreenListsAddress + i, static_cast<std::uint8_t>(t.screen_lists[i]));
+    for (std::uint32_t i = 0; i < t.tints.size(); ++i)
+        exe.put(kTintsAddress + 4 * i, Bytes{t.tints[i].begin(), t.tints[i].end()});
+    exe.put_string_table(kMenuTextsTable, t.menu_texts);
+    exe.put_string_table(kScreenTitlesTable, t.screen_titles);
+    exe.put(kConfirmText, t.confirm_text);
+    for (std::uint32_t i = 0; i < t.number_labels.size(); ++i) {
+        const NumberLabel& n = t.number_labels[i];
+        exe.put(kNumberLabelsAddress + 6 * i,
+                Bytes{static_cast<std::uint8_t>(n.tens >> 8), static_cast<std::uint8_t>(n.tens),
+                      static_cast<std::uint8_t>(n.units >> 8), static_cast<std::uint8_t>(n.units)});
+    }
+}
+
 naming::NamingTables naming_tables() {
     naming::NamingTables t;
     const std::vector<std::string> grids[2] = {

@@ -6,6 +6,7 @@
 #include "formats/menus/item_box.hpp"
 #include "formats/menus/main_menu.hpp"
 #include "formats/menus/naming.hpp"
+#include "support/exe_builder.hpp"
 
 namespace kq::test {
 
@@ -15,6 +16,13 @@ namespace kq::test {
 // 40, 60, 61, 62, 69 and 70 map to them, every other screen to none. Tint 1
 // is the dimmed one, tint 3 bright enough to clamp.
 main_menu::MainMenuTables main_menu_tables();
+
+// Writes the tables where main_menu::load_tables reads them: the cursor
+// lists, the screen-to-list bytes, the tints, the menu texts and screen
+// titles (their strings in the pool), the confirm text and the number
+// labels. The other texts at fixed places are left out, which lie too close
+// together for these tables' texts; they read back empty.
+void put_main_menu_tables(AddressImage& exe, const main_menu::MainMenuTables& tables);
 
 // Naming tables: grid 0 "ABCDE" "FGHIJ" "KLMNO" "PQRST" "UVWXY" "Z.?  "
 // "01234" "56789" and a row of spaces; grid 1 the small letters, "z" and

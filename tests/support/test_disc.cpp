@@ -24,9 +24,11 @@
 #include "support/font_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/math_tables_builder.hpp"
+#include "support/menu_builder.hpp"
 #include "support/mmd_builder.hpp"
 #include "support/script_builder.hpp"
 #include "support/seq_builder.hpp"
+#include "support/str_builder.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_layouts.hpp"
@@ -35,10 +37,11 @@
 
 namespace kq::test {
 
+using text::ascii_to_sjis;
+
 namespace {
 
 constexpr std::uint32_t kTitleWidth = 320;
-constexpr std::uint32_t kTitleHeight = 240;
 
 // Sixteen colours, each channel a multiple of 8 so that the five-bit TIM
 // colours widen back to exactly these values' quantised form.
@@ -119,14 +122,26 @@ Bytes test_disc_tmd(std::int16_t base) {
 
 Bytes test_disc_shop_overlay() {
     AddressImage shop(main::kShopOverlay.base, main::kShopOverlay.length, 0x80087000);
+    const naming::NamingTables names = test_disc_naming_tables();
     for (std::uint32_t g = 0; g < 2; ++g) {
-        std::vector<std::string> rows;
-        for (std::uint32_t r = 0; r < naming::kGridRows; ++r)
-            rows.push_back("g" + std::to_string(g) + "r" + std::to_string(r));
         const std::uint32_t table = 0x80086000 + 0x40 * g;
-        shop.put_string_table(table, rows);
+        shop.put_string_table(table, names.grids[g]);
         shop.put_u32(naming::kGridPointerTable + 4 * (4 + g), table);
     }
+    for (std::uint32_t i = 0; i < names.button_places.size(); ++i) {
+        const naming::ButtonPlace& b = names.button_places[i];
+        shop.put_u16(naming::kButtonPlacesAddress + 6 * i, b.x)
+            .put_u16(naming::kButtonPlacesAddress + 6 * i + 2, b.y)
+            .put_u16(naming::kButtonPlacesAddress + 6 * i + 4, b.third);
+    }
+    for (std::uint32_t i = 0; i < names.button_moves.size(); ++i)
+        shop.put_u16(naming::kButtonMovesAddress + 2 * i, names.button_moves[i]);
+    for (std::uint32_t r = 0; r < naming::kGridRows; ++r) {
+        const std::uint32_t at =
+            r < 3 ? naming::kRowExitsLowAddress + 2 * r : naming::kRowExitsHighAddress + 2 * (r - 3);
+        shop.put_u16(at, names.row_exits[r]);
+    }
+    for (std::size_t i = 0; i < names.prompts.size(); ++i) shop.put(naming::kPromptAddresses[i], names.prompts[i]);
     for (std::uint32_t i = 0; i < 63; ++i)
         shop.put_u16(shop::kTablesAddress + 2 * i, static_cast<std::uint16_t>(500 + i));
     return shop.image();
@@ -184,11 +199,23 @@ MapParts test_disc_map_parts() {
     return parts;
 }
 
-Bytes test_disc_tfs() {
+Bytes test_disc_tfs(std::array<std::uint32_t, 2> palette_order) {
     std::vector<TfsPalette> palettes;
-    for (std::uint32_t p = 0; p < kTestDiscMapPalettes; ++p) palettes.push_back(map_palette(p));
+    for (const std::uint32_t p : palette_order) palettes.push_back(map_palette(p));
     return build_tfs(palettes, {tfs_cell([](auto x, auto y) { return map_index(0, x, y); }),
                                 tfs_cell([](auto x, auto y) { return map_index(1, x, y); })});
+}
+
+std::vector<disc::RawSector> test_disc_movie(std::size_t movie) {
+    StrSpec spec;
+    spec.width = kTestDiscMovieWidth;
+    spec.height = kTestDiscMovieHeight;
+    const auto& rgb = kTestDiscMovieColours[movie % kTestDiscMovieColours.size()];
+    const Bytes frame = encode_mdec_frame(flat_picture(spec.width, spec.height, rgb[0], rgb[1], rgb[2]), 2, 1);
+    spec.frames.assign(kTestDiscMovieFrames, frame);
+    spec.coding = 0x01;  // stereo, 37800 Hz
+    spec.pcm = test_tone(37800, 2, 0.2);
+    return build_str_stream(spec);
 }
 
 RgbaPicture test_disc_map_picture(std::uint32_t palette) {
@@ -240,6 +267,13 @@ TestCreature test_disc_viewer_creature() {
 
 Bytes test_disc_pause_caption() { return text::ascii_to_sjis("Pause"); }
 
+TestCreature test_disc_elder_creature() {
+    TestCreature elder = test_disc_viewer_creature();
+    elder.row.index = kTestDiscElderType;
+    elder.row.name = stem(std::string(kTestDiscElderName));
+    return elder;
+}
+
 Bytes test_disc_boot_exe() {
     ExeBuilder exe;
     exe.put(ExeBuilder::kDefaultTextAddress, std::string("kq synthetic test disc"));
@@ -248,8 +282,14 @@ Bytes test_disc_boot_exe() {
     put_creature_types(exe, rows);
     MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
-    put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName))});
+    MapTableRow first = map_row(kTestDiscFirstMapId, std::string(kTestDiscFirstMapName));
+    first.sound_bank = kTestDiscMapFlags;
+    put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName)), first});
     put_test_disc_fishing(exe, kTestDiscMapFlags);
+    put_main_menu_tables(exe, main_menu_tables());
+    const naming::NamingTables names = test_disc_naming_tables();
+    for (std::uint32_t r = 0; r < names.cursor_frames.size(); ++r)
+        exe.put(naming::kCursorFramesAddress + 16 * r, names.cursor_frames[r]);
     put_font(exe, synthetic_font());
     put_math_tables(exe, synthetic_math_tables());
     const std::vector<std::int16_t> sine = synthetic_sine_table();
@@ -352,6 +392,7 @@ std::vector<TestCreature> test_disc_creatures() {
     creatures.push_back(test_disc_figure(kTestDiscPalType, std::string(kTestDiscPalName), kTestDiscPalWidth,
                                          kTestDiscPalHeight, kTestDiscPalLeftColour, kTestDiscPalRightColour,
                                          test_disc_field_animations(true, true)));
+    creatures.push_back(test_disc_elder_creature());
     return creatures;
 }
 
@@ -428,6 +469,21 @@ Bytes test_disc_map_script() {
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscNewGameTrigger & 0xff),
               static_cast<std::uint8_t>(kTestDiscNewGameTrigger >> 8)})  // SET_TRIGGER
         .end_section();
+    script.section(kTestDiscFirstMapId)
+        .raw({28, 0, static_cast<std::uint8_t>(kTestDiscFirstMapTrigger & 0xff),
+              static_cast<std::uint8_t>(kTestDiscFirstMapTrigger >> 8)})  // SET_TRIGGER
+        .end_section();
+    // The talk's lines: line k's entry names a label two bytes before its text.
+    script.section(kTestDiscTalkSection);
+    for (std::uint8_t k = 0; k < kTestDiscTalkLines; ++k) script.u16(0).address_of("line" + std::to_string(k));
+    for (std::uint8_t k = 0; k < kTestDiscTalkLines; ++k) {
+        script.label("line" + std::to_string(k)).u16(0);
+        const std::vector<Bytes> lines = test_disc_talk_line(k);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            script.raw(lines[i]).raw({13, 0});
+        }
+        script.raw({0, 0});
+    }
     return script.build();
 }
 
@@ -498,7 +554,7 @@ void add_field_sections(ScriptBuilder& script) {
         return Bytes{28, 0, static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>(n >> 8)};
     };
     script.section(kTestDiscScriptTile).raw({31, 0, kTestDiscTilePstat, 1}).end_section();  // ADD_TO_PSTAT
-    script.section(kTestDiscTalkSection).raw(trigger(kTestDiscTalkTrigger)).end_section();
+    script.section(kTestDiscNpcTalkSection).raw(trigger(kTestDiscTalkTrigger)).end_section();
     script.section(kTestDiscSecondMapId).raw(trigger(kTestDiscSecondHeadTrigger)).end_section();
     Bytes text = {26, 0};  // SHOW_TEXTBOX
     const Bytes hello = text::ascii_to_sjis(kTestDiscCallText);
@@ -548,6 +604,19 @@ Bytes test_disc_second_tfs() {
     return build_tfs({palette, palette}, {cell, cell, cell, cell, cell, cell});
 }
 
+std::vector<Bytes> test_disc_talk_line(std::uint8_t line) {
+    const std::string number = fmt::format("{:X}", line);
+    switch (line) {
+        case 0x12:
+        case 0x15:
+        case 0x18:
+        case 0x1c: return {ascii_to_sjis("ASK " + number), ascii_to_sjis("YES"), ascii_to_sjis("NO")};
+        case 0x1b: return {concat({ascii_to_sjis("TAMER "), Bytes{5, 0}})};
+        case 0x1e: return {concat({ascii_to_sjis("PARTNER "), Bytes{6, 0}})};
+        default: return {ascii_to_sjis("LINE " + number)};
+    }
+}
+
 namespace {
 
 // The second map's files in their map folder.
@@ -593,14 +662,31 @@ void plant_test_disc_tables(main::GameData& data) {
     data.card_class_prices = {100, 200, 500, 1000, 2000};
 }
 
+naming::NamingTables test_disc_naming_tables() {
+    naming::NamingTables names = naming_tables();
+    // The prompts as short as the overlay's places leave room for.
+    names.prompts = {ascii_to_sjis("Name?"), ascii_to_sjis("Kin?"), ascii_to_sjis("Back"), ascii_to_sjis("End")};
+    return names;
+}
+
 RgbaPicture test_disc_title_picture() {
-    RgbaPicture picture{kTitleWidth, kTitleHeight, Bytes(std::size_t{kTitleWidth} * kTitleHeight * 4, 0)};
-    for (std::uint32_t y = 0; y < kTitleHeight; ++y) {
+    RgbaPicture picture{kTitleWidth, kTestDiscTitleHeight,
+                        Bytes(std::size_t{kTitleWidth} * kTestDiscTitleHeight * 4, 0)};
+    for (std::uint32_t y = 0; y < kTestDiscTitleRows; ++y) {
         for (std::uint32_t x = 0; x < kTitleWidth; ++x) {
             put_pixel(picture, x, y, kBlockColours[(y / kTitleBlockHeight) * 4 + x / kTitleBlockWidth]);
         }
     }
+    for (std::uint32_t y = kTestDiscTitleRows; y < kTestDiscTitleHeight; ++y) {
+        for (std::uint32_t x = 0; x < kTitleWidth; ++x) {
+            if (test_disc_caption_texel(x, y)) put_pixel(picture, x, y, {248, 248, 248});
+        }
+    }
     return quantised(picture);
+}
+
+bool test_disc_caption_texel(std::uint32_t x, std::uint32_t y) {
+    return y >= 242 && y < 248 && x >= 4 && x < 110 && x % 8 < 6;
 }
 
 RgbaPicture test_disc_title2_picture() {
@@ -616,13 +702,24 @@ DiscBuilder test_disc_builder() {
     disc.volume_id("KQ_TEST_DISC");
     install_boot_exe(disc, test_disc_boot_exe());
     disc.add_file(std::string(kTestDiscTitleTim),
-                  build_tim(tim_from_picture(test_disc_title_picture(), 8, 320, 0, 0, 480)));
+                  build_tim(tim_from_picture(test_disc_title_picture(), 8, kTestDiscTitleX, 0, 0, 480)));
     disc.add_file(std::string(kTestDiscTitle2Tim), build_tim(tim_from_picture(test_disc_title2_picture(), 16, 640, 0)));
     disc.add_file(std::string(kTestDiscMap), Bytes(16, 0));
     for (const std::string_view path : {kTestDiscMapIdPath, kTestDiscMapPath}) {
         const std::string stem(path.substr(0, path.size() - 4));
         disc.add_file(stem + ".MAP", test_disc_map());
         disc.add_file(stem + ".TFS", test_disc_tfs());
+    }
+    {
+        const std::string_view path = kTestDiscFirstMapPath;
+        const std::string stem(path.substr(0, path.size() - 4));
+        disc.add_file(stem + ".MAP", test_disc_map());
+        disc.add_file(stem + ".TFS", test_disc_tfs({1, 0}));
+    }
+    for (std::size_t m = 0; m < kTestDiscMovies.size(); ++m) {
+        const std::vector<disc::RawSector> sectors = test_disc_movie(m);
+        disc.add_raw_file(std::string(kTestDiscMovies[m]), sectors,
+                          static_cast<std::uint32_t>(sectors.size() * disc::kUserDataSize));
     }
     add_scene_creatures(disc);
     add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());

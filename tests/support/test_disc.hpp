@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/menus/naming.hpp"
 #include "support/disc_builder.hpp"
 #include "support/map_builder.hpp"
 #include "support/mmd_builder.hpp"
@@ -121,19 +122,26 @@ void register_test_disc_layout();
 // 10 (n + 1), its name byte is n, its class n % 5) and the five class prices.
 void plant_test_disc_tables(main::GameData& data);
 
-// The picture of /ETCNA/TITLE256.TIM: 320 x 240, a grid of 4 x 4 blocks of
-// 80 x 60 pixels, each block one colour (as a TIM reader widens it).
+// The picture of /ETCNA/TITLE256.TIM, an 8-bit TIM at VRAM (768, 0) with
+// its palette at (0, 480): 320 x 256, its first 240 rows a grid of 4 x 4
+// blocks of 80 x 60 pixels, each block one colour (as a TIM reader widens
+// it); the rows below are transparent but for the landing caption, white
+// where test_disc_caption_texel says so.
 RgbaPicture test_disc_title_picture();
 inline constexpr std::uint32_t kTitleBlockWidth = 80;
 inline constexpr std::uint32_t kTitleBlockHeight = 60;
+inline constexpr std::uint32_t kTestDiscTitleHeight = 256;
+inline constexpr std::uint32_t kTestDiscTitleRows = 240;
+inline constexpr std::uint16_t kTestDiscTitleX = 768;
+bool test_disc_caption_texel(std::uint32_t x, std::uint32_t y);
 
 // The picture of /ETCNA/TITLE2.TIM: 64 x 32, two halves.
 RgbaPicture test_disc_title2_picture();
 
-// The map's MAP and TFS files.
+// The map's MAP and TFS files (the TFS's palettes in this order).
 Bytes test_disc_map();
 MapParts test_disc_map_parts();  // what test_disc_map builds, for variants of it
-Bytes test_disc_tfs();
+Bytes test_disc_tfs(std::array<std::uint32_t, 2> palette_order = {0, 1});
 // Its background in palette 0 or 1 as the map viewer shows it: 384 x 128,
 // each used cell four 64 x 64 quarters of one colour, the empty middle cell
 // transparent.
@@ -252,7 +260,7 @@ NpcParts test_disc_npc_route(NpcParts npc);
 // MAPHEAD's field sections: the script tile's section 60 adds 1 to pstat 20,
 // NPC 1's talk (section 22) sets trigger 702, map 20's head sets trigger 703.
 inline constexpr std::uint8_t kTestDiscTilePstat = 20;
-inline constexpr std::uint16_t kTestDiscTalkSection = 22;
+inline constexpr std::uint16_t kTestDiscNpcTalkSection = 22;
 inline constexpr std::uint16_t kTestDiscTalkTrigger = 702;
 inline constexpr std::uint16_t kTestDiscSecondHeadTrigger = 703;
 // MAPHEAD's section 45 (for --call 0:45): the text "Hello" in the default
@@ -273,6 +281,42 @@ inline constexpr std::string_view kTestDiscSecondMapName = "TEST2";
 inline constexpr std::uint16_t kTestDiscSecondMapColour = 0x1d05;  // (41, 66, 57) widened
 Bytes test_disc_second_map();
 Bytes test_disc_second_tfs();
+// ---------------------------------------------------------------------------
+// The title chain.
+//
+// The boot executable holds the main menu's tables of main_menu_tables()
+// (menu_builder.hpp; the texts at fixed places other than the confirm text
+// are left empty) and the shop overlay the naming tables below. Creature
+// type 117, the elder "TOBREL", is the model viewer's square. Map 204, the
+// first map, is "START" in /MAP/MAP14: map 15's MAP file with its TFS
+// palettes swapped (its palette 0 is map 15's palette 1); its head section
+// sets trigger 702. MAPHEAD section 0x4D6 holds the talk's lines 0..0x20
+// (test_disc_talk_line). The four movies are /MOVIE/OP1.STR, OP2.STR,
+// ED2.STR and EDR.STR: 40 frames of 64 x 48 in one colour each, with
+// 37800 Hz stereo sound.
+inline constexpr std::uint16_t kTestDiscElderType = 117;
+inline constexpr std::string_view kTestDiscElderName = "TOBREL";
+TestCreature test_disc_elder_creature();
+inline constexpr std::uint16_t kTestDiscFirstMapId = 204;
+inline constexpr std::string_view kTestDiscFirstMapName = "START";
+inline constexpr std::string_view kTestDiscFirstMapPath = "/MAP/MAP14/START.MAP";
+inline constexpr std::uint16_t kTestDiscFirstMapTrigger = 702;
+inline constexpr std::uint16_t kTestDiscTalkSection = 0x4D6;
+inline constexpr std::uint8_t kTestDiscTalkLines = 0x21;
+// Line k's text lines: "ASK {k:X}", "YES", "NO" for the questions 0x12,
+// 0x15, 0x18 and 0x1C; "TAMER " and the tamer's name for 0x1B, "PARTNER "
+// and the partner's for 0x1E; "LINE {k:X}" for every other line.
+std::vector<Bytes> test_disc_talk_line(std::uint8_t line);
+// naming_tables() (menu_builder.hpp) with short prompts.
+naming::NamingTables test_disc_naming_tables();
+inline constexpr std::array<std::string_view, 4> kTestDiscMovies = {"/MOVIE/OP1.STR", "/MOVIE/OP2.STR",
+                                                                    "/MOVIE/ED2.STR", "/MOVIE/EDR.STR"};
+inline constexpr std::uint16_t kTestDiscMovieWidth = 64;
+inline constexpr std::uint16_t kTestDiscMovieHeight = 48;
+inline constexpr std::size_t kTestDiscMovieFrames = 40;
+inline constexpr std::array<std::array<std::uint8_t, 3>, 4> kTestDiscMovieColours = {
+    {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}}};
+std::vector<disc::RawSector> test_disc_movie(std::size_t movie);
 
 // The disc's files, ready for more (a test may add its own before building).
 DiscBuilder test_disc_builder();

@@ -17,6 +17,11 @@ void put_texels4(vram::Vram& vram, std::uint16_t tsb, std::uint32_t u, std::uint
     }
 }
 
+void fill_texels4(vram::Vram& vram, std::uint16_t tsb, std::uint32_t u, std::uint32_t v, std::uint32_t w,
+                  std::uint32_t h, std::uint8_t index) {
+    for (std::uint32_t row = 0; row < h; ++row) put_texels4(vram, tsb, u, v + row, std::vector<std::uint8_t>(w, index));
+}
+
 void put_texel_rows4(vram::Vram& vram, std::uint16_t tsb, std::uint32_t u, std::uint32_t v,
                      const std::vector<const char*>& rows) {
     for (std::size_t r = 0; r < rows.size(); ++r) {

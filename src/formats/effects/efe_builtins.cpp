@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/effects/efe_arith.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/psx/vecmath.hpp"
 
@@ -13,14 +14,12 @@ namespace kq::efe_engine {
 
 namespace {
 
+using arith::saturate32;
+
 constexpr std::int32_t kScreenCentreX = 160;
 constexpr std::int32_t kScreenCentreY = 120;
 constexpr std::int32_t kRingParticleCount = 24;
 
-std::int32_t saturate32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 std::int32_t truncate_saturate(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "formats/effects/efe_arith.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/psx/vecmath.hpp"
 
@@ -35,12 +36,10 @@ namespace kq::efe_engine {
 
 namespace {
 
-constexpr std::uint32_t u32(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-constexpr std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-std::int32_t saturate32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
+using arith::saturate32;
+using arith::u32;
+using arith::wrap;
+
 std::int32_t low16(std::int64_t v) { return static_cast<std::int16_t>(v); }
 gte::Vec3 low16s(const gte::Vec3& v) { return {low16(v[0]), low16(v[1]), low16(v[2])}; }
 std::array<std::uint8_t, 3> colour_bytes(const gte::Vec3& c) {

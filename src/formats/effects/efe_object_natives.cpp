@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "formats/effects/efe_arith.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/psx/vecmath.hpp"
 #include "formats/script/overworld.hpp"
@@ -16,17 +17,15 @@ namespace kq::efe_engine {
 
 namespace {
 
+using arith::saturate32;
+using arith::u32;
+using arith::wrap;
+
 constexpr std::uint32_t kPosition = 4;
 constexpr std::uint32_t kRotation = 16;
 constexpr std::uint32_t kHeading = 20;
 constexpr std::uint32_t kPitch = 24;
 
-constexpr std::uint32_t u32(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-constexpr std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-std::int32_t saturate32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 std::int16_t low16(std::int64_t v) { return static_cast<std::int16_t>(v); }
 Point16 point16(const gte::Vec3& p) { return {low16(p[0]), low16(p[1]), low16(p[2])}; }
 gte::AngleTriple angles_of(const gte::Vec3& v) { return gte::AngleTriple::of(v[0], v[1], v[2]); }

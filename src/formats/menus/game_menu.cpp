@@ -4,6 +4,7 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::game_menu {
 
@@ -59,12 +60,12 @@ Result<GameMenuTables> load_tables(std::span<const std::uint8_t> exe_bytes) {
 
 namespace {
 
-constexpr std::uint16_t kPadTriangle = 0x10;
-constexpr std::uint16_t kPadCross = 0x40;
-constexpr std::uint16_t kPadUp = 0x1000;
-constexpr std::uint16_t kPadRight = 0x2000;
-constexpr std::uint16_t kPadDown = 0x4000;
-constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 constexpr std::uint16_t kIconClut = 0x7C10;
 constexpr std::uint16_t kLabelClut = 0x7F50;
@@ -74,8 +75,6 @@ constexpr std::size_t kTitleRow = 232;
 
 // The rows of the eight-entry menu lie 40 pixels lower.
 std::int32_t row_offset(const GameMenu& menu) { return menu.count == 8 ? 40 : 0; }
-
-bool animating(const GameMenu& menu) { return menu.anim.has_value() && menu.step < 5; }
 
 bool inside(std::int32_t px, std::int32_t py, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
     return px >= x && px < x + w && py >= y && py < y + h;
@@ -163,6 +162,8 @@ std::uint8_t GameMenu::handle_input(std::uint16_t pad, bool sleep_enabled) {
     }
     return kResultNone;
 }
+
+bool animating(const GameMenu& menu) { return menu.anim.has_value() && menu.step < 5; }
 
 MenuPick pick_at_cursor(GameMenu& menu, const GameMenuTables& tables, std::int32_t x, std::int32_t y) {
     if (menu.closing || animating(menu) || menu.count < 2) return {};

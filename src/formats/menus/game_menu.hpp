@@ -153,6 +153,9 @@ struct GameMenu {
     std::uint8_t handle_input(std::uint16_t pad, bool sleep_enabled);
 };
 
+// The window grows (an opening animation before its full step 5).
+bool animating(const GameMenu& menu);
+
 // The mouse over the menu: the first entry whose icon or label holds the
 // point becomes the current one (cue 2 when it changes). Nothing is hit while
 // the window grows or closes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::item_box {
 
@@ -10,12 +11,12 @@ namespace {
 
 using game_state::kEmptySlot;
 
-constexpr std::uint16_t kPadTriangle = 0x10;
-constexpr std::uint16_t kPadCross = 0x40;
-constexpr std::uint16_t kPadUp = 0x1000;
-constexpr std::uint16_t kPadRight = 0x2000;
-constexpr std::uint16_t kPadDown = 0x4000;
-constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 constexpr std::uint8_t kTextColour = 1;
 constexpr std::size_t kDescriptionRow = 180;

@@ -14,6 +14,7 @@
 
 #include "base/error.hpp"
 #include "formats/menus/title.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/text/dialogue.hpp"
 #include "formats/text/font.hpp"
@@ -123,15 +124,15 @@ Bytes concat_texts(std::span<const Bytes> parts);
 inline constexpr std::size_t kSlots = 15;
 
 // Pad bits the screens read.
-inline constexpr std::uint16_t kPadTriangle = 0x10;
-inline constexpr std::uint16_t kPadCircle = 0x20;
-inline constexpr std::uint16_t kPadCross = 0x40;
-inline constexpr std::uint16_t kPadSquare = 0x80;
-inline constexpr std::uint16_t kPadStart = 0x800;
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCircle;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadSquare;
+using pad::kPadStart;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 // Sound cues the menu queues.
 inline constexpr std::uint8_t kCueMoved = 2;

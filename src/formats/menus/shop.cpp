@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "formats/psx/exe.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/script/script.hpp"
 #include "formats/script/vm.hpp"
 
@@ -370,6 +371,9 @@ void show_line(vm::GameHost& host, const ShopCounter& counter, const CounterCont
 
 namespace {
 
+using pad::kPadCircle;
+using pad::kPadSquare;
+using pad::kPadStart;
 using vm::kPadCross;
 using vm::kPadDown;
 using vm::kPadLeft;
@@ -377,9 +381,6 @@ using vm::kPadR1;
 using vm::kPadRight;
 using vm::kPadTriangle;
 using vm::kPadUp;
-constexpr std::uint16_t kPadCircle = 0x0020;
-constexpr std::uint16_t kPadSquare = 0x0080;
-constexpr std::uint16_t kPadStart = 0x0800;
 
 constexpr std::uint8_t kSoundMove = 2;
 constexpr std::uint8_t kSoundAccept = 3;

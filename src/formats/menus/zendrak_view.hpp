@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "formats/battle/moves.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/text/box_animation.hpp"
@@ -215,13 +216,13 @@ inline constexpr std::uint8_t kCueMoved = 2;
 inline constexpr std::uint8_t kCueAccepted = 3;
 inline constexpr std::uint8_t kCueRefused = 4;
 
-inline constexpr std::uint16_t kPadTriangle = 0x10;
-inline constexpr std::uint16_t kPadCross = 0x40;
-inline constexpr std::uint16_t kPadSquare = 0x80;
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadSquare;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 constexpr std::int32_t pack_cursor(std::int32_t x, std::int32_t y) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) & 0xffffu) | (static_cast<std::uint32_t>(y) << 16));

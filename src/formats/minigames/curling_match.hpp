@@ -15,6 +15,7 @@
 
 #include "formats/minigames/curling.hpp"
 #include "formats/psx/model.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/psx/vecmath.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/text/box_animation.hpp"
@@ -84,11 +85,11 @@ inline constexpr std::uint8_t kPageClosing = 255;
 inline constexpr scene_view::BoxRect kMessageBox = {30, 162, 262, 59};
 
 // Pad bits.
-inline constexpr std::uint16_t kPadCross = 0x40;
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadUp;
 
 // Sounds of `sound_queue`: 0 the throw, 1 a hard hit, 2 a soft hit, 3 a
 // wall, 4 a stone sticks, 5 and 6 ring points, 7 and 8 the match's end.

@@ -6,16 +6,17 @@
 #include <cstdint>
 
 #include "formats/minigames/fishing_rod.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::fishing {
 
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
-inline constexpr std::uint16_t kPadCross = 0x40;
-inline constexpr std::uint16_t kPadCircle = 0x20;
-inline constexpr std::uint16_t kPadTriangle = 0x10;
+using pad::kPadCircle;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 inline Vec3 add(const Vec3& a, const Vec3& b) {
     return {gte::wrap32(std::int64_t{a[0]} + b[0]), gte::wrap32(std::int64_t{a[1]} + b[1]),

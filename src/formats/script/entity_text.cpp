@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/number.hpp"
+
 namespace kq::entity_text {
 
 namespace {
@@ -13,19 +15,6 @@ std::string lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
-}
-
-// A decimal u32 with an optional leading '+'; none for anything else.
-std::optional<std::uint32_t> tick_count(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xffffffffu) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -50,7 +39,7 @@ Result<std::vector<WalkStep>> parse_walk_script(std::string_view text) {
         const std::string_view step = text.substr(0, comma);
         const std::size_t colon = step.find(':');
         if (colon == std::string_view::npos) return invalid_data("walk step {} is not PAD:TICKS", step);
-        const auto ticks = tick_count(step.substr(colon + 1));
+        const auto ticks = number::parse_decimal<std::uint32_t>(step.substr(colon + 1));
         if (!ticks) return invalid_data("walk step {} has a bad tick count", step);
         KQ_TRY(const std::uint16_t pad, parse_pad_button(step.substr(0, colon)));
         steps.push_back(WalkStep{pad, *ticks});

@@ -17,24 +17,25 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::entity_text {
 
 // Pad bits (a set bit is a button held down).
-inline constexpr std::uint16_t kPadL1 = 0x0004;
-inline constexpr std::uint16_t kPadR1 = 0x0008;
-inline constexpr std::uint16_t kPadTriangle = 0x0010;
-inline constexpr std::uint16_t kPadCircle = 0x0020;
-inline constexpr std::uint16_t kPadCross = 0x0040;
-inline constexpr std::uint16_t kPadSquare = 0x0080;
-inline constexpr std::uint16_t kPadSelect = 0x0100;
+using pad::kPadCircle;
+using pad::kPadCross;
+using pad::kPadL1;
+using pad::kPadR1;
+using pad::kPadSelect;
+using pad::kPadSquare;
+using pad::kPadTriangle;
 inline constexpr std::uint16_t kPadFeed = 0x0200;  // the re-creation's own button: hold out food
 inline constexpr std::uint16_t kPadSave = 0x0400;  // the re-creation's own button: save
-inline constexpr std::uint16_t kPadStart = 0x0800;
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadStart;
+using pad::kPadUp;
 
 struct PadWord {
     std::string_view word;

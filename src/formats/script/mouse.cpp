@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/number.hpp"
+#include "base/split.hpp"
 
 namespace kq::mouse {
 
@@ -12,18 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 8> kKindNames = {"At",    "Left",   "Hold",  "Release",
                                                         "Right", "Middle", "Wheel", "Tilt"};
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    while (true) {
-        const std::size_t at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        text.remove_prefix(at + 1);
-    }
-}
-
 Result<MouseStep> parse_action(std::string_view action) {
-    const std::vector<std::string_view> words = split(action, '/');
+    const std::vector<std::string_view> words = split::all(action, '/');
     const std::string_view first = words[0];
     if (first == "at") {
         KQ_TRY(const std::int32_t x, parse_step_number(words, 1));
@@ -63,7 +54,7 @@ Result<std::int32_t> parse_step_number(std::span<const std::string_view> words, 
 
 Result<std::vector<ScriptedStep>> parse_steps(std::string_view text) {
     std::vector<ScriptedStep> steps;
-    for (const std::string_view step : split(text, ',')) {
+    for (const std::string_view step : split::all(text, ',')) {
         const auto bad = [&] { return invalid_data("--mouse: bad step {}", step); };
         const std::size_t colon = step.find(':');
         if (colon == std::string_view::npos) return bad();

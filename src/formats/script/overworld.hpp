@@ -21,6 +21,7 @@
 #include "base/error.hpp"
 #include "formats/psx/anim.hpp"
 #include "formats/psx/gte.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::overworld {
 
@@ -125,10 +126,10 @@ std::uint8_t move_with_slide(const StepWorld& world, Mover& mover, std::size_t o
                              std::size_t second_slot, const StepBlocker* extra = nullptr);
 
 // Pad bits of the tamer's step.
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadRight;
+using pad::kPadUp;
 inline constexpr std::uint16_t kPadDirections = 0xF000;
 inline constexpr std::uint16_t kPadSlow = 0x0018;  // R1 or Triangle held: animation 2, else 3
 

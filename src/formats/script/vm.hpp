@@ -19,6 +19,7 @@
 #include "base/error.hpp"
 #include "formats/audio/music_choice.hpp"
 #include "formats/menus/shop.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/state/partner.hpp"
 #include "formats/state/save.hpp"
 
@@ -514,13 +515,13 @@ std::vector<std::uint8_t> set_bits_list(std::uint64_t set, std::uint8_t first, s
 std::array<std::uint8_t, 3> flag_triple(const State& state, std::uint32_t n);
 
 // Pad bits read by the discard chooser.
-inline constexpr std::uint16_t kPadR1 = 0x0008;
-inline constexpr std::uint16_t kPadTriangle = 0x0010;
-inline constexpr std::uint16_t kPadCross = 0x0040;
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
+using pad::kPadCross;
+using pad::kPadDown;
+using pad::kPadLeft;
+using pad::kPadR1;
+using pad::kPadRight;
+using pad::kPadTriangle;
+using pad::kPadUp;
 
 struct DiscardStep {
     std::vector<SoundRequest> sounds;

@@ -112,16 +112,26 @@ bool EffectsStream::render(std::span<std::int16_t> block) {
     return true;
 }
 
-std::unique_ptr<engine::SoundStream> PcmSource::make_stream() const { return std::make_unique<PcmStream>(samples); }
+std::unique_ptr<engine::SoundStream> PcmSource::make_stream() const { return std::make_unique<PcmStream>(*this); }
 
 PcmStream::PcmStream(std::shared_ptr<const std::vector<std::int16_t>> samples) : samples_(std::move(samples)) {}
 
+PcmStream::PcmStream(const PcmSource& source)
+    : samples_(source.samples), rate_(source.rate), channels_(source.channels) {}
+
 bool PcmStream::render(std::span<std::int16_t> block) {
-    if (!samples_ || at_ >= samples_->size()) return false;
-    const std::size_t take = std::min(block.size(), samples_->size() - at_);
-    std::copy_n(samples_->begin() + static_cast<std::ptrdiff_t>(at_), take, block.begin());
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(take), block.end(), std::int16_t{0});
-    at_ += take;
+    if (!samples_ || rate_ == 0 || (channels_ != 1 && channels_ != 2)) return false;
+    const auto source_frames = static_cast<std::uint64_t>(samples_->size() / channels_);
+    if (frame_ * rate_ / engine::kAudioRate >= source_frames) return false;
+    std::size_t at = 0;
+    for (; at + 1 < block.size(); at += 2, ++frame_) {
+        const std::uint64_t source = frame_ * rate_ / engine::kAudioRate;
+        if (source >= source_frames) break;
+        const std::int16_t* s = samples_->data() + source * channels_;
+        block[at] = s[0];
+        block[at + 1] = s[channels_ - 1];
+    }
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(at), block.end(), std::int16_t{0});
     return true;
 }
 

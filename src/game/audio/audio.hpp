@@ -96,9 +96,14 @@ private:
     std::shared_ptr<music::SharedEffectsSynth> synth_;
 };
 
-// Decoded PCM (interleaved stereo i16), played once.
+// Decoded PCM of `channels` (1 or 2) interleaved i16 values a frame at
+// `rate` frames a second, played once at the output's 44,100 Hz stereo: each
+// output frame takes the source frame under its time, a mono frame on both
+// sides. A source without a rate, or of another channel count, is silent.
 struct PcmSource {
     std::shared_ptr<const std::vector<std::int16_t>> samples;
+    std::uint32_t rate = engine::kAudioRate;
+    std::uint16_t channels = 2;
 
     std::unique_ptr<engine::SoundStream> make_stream() const;
 };
@@ -106,13 +111,16 @@ struct PcmSource {
 class PcmStream final : public BlockStream {
 public:
     explicit PcmStream(std::shared_ptr<const std::vector<std::int16_t>> samples);
+    explicit PcmStream(const PcmSource& source);
 
 protected:
     bool render(std::span<std::int16_t> block) override;
 
 private:
     std::shared_ptr<const std::vector<std::int16_t>> samples_;
-    std::size_t at_ = 0;
+    std::uint32_t rate_ = engine::kAudioRate;
+    std::uint16_t channels_ = 2;
+    std::uint64_t frame_ = 0;  // output frames given so far
 };
 
 // The current music: what was wanted when it started (so that the same wish

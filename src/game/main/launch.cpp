@@ -24,6 +24,7 @@
 #include "game/main/image_view.hpp"
 #include "game/main/scene_build.hpp"
 #include "game/main/screenshot.hpp"
+#include "game/main/title_build.hpp"
 #include "game/mouse/mouse.hpp"
 #include "game/record/record.hpp"
 #include "game/scene_view/field.hpp"
@@ -32,18 +33,6 @@
 namespace kq::main {
 
 namespace {
-
-std::string_view mode_name(Mode mode) {
-    switch (mode) {
-        case Mode::Title: return "the title chain";
-        case Mode::Scene: return "the field scene";
-        case Mode::MapId:
-        case Mode::Map: return "the map viewer";
-        case Mode::Model: return "the model viewer";
-        case Mode::Tim: return "the TIM viewer";
-    }
-    return "this mode";
-}
 
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -214,6 +203,9 @@ Result<ModelView> build_model_view(const LaunchOptions& options, OpenedDisc& dis
 Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
     engine::App app;
     std::string caption;
+    // Viewers step at the scene's rate, so that the captured sound keeps
+    // time; the title chain steps at 50 Hz until the scene takes over.
+    double fixed_hz = 50.0 / 3.0;
     switch (options.mode) {
         case Mode::Tim:
         case Mode::Map:
@@ -240,17 +232,20 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
             model_view::add_systems(app);
             break;
         }
-        default:
-            // The other modes have no app yet: say so instead of pretending to run.
-            return invalid_data("{} is not built yet", mode_name(options.mode));
+        case Mode::Title: {
+            KQ_TRY(TitleBuild title, build_title(options, disc));
+            caption = title.caption;
+            insert_title(app, std::move(title), options);
+            fixed_hz = 50.0;
+            break;
+        }
     }
 
     // Unattended runs take the deterministic clock: the same frames on every machine.
     if (!options.visible || options.smoke || options.screenshot || options.record) {
         app.set_time_mode(engine::TimeMode::Deterministic);
     }
-    // Viewers step at the scene's rate, so that the captured sound keeps time.
-    app.set_fixed_hz(50.0 / 3.0);
+    app.set_fixed_hz(fixed_hz);
     print(caption_line(caption));
     KQ_TRY(const CommonFiles files, add_common(app, options));
 

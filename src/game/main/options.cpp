@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <unistd.h>
 
+#include "base/split.hpp"
 #include "formats/state/save_file.hpp"
 
 namespace kq::main {
@@ -39,23 +40,6 @@ struct OptionSpec {
     Setter set;
 };
 
-// Splits at the first `separator`; nothing when it does not occur.
-std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view text, char separator) {
-    const std::size_t at = text.find(separator);
-    if (at == std::string_view::npos) return std::nullopt;
-    return std::pair{text.substr(0, at), text.substr(at + 1)};
-}
-
-std::vector<std::string_view> split_all(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    while (true) {
-        const std::size_t at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        text.remove_prefix(at + 1);
-    }
-}
-
 template <typename T>
 Status set_decimal(std::optional<T>& field, std::string_view value) {
     KQ_TRY(const T v, parse_decimal<T>(value));
@@ -65,7 +49,7 @@ Status set_decimal(std::optional<T>& field, std::string_view value) {
 
 Status parse_count_preset(std::vector<CountPreset>& list, std::string_view value, std::string_view option, bool hex_id,
                           bool cap_at_nine) {
-    const auto pair = split_once(value, '=');
+    const auto pair = split::once(value, '=');
     if (!pair) return invalid_data("{} expects ID=COUNT", option);
     KQ_TRY(const std::uint8_t id,
            hex_id ? parse_number<std::uint8_t>(pair->first) : parse_decimal<std::uint8_t>(pair->first));
@@ -180,7 +164,7 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"--pstat", "INDEX=VALUE",
      [](LaunchOptions& o, std::string_view v) -> Status {
-         const auto pair = split_once(v, '=');
+         const auto pair = split::once(v, '=');
          if (!pair) return invalid_data("--pstat expects INDEX=VALUE");
          KQ_TRY(const std::uint64_t index, parse_decimal<std::uint64_t>(pair->first));
          if (index > 255) return invalid_data("pstat index must be below 256");
@@ -208,7 +192,7 @@ constexpr OptionSpec kOptions[] = {
     {"--evo-timer", "N", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.evo_timer, v); }},
     {"--partner-stats", "HP,MP,OFF,DEF,SPEED,BRAINS",
      [](LaunchOptions& o, std::string_view v) -> Status {
-         const auto parts = split_all(v, ',');
+         const auto parts = split::all(v, ',');
          if (parts.size() != 6) return invalid_data("--partner-stats expects HP,MP,OFF,DEF,SPEED,BRAINS");
          std::uint16_t values[6] = {};
          for (std::size_t i = 0; i < 6; ++i) {
@@ -223,7 +207,7 @@ constexpr OptionSpec kOptions[] = {
     {"--merit", "N", [](LaunchOptions& o, std::string_view v) { return set_decimal(o.merit, v); }},
     {"--call", "SCRIPT:SECTION",
      [](LaunchOptions& o, std::string_view v) -> Status {
-         const auto pair = split_once(v, ':');
+         const auto pair = split::once(v, ':');
          if (!pair) return invalid_data("--call expects SCRIPT:SECTION");
          KQ_TRY(const std::uint16_t script, parse_number<std::uint16_t>(pair->first));
          KQ_TRY(const std::uint16_t section, parse_number<std::uint16_t>(pair->second));
@@ -233,7 +217,7 @@ constexpr OptionSpec kOptions[] = {
     {"--moves", "MOVE,..",
      [](LaunchOptions& o, std::string_view v) -> Status {
          std::vector<std::uint8_t> moves;
-         for (const std::string_view part : split_all(v, ',')) {
+         for (const std::string_view part : split::all(v, ',')) {
              KQ_TRY(const std::uint8_t m, parse_decimal<std::uint8_t>(part));
              moves.push_back(m);
          }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "base/split.hpp"
 #include "disc/image.hpp"
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
@@ -14,8 +15,10 @@
 #include "formats/psx/exe.hpp"
 #include "formats/script/entity_text.hpp"
 #include "game/main/disc_files.hpp"
+#include "game/minigames/curling_view.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
+#include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
@@ -42,12 +45,6 @@ constexpr std::uint16_t kNewGameScriptSection = 55;
 constexpr std::uint32_t kNewGameFrames = 5000;
 constexpr std::uint8_t kFirstTechniqueCode = 46;
 constexpr std::size_t kFinisherSlot = 3;
-
-std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view text, char separator) {
-    const std::size_t at = text.find(separator);
-    if (at == std::string_view::npos) return std::nullopt;
-    return std::pair{text.substr(0, at), text.substr(at + 1)};
-}
 
 Result<double> parse_float(std::string_view text) {
     if (text.empty()) return invalid_data("cannot parse float from empty string");
@@ -113,7 +110,7 @@ std::uint8_t outcome_index(BattleResult result) {
 }  // namespace
 
 Result<std::array<std::int32_t, 2>> parse_tamer_at(std::string_view text) {
-    const auto pair = split_once(text, ',');
+    const auto pair = split::once(text, ',');
     if (!pair) return invalid_data("--tamer-at expects X,Z");
     KQ_TRY(const std::int32_t x, parse_decimal<std::int32_t>(pair->first));
     KQ_TRY(const std::int32_t z, parse_decimal<std::int32_t>(pair->second));
@@ -121,7 +118,7 @@ Result<std::array<std::int32_t, 2>> parse_tamer_at(std::string_view text) {
 }
 
 Result<map::Vec2d> parse_partner_at(std::string_view text) {
-    const auto pair = split_once(text, ',');
+    const auto pair = split::once(text, ',');
     if (!pair) return invalid_data("--partner-at expects PX,PY");
     KQ_TRY(const double x, parse_float(pair->first));
     KQ_TRY(const double y, parse_float(pair->second));
@@ -180,7 +177,7 @@ Status learn_moves(save::State& state, const partner::Techniques& techniques, st
     return {};
 }
 
-Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
+Result<GameData> load_scene_data(const LaunchOptions& options, OpenedDisc& disc) {
     // 1. The boot executable.
     KQ_TRY(const Bytes exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
     // 2. The image opened again for the data set, which keeps it.
@@ -189,7 +186,11 @@ Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
         return with_message(image.error(),
                             fmt::format("{}: {}", disc.config.disc_image.string(), image.error().message));
     }
-    KQ_TRY(GameData data, load_game_data(std::move(*image), exe_bytes, options.partner));
+    return load_game_data(std::move(*image), exe_bytes, options.partner);
+}
+
+Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc) {
+    KQ_TRY(GameData data, load_scene_data(options, disc));
     return build_scene_on(options, std::move(data));
 }
 
@@ -288,9 +289,11 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     // The pause toggle runs just before the field frame.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
+    app.add_plugin(scene_view::CarePlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});
     app.add_plugin(shop_view::ShopViewPlugin{});
+    app.add_plugin(curling_view::CurlingViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

@@ -37,6 +37,11 @@ struct SceneBuild {
 // with its message.
 Result<SceneBuild> build_scene(const LaunchOptions& options, OpenedDisc& disc);
 
+// The data set of a scene or of the title chain: the boot executable read,
+// the image opened again (the data set keeps it) and the tables loaded with
+// the `--partner` kind's banks.
+Result<GameData> load_scene_data(const LaunchOptions& options, OpenedDisc& disc);
+
 // The scene after its data set is loaded (steps 3 to 19).
 Result<SceneBuild> build_scene_on(const LaunchOptions& options, GameData data);
 

@@ -10,6 +10,7 @@
 #include "engine/png.hpp"
 #include "game/mouse/mouse.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/story/title_view.hpp"
 
 namespace kq::main {
 
@@ -73,7 +74,7 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
 bool run_settled(const engine::World& world) {
     if (const auto mouse = world.resource<mouse::MouseState>(); mouse && !mouse->idle()) return false;
     const auto scene = world.resource<scene_view::Overworld>();
-    return !scene || scene->ready();
+    return (!scene || scene->ready()) && title_view::title_settled(world);
 }
 
 namespace {

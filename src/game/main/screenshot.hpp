@@ -60,9 +60,10 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
                                 const PngWriter& write_png);
 
 // Whether the run has settled: the mouse has no scripted step, queued pad
-// word or walk left, and the scene, when there is one, has no scripted pad
-// input left and no map change under way (Overworld::ready). The viewers
-// have no scene, so they are settled from their first frame.
+// word or walk left, the scene, when there is one, has no scripted pad input
+// left and no map change under way (Overworld::ready), and the title chain's
+// scripted input is used up. The viewers have none of these, so they are
+// settled from their first frame.
 bool run_settled(const engine::World& world);
 
 // The screenshot trigger system (every frame): Escape from the keyboard, the

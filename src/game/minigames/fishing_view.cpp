@@ -20,21 +20,14 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq {
 
 namespace {
 
-// Trace lines go to standard output, error lines to standard error, each
-// flushed at once so that the two keep their order in a run's log.
-void print_out(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-void print_error(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+using scene_view::print_error;
+using scene_view::print_out;
 
 }  // namespace
 

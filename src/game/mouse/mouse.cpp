@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "engine/input.hpp"
+#include "formats/menus/game_menu.hpp"
 #include "formats/script/map_camera.hpp"
+#include "game/main/game_data.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -272,6 +274,23 @@ std::optional<PointD> tamer_point(engine::World& world, const scene_view::MapSce
     return std::nullopt;
 }
 
+// The field game menu takes a click while it is open and not growing or
+// closing: an entry under the point becomes its cursor; a point on its
+// window but on no entry is a miss.
+PickResult pick_game_menu(engine::World& world, PointD point) {
+    auto field = world.resource_mut<scene_view::Overworld>();
+    const auto data = world.resource<main::GameData>();
+    if (!field || !data || !field->game_menu) return PickResult::NoScreen;
+    game_menu::GameMenu& menu = *field->game_menu;
+    if (menu.closing || game_menu::animating(menu)) return PickResult::NoScreen;
+    const auto x = static_cast<std::int32_t>(std::floor(point.x));
+    const auto y = static_cast<std::int32_t>(std::floor(point.y));
+    if (game_menu::pick_at_cursor(menu, data->game_menu_tables, x, y).hit) return PickResult::Entry;
+    const dialogue::PixelRect w = menu.count == 8 ? game_menu::kWindowEight : game_menu::kWindowSeven;
+    const bool on_window = x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
+    return on_window ? PickResult::Missed : PickResult::NoScreen;
+}
+
 MouseScene mouse_scene(engine::World& world) {
     MouseScene scene;
     const auto field = world.resource<scene_view::Overworld>();
@@ -286,6 +305,7 @@ MouseScene mouse_scene(engine::World& world) {
         scene.offset = {static_cast<std::int32_t>(map->scroll[0]), static_cast<std::int32_t>(map->scroll[1])};
         scene.tamer = tamer_point(world, map.get());
     }
+    if (field->game_menu) scene.pick = [&world](PointD point) { return pick_game_menu(world, point); };
     return scene;
 }
 

@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets.hpp"
 #include "engine/input.hpp"
+#include "engine/render.hpp"
+#include "engine/transform.hpp"
 #include "formats/script/collision.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "game/main/game_data.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/care.hpp"
+#include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_menu.hpp"
 #include "game/scene_view/map_change.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -16,6 +20,7 @@
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/pads.hpp"
 #include "game/scene_view/scene_host.hpp"
+#include "game/scene_view/scene_picture.hpp"
 #include "game/scene_view/script_motion.hpp"
 #include "game/scene_view/time_of_day.hpp"
 #include "game/scene_view/trace.hpp"
@@ -374,6 +379,18 @@ Status field_system(engine::World& world) {
     return field_branch(f);
 }
 
+Status spawn_veil(engine::World& world) {
+    if (!world.has_resource<MapScene>()) return {};
+    KQ_TRY(engine::Image white, engine::Image::from_rgba8(1, 1, {255, 255, 255, 255}));
+    const auto image = engine::assets<engine::Image>(world).add(std::move(white));
+    const auto fade = world.resource<Fade>();
+    world.spawn(engine::Sprite{image, engine::Color::linear(0.0f, 0.0f, 0.0f, veil_alpha(fade ? fade->level : 0)),
+                               glm::vec2(kPictureWidth, kPictureHeight)},
+                engine::Transform::from_xyz(0.0f, 0.0f, kVeilDepth), engine::RenderLayers::layer(kOverlayLayer),
+                Veil{});
+    return {};
+}
+
 void PadsPlugin::build(engine::App& app) const {
     if (!app.world().has_resource<Pads>()) app.insert_resource(Pads{});
     app.add_system(engine::PreUpdate, read_gamepads);
@@ -387,6 +404,7 @@ void FieldPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, script_motion_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, npc_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, time_of_day_system).in_set(kFieldSet);
+    app.add_system(engine::FixedUpdate, fade_system).in_set(kFieldSet);
     app.add_system(engine::Update, veil_system);
     app.add_system(engine::Update, game_menu_layer);
 }

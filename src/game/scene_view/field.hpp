@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "base/error.hpp"
 #include "engine/app.hpp"
 #include "engine/world.hpp"
 
@@ -55,13 +56,19 @@ std::uint16_t current_script(const vm::ScriptMachine& machine);
 // the tamer's animation ends the frame and is returned.
 Status field_system(engine::World& world);
 
+// The black veil of the scene's fade, over the whole picture (its overlay
+// layer, in front of the other screens); nothing before the scene has a map.
+inline constexpr float kVeilDepth = 500.0f;
+Status spawn_veil(engine::World& world);
+
 // Pads for every mode: inserts the `Pads` resource and reads the gamepads
 // once a frame in PreUpdate.
 struct PadsPlugin {
     void build(engine::App& app) const;
 };
 
-// The field's systems in the fixed step, and the scene's veil.
+// The field's systems in the fixed step, the fade among them, and the
+// scene's veil each frame.
 struct FieldPlugin {
     void build(engine::App& app) const;
 };

@@ -10,6 +10,7 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::uint32_t kSleepy = 0x01;  // the partner's condition bit that allows sleep
 constexpr std::uint8_t kFishEntry = 6;   // the chosen entry of the Fish icon
-
-void print_out(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 bool sleepy(const Overworld& scene) { return (scene.script_machine.state.game.partner.condition & kSleepy) != 0; }
 

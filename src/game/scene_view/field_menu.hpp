@@ -8,6 +8,7 @@
 
 #include "base/error.hpp"
 #include "engine/world.hpp"
+#include "formats/psx/pad.hpp"
 
 namespace kq::main {
 struct GameData;
@@ -17,7 +18,7 @@ namespace kq::scene_view {
 
 struct Overworld;
 
-inline constexpr std::uint16_t kPadCircle = 0x0020;
+using pad::kPadCircle;
 
 // The open menu's frame: the pressed word chooses (while `menu_open`), the
 // window steps, its cue codes go to the sound cues; a chosen entry prints

@@ -25,7 +25,8 @@ constexpr std::uint8_t kTamerWalk = 2;
 
 void set_fade(engine::World& world, std::uint8_t level) {
     if (!world.has_resource<Fade>()) world.insert_resource(Fade{});
-    world.resource_mut<Fade>()->set(level);
+    auto fade = world.resource_mut<Fade>();
+    if (fade->level != level) fade->level = level;
 }
 
 std::uint8_t fade_level(const engine::World& world) {
@@ -78,8 +79,6 @@ Status load_target(engine::World& world, Overworld& scene, main::GameData& data,
 }
 
 }  // namespace
-
-float veil_alpha(std::uint8_t level) { return std::min(static_cast<float>(level) / 128.0f, 1.0f); }
 
 void start_map_change(Overworld& scene, std::int32_t map, std::int32_t exit, bool keep_pose) {
     scene.target_map = map;
@@ -138,29 +137,6 @@ Status map_change_step(engine::World& world) {
     s.fade_in = 1;
     if (s.map_change == 1) s.map_change = kMapIdle;
     return built;
-}
-
-Status spawn_veil(engine::World& world) {
-    KQ_TRY(engine::Image image, engine::Image::from_rgba8(1, 1, {255, 255, 255, 255}));
-    const engine::Handle<engine::Image> handle = engine::assets<engine::Image>(world).add(std::move(image));
-    engine::Transform at;
-    at.translation = glm::vec3(0.0f, 0.0f, kVeilDepth);
-    world.spawn(engine::Sprite{handle, engine::Color::linear(0.0f, 0.0f, 0.0f, 0.0f),
-                               glm::vec2(static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight))},
-                at, engine::RenderLayers::layer(kOverlayLayer), Veil{});
-    return {};
-}
-
-void veil_system(engine::World& world) {
-    const auto fade = world.resource<Fade>();
-    if (!fade) return;
-    std::vector<engine::Entity> veils;
-    for (auto [e] : world.query<engine::Entity, engine::With<Veil>>()) veils.push_back(e);
-    if (veils.size() != 1) return;
-    auto sprite = world.get_mut<engine::Sprite>(veils[0]);
-    if (!sprite) return;
-    const engine::Color want = engine::Color::linear(0.0f, 0.0f, 0.0f, veil_alpha(fade->level));
-    if (sprite.get().color != want) sprite->color = want;
 }
 
 }  // namespace kq::scene_view

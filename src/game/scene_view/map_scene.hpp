@@ -244,6 +244,18 @@ struct ActorPose {
     bool operator==(const ActorPose&) const = default;
 };
 
+// The map's message window of the field's own messages (pick-ups, chests,
+// the partner's messages): one at a time; free when absent. Its box opens
+// from the marker and closes back; the message-window system steps it.
+struct MessageWindow {
+    std::uint8_t kind = 0;
+    font::TextLayer layer;
+    std::optional<std::array<std::int32_t, 2>> marker;  // the point the box grows from
+    BoxRect rect;
+    WindowBox box;
+    std::optional<BoxRect> shown;  // the rectangle of this frame
+};
+
 struct MapScene {
     std::uint16_t map_id = 0;
     map_table::MapEntry entry;
@@ -295,6 +307,7 @@ struct MapScene {
     std::optional<scene::TextBox> script_box;
     std::optional<std::array<std::int16_t, 3>> box_origin;
     vm::TextValues text_values;
+    std::optional<MessageWindow> message_window;
 
     std::vector<npc::NpcRecord> npc_records;    // in table order; NPC i has actor slot i + 2
     std::vector<std::uint8_t> npc_model_types;  // the creature types with loaded NPC models, at most five
@@ -323,6 +336,9 @@ struct MapScene {
     // Drops the scripted motions (rotations among them), stops the map-object
     // movers and drops the camera's scripted move with its progress.
     void clear_script_requests();
+    // A script's call for a curling match (CALL_ZENDRAK_ROUTINE 1), cleared
+    // by the curling system when it sets the match up.
+    std::uint8_t curling_request = 0;
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.

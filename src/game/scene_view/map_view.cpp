@@ -6,6 +6,7 @@
 #include "game/props/shadow_view.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
+#include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/palette.hpp"
 #include "game/scene_view/scene_lights.hpp"
 #include "game/scene_view/scene_models.hpp"
@@ -16,6 +17,9 @@
 namespace kq::scene_view {
 
 Status map_view_setup(engine::World& world) {
+    // The title chain's app holds the scene's systems before it has a scene:
+    // its hand-over calls this again once the map is there.
+    if (!world.has_resource<MapScene>()) return {};
     KQ_CHECK(spawn_scene_picture(world));
     return build_map_scene(world);
 }

@@ -16,7 +16,8 @@ namespace kq::scene_view {
 // The fixed-step set of the map's systems, after the field's.
 inline constexpr std::string_view kMapSet = "map";
 
-// The scene picture and the first map's entities (start-up).
+// The scene picture and the first map's entities (start-up, or the title
+// chain's hand-over); nothing without a map.
 Status map_view_setup(engine::World& world);
 
 struct MapViewPlugin {

@@ -49,7 +49,7 @@ Status npc_system(engine::World& world) {
     const std::uint16_t script = current_script(machine);
     print_out(fmt::format("Autotalk: NPC script {} (script {})\n", section, script));
     scene->talk_slot = static_cast<std::uint8_t>(*talker);
-    SceneHost host(script_table(*data), *map);
+    SceneHost host(script_table(*data), *map, &*data);
     vm::start_section(machine, host, script, section, 1);
     return {};
 }

@@ -19,13 +19,18 @@
 #include <vector>
 
 #include "formats/menus/game_menu.hpp"
+#include "formats/menus/item_box.hpp"
+#include "formats/menus/main_menu.hpp"
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
+#include "formats/minigames/curling_match.hpp"
 #include "formats/minigames/fishing.hpp"
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/state/partner.hpp"
+#include "formats/state/field_helpers.hpp"
+#include "formats/state/healing.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_scene.hpp"
 
@@ -84,10 +89,10 @@ struct ToiletTarget {
     bool operator==(const ToiletTarget&) const = default;
 };
 
-// One partner-state slot of the scripted effects: free while its first
-// halfword is 0.
-using PartnerSlot = std::array<std::uint16_t, 4>;
-inline constexpr std::size_t kPartnerSlots = 60;
+// One partner-state slot of the scripted effects ({in use, x, y, age}):
+// free while its first halfword is 0.
+using PartnerSlot = MarkSlot;
+inline constexpr std::size_t kPartnerSlots = kMarkSlots;
 
 // A training as the result box sees it: its result box when it shows one.
 struct SceneTraining {
@@ -154,6 +159,9 @@ struct Overworld {
     std::optional<zendrak_view::ZendrakView> zendrak_view;  // the partner's status screen
     std::optional<player_view::PlayerView> player_view;     // the tamer's status screen
     std::optional<ShopPreview> shop_preview;                // a counter's screen shown without its counter
+    std::optional<item_box::ItemBox> item_box;
+    PanelPosition hud_slide = kPanelHome;  // the HUD's panel: out while the player has control
+    std::uint8_t clock_held = 0;           // a map change holds the clock
 
     // Field events.
     std::uint8_t field_free = 0;
@@ -184,6 +192,8 @@ struct Overworld {
     std::uint8_t pickup_state = kNone;
     std::uint8_t pickup_frames = 0;
     std::uint64_t pickup_slot = 0;
+    std::uint8_t pickup_taken = 0;
+    std::uint8_t item_latch = 0;  // the item next to the tamer was offered already
     std::uint8_t chest_state = kNone;
     std::uint8_t chest_frames = 0;
     std::uint8_t chest_taken = 0;
@@ -193,6 +203,11 @@ struct Overworld {
 
     // Care actions.
     std::uint8_t sleep_step = kNone;
+    title::FadeRamp sleep_fade;  // the night's fade out and in
+    std::uint16_t sleep_fade_steps = 0;
+    std::uint8_t sleep_pose_mark = 0;                // the tamer lies down
+    std::optional<main_menu::MainMenu> save_screen;  // the save screen after the night
+    std::uint8_t save_answer = 0;                    // 1 when it asked for a save
     std::uint8_t feed_step = kNone;
     std::uint8_t feed_item = kNone;
     std::uint8_t praise_step = 0;
@@ -202,8 +217,10 @@ struct Overworld {
     ToiletTarget toilet_target;
     std::uint8_t evolution_step = kNone;
     std::uint8_t evolution_kind = kNone;
-    std::array<PartnerSlot, kPartnerSlots> partner_slots{};
     partner::FollowState follow;  // the partner following the tamer
+    MarkTable partner_slots{};
+    std::optional<healing::SparkleEffect> healing_sparkle;  // none: no sparkle runs
+    std::uint8_t partner_reload = 0;                        // 1: the partner's model is to be built again
 
     // Other parts of the scene.
     std::array<SpriteSlot, kSpriteSlots> sprite_slots{};
@@ -213,9 +230,15 @@ struct Overworld {
     // spot whose set-up failed (told once; the map goes on without fishing).
     std::optional<fishing::FishingState> fishing;
     std::optional<std::int16_t> fishing_failed_spot;
+    // The curling match from its set-up to its end, and the ring lights last
+    // written to the board's map objects.
+    std::optional<curling::CurlingMatch> curling;
+    std::array<bool, 4> curling_board{};
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;
+    std::uint8_t keep_stats = 0;       // a rebirth keeps part of the old stats (read and cleared by it)
+    std::uint8_t refresh_partner = 0;  // the partner's kind or model changed: its actor is to be rebuilt
 
     // The scene state for a first map: every part idle, a new script
     // machine, the map's field block and the scripted pad input (its read

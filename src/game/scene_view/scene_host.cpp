@@ -132,6 +132,12 @@ void SceneHost::block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, s
     map_.blocked_cells.insert(map_.blocked_cells.end(), walls.cells.begin(), walls.cells.end());
 }
 
+bool SceneHost::call_zendrak_routine(std::uint8_t routine) {
+    if (routine != 1) return false;
+    map_.curling_request = 1;
+    return true;
+}
+
 void SceneHost::queue_sound(vm::SoundRequest sound) {
     if (data_) data_->sound_requests.push_back(sound);
 }

@@ -43,6 +43,9 @@ public:
     // A song sets the map's cue, and the hold to the request's third flag
     // (cleared by SET_BGM); silence (SET_BGM 255, STOP_BGM) clears both.
     void request_music(const vm::MusicRequest& music) override;
+    // Routine 1 raises the curling request (true: the script waits for the
+    // match's end); the other routines are not taken here.
+    bool call_zendrak_routine(std::uint8_t routine) override;
 
     std::optional<std::uint8_t> actor_slot(std::uint8_t code) const override;
     // An actor or map object with a motion still recorded.

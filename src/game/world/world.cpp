@@ -1,14 +1,54 @@
 #include "game/world/world.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fmt/format.h>
 
 #include "formats/battle/move_techniques.hpp"
 #include "formats/psx/tim.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/state/partner.hpp"
+#include "game/main/disc_files.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overworld.hpp"
+#include "game/world/map_entry.hpp"
 
 namespace kq::world {
+
+namespace {
+
+void print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// NPC types whose place the partner cannot take: both go to the exit instead.
+bool npc_keeps_its_place(std::uint8_t type, std::uint16_t map) {
+    switch (type) {
+        case 1:
+        case 2:
+        case 15:
+        case 16:
+        case 29:
+        case 30:
+        case 43:
+        case 44:
+        case 109: return true;
+        default: break;
+    }
+    return type > 116 || (type == 92 && map == 155) || (type == 106 && map == 85);
+}
+
+bool boxes_overlap(const gte::Vec3& a, std::int64_t ra, const gte::Vec3& b, std::int64_t rb) {
+    const auto overlap = [](std::int64_t p, std::int64_t rp, std::int64_t q, std::int64_t rq) {
+        return p - rp <= q + rq && q - rq <= p + rp;
+    };
+    return overlap(a[0], ra, b[0], rb) && overlap(a[2], ra, b[2], rb);
+}
+
+}  // namespace
 
 void install_start_tables(save::State& state, const game_state::GameStateTables& tables) {
     state.game.kind_energy_bytes = tables.kind_energy_bytes;
@@ -146,6 +186,107 @@ Result<std::vector<std::uint8_t>> load_card_image(main::GameData& data, std::uin
 Result<zendrak::CreatureType> copy_kind_row(const main::GameData& data, std::uint32_t type) {
     if (type >= data.creature_types.size()) return invalid_data("no zendrak type {}", type);
     return data.creature_types[type];
+}
+
+Status place_on_continue(scene_view::MapScene& map, const scene_view::MapField& field, std::uint64_t exit) {
+    using scene_view::kPartnerSlot;
+    using scene_view::kTamerSlot;
+    // 1. Both start their idle animation where they stand.
+    for (const std::size_t slot : {std::size_t{kTamerSlot}, std::size_t{kPartnerSlot}}) {
+        if (auto& m = map.models[slot]) KQ_CHECK(zendrak::place_and_idle(m->model, m->position, m->heading));
+    }
+    auto& partner = map.models[kPartnerSlot];
+    if (!partner) return {};
+    // 2, 3. The NPC the partner stands on, if any.
+    for (std::size_t i = 0; i < scene_view::kNpcSlots; ++i) {
+        const scene_view::NpcSlot& slot = map.npc_slots[i];
+        auto& npc = map.models[scene_view::kFirstNpcSlot + i];
+        if (!slot.loaded() || !npc) continue;
+        if (!boxes_overlap(partner->position, partner->kind_row.radius, npc->position, npc->kind_row.radius)) continue;
+        const std::uint8_t type = slot.type;
+        if (!npc_keeps_its_place(type, map.map_id)) {
+            print(fmt::format("Continue: the partner stood on NPC type {:#x}; it leaves the map\n", type));
+            map.npc_slots[i] = scene_view::NpcSlot{};
+            npc.reset();
+            return {};
+        }
+        if (exit >= map::kExitCount) return invalid_data("exit must be 0..9");
+        print(fmt::format("Continue: the partner stood on NPC type {:#x}; both to exit {}\n", type, exit));
+        const map::ExitPlacement places = map::exit_placement(field.exits[exit]);
+        const std::pair<std::size_t, map::ExitPlace> moves[] = {{kTamerSlot, places.tamer},
+                                                                {kPartnerSlot, places.partner}};
+        for (const auto& [s, place] : moves) {
+            auto& m = map.models[s];
+            if (!m) continue;
+            const auto heading = static_cast<std::int16_t>(place.heading);
+            if (zendrak::place_and_idle(m->model, place.position, heading)) {
+                m->position = place.position;
+                m->heading = heading;
+            } else {
+                KQ_CHECK(zendrak::place_and_idle(m->model, m->position, m->heading));
+            }
+        }
+        if (const auto& tamer = map.models[kTamerSlot]) {
+            if (const auto centred = map::scroll_to_center(map.camera, tamer->position)) {
+                map.scroll = map::clamp_scroll(
+                    map.camera, {static_cast<std::uint32_t>((*centred)[0]), static_cast<std::uint32_t>((*centred)[1])});
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+Status rebirth_partner(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data,
+                       std::uint8_t egg) {
+    const std::vector<std::uint8_t> old_name = partner_kind_name(data);
+    // The state changes only when the whole rebirth succeeds.
+    save::State state = scene.script_machine.state;
+    const bool keep = scene.keep_stats != 0;
+    const std::uint8_t kind = partner::rebirth_stats(state, data.needs_tables, egg, keep);
+    game_state::Partner& p = state.game.partner;
+    p.lifetime = 360;
+    p.evo_timer = 0;
+    p.sickness_timer = 0;
+    p.injury_timer = 0;
+    KQ_TRY(zendrak::CreatureType row, copy_kind_row(data, kind));
+    auto& slot = map.models[scene_view::kPartnerSlot];
+    const gte::Vec3 position = slot ? slot->position : gte::Vec3{};
+    const std::int16_t heading = slot ? slot->heading : std::int16_t{0};
+    const std::string path = zendrak::mmd_path(row);
+    KQ_TRY(const main::Bytes mmd, main::read_disc_file(data, path));
+    auto model = zendrak::load_model(row, mmd, data.all_tim, kPartnerPlacement);
+    if (!model) return with_message(model.error(), fmt::format("{}: {}", path, model.error().message));
+    KQ_CHECK(zendrak::place_and_idle(*model, position, heading));
+
+    scene.keep_stats = 0;
+    scene.script_machine.state = std::move(state);
+    data.partner_type = kind;
+    slot = scene_view::SceneModel{std::move(row), std::move(*model), position, heading};
+    scene.refresh_partner = 1;
+    const std::vector<std::uint8_t> new_name = partner_kind_name(data);
+    const game_state::Partner& q = scene.script_machine.state.game.partner;
+    print(
+        fmt::format("Rebirth: {} -> {} (type {}, egg {}; HP {}, MP {}, offense {}, defense {}, speed {}, brains {})\n",
+                    std::string(old_name.begin(), old_name.end()), std::string(new_name.begin(), new_name.end()), kind,
+                    egg, q.max_hp, q.max_mp, q.offense, q.defense, q.speed, q.brains));
+    return {};
+}
+
+TrainingSnapshot training_snapshot(const save::State& state, const training::KindTables& tables, std::int32_t value) {
+    return TrainingSnapshot{training::make_stats(state, tables), value};
+}
+
+std::optional<ScreenBox> bone_screen_box(const map::ViewCamera& camera, const std::array<std::uint32_t, 2>& scroll,
+                                         const zendrak::CreatureModel& partner) {
+    const auto bone = zendrak::bone_position(partner, 0);
+    if (!bone) return std::nullopt;
+    const auto pixel = map::project_to_image(camera, *bone);
+    if (!pixel) return std::nullopt;
+    const auto at = [](double v, std::uint32_t s) {
+        return static_cast<std::int32_t>(std::clamp<double>(std::trunc(v) - s - 5, INT32_MIN, INT32_MAX));
+    };
+    return ScreenBox{at((*pixel)[0], scroll[0]), at((*pixel)[1], scroll[1]), 10, 10};
 }
 
 std::uint64_t pack_count_code(std::uint64_t n) {

@@ -4,18 +4,27 @@
 // partner and its kind that the status screens show, the card pictures, and
 // the texture code of an NPC model slot.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/error.hpp"
 #include "formats/menus/zendrak_view.hpp"
 #include "formats/psx/zendrak.hpp"
+#include "formats/script/map_camera.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/save.hpp"
+#include "formats/state/training.hpp"
 
 namespace kq::main {
 struct GameData;
 }
+namespace kq::scene_view {
+struct MapScene;
+struct MapField;
+struct Overworld;
+}  // namespace kq::scene_view
 
 namespace kq::world {
 
@@ -73,6 +82,50 @@ Result<std::vector<std::uint8_t>> load_card_image(main::GameData& data, std::uin
 
 // A copy of creature type `type`'s row; "no zendrak type {type}" past the table.
 Result<zendrak::CreatureType> copy_kind_row(const main::GameData& data, std::uint32_t type);
+
+// After a continued save's map entry: the tamer and the partner start their
+// idle animation where they stand; when the partner stands on a loaded NPC
+// (their boxes of the two kinds' radii overlap), either both go to the exit
+// `exit` ("Continue: the partner stood on NPC type {:#x}; both to exit {}",
+// the scroll centred on the tamer) for NPC types 1, 2, 15, 16, 29, 30, 43,
+// 44, 109, those above 116, 92 on map 155 and 106 on map 85, or else the NPC
+// leaves the map ("...; it leaves the map": its slot emptied, its model
+// dropped). An exit past 9 fails with "exit must be 0..9"; a failing idle
+// start is returned.
+Status place_on_continue(scene_view::MapScene& map, const scene_view::MapField& field, std::uint64_t exit);
+
+// The partner reborn from egg 0..3 after its death: the newborn's stats by
+// the rebirth rule (the scene's keep-stats flag read and cleared), lifetime
+// 360 and the evolution, sickness and injury timers 0; its kind becomes the
+// partner type, its model is loaded where the old one stood and the scene
+// is asked to refresh the partner; then "Rebirth: {old} -> {new} (type {},
+// egg {}; HP {}, MP {}, offense {}, defense {}, speed {}, brains {})". A kind
+// past the creature table fails with "no zendrak type {kind}" and leaves the
+// partner type and model as they were.
+Status rebirth_partner(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data, std::uint8_t egg);
+
+// What a training session reads of the partner, with the caller's value.
+struct TrainingSnapshot {
+    training::TrainingStats stats;
+    std::int32_t value = 0;
+
+    bool operator==(const TrainingSnapshot&) const = default;
+};
+TrainingSnapshot training_snapshot(const save::State& state, const training::KindTables& tables, std::int32_t value);
+
+// A 10 x 10 screen box around the partner's first bone: its background
+// pixel through the map camera, less the scroll, less 5; none when the bone
+// is at or behind the eye plane (or the model cannot be posed).
+struct ScreenBox {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const ScreenBox&) const = default;
+};
+std::optional<ScreenBox> bone_screen_box(const map::ViewCamera& camera, const std::array<std::uint32_t, 2>& scroll,
+                                         const zendrak::CreatureModel& partner);
 
 // The texture code of NPC model slot n (slots above 4 count as 4): with
 // k = min(n, 4), page word 22 + k / 2 in bits 0..15, CLUT word 0x7a02 + k in

@@ -191,9 +191,10 @@ TEST(Launch, ModesNotBuiltYetSaySo) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{}, "the title chain is not built yet"},
-        // The map viewer and the field scene are built: these are their own
-        // messages (the scene's data set finds no creature table here).
+        // The title chain, the map viewer and the field scene are built:
+        // these are their own messages (the data set of the title and the
+        // scene finds no creature table here).
+        {{}, "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
         {{"--scene", "1"}, "zendrak type 0: 0x00000000+9 lies outside the executable payload"},
         {{"--map", "/A.MAP"}, "invalid MAP setup offset"},
         {{"--map-id", "2"}, "map ID 2 is unassigned in the table"},
@@ -264,7 +265,10 @@ TEST(BuiltProgram, ConfigurationLiesBesideTheProgramNotInTheCurrentFolder) {
     home.write("usable.toml", std::string_view("disc_image = \"game.bin\"\n"));
     const Ran opened = run_program(program, "--hidden --config " + quoted(home / "usable.toml"), cwd.path());
     EXPECT_EQ(opened.code, 1);
-    EXPECT_EQ(opened.out, "kq-game: the title chain is not built yet\n");
+    // The title chain's data set refuses the executable the shipped program
+    // does not know.
+    EXPECT_TRUE(opened.out.starts_with("kq-game: executable SHA-1 ")) << opened.out;
+    EXPECT_TRUE(opened.out.ends_with(" has no established table layout (Europe only)\n")) << opened.out;
 
     // A visible run checks the disc first and, with no display to ask on,
     // ends with the reason.

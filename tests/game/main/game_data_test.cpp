@@ -372,7 +372,8 @@ Bytes planted_exe() {
     exe.put_u32(moves::kNamesAddress + 4 * 121, kLastMoveName);
     exe.put_u8(moves::kSpecialtyAddress + 7 * 6 + 6, 15);
     // Main menu: the last screen list and the confirmation.
-    exe.put_u8(main_menu::kScreenListsAddress + 71, 0xfd).put(main_menu::kConfirmText, std::string("Sure?"));
+    // (The text ends at its zero byte, over the test disc's own text.)
+    exe.put_u8(main_menu::kScreenListsAddress + 71, 0xfd).put(main_menu::kConfirmText, std::string("Sure?", 6));
     // Clouds: the last height, the first shade.
     exe.put_i16(cloud::kHeightsAddress + 2 * 13, -321).put_u8(cloud::kShadesAddress, 128);
     // Field tables: two executable texts.
@@ -530,8 +531,9 @@ TEST(GameData, EachKeptTableHoldsTheValuesPlantedAtItsAddress) {
 
     // From the overlays.
     ASSERT_EQ(data.naming_tables.grids[1].size(), naming::kGridRows);
-    EXPECT_EQ(data.naming_tables.grids[0][0], text("g0r0"));
-    EXPECT_EQ(data.naming_tables.grids[1][8], text("g1r8"));
+    EXPECT_EQ(data.naming_tables.grids[0][0], test::test_disc_naming_tables().grids[0][0]);
+    EXPECT_EQ(data.naming_tables.grids[1][8], test::test_disc_naming_tables().grids[1][8]);
+    EXPECT_NE(data.naming_tables.grids[0][0], data.naming_tables.grids[1][8]);
     ASSERT_EQ(data.shouts.names.size(), 7u);
     EXPECT_EQ(data.shouts.names[0], text("Go!"));
     EXPECT_EQ(data.shouts.names[6], text("Hey!"));

@@ -320,29 +320,35 @@ bool near(const Pixel& a, const Pixel& b) {
 std::string show(const Pixel& p) { return fmt::format("({}, {}, {}, {})", p[0], p[1], p[2], p[3]); }
 
 // Compares the window's frame with the title picture at chosen points: block
-// centres, both sides of block edges and the corners, and the background
-// around the picture.
+// centres, both sides of block edges and the corners, the caption rows below
+// the blocks (where a transparent texel shows the clear colour), and the
+// background around the picture.
 void expect_title_picture(const std::vector<std::uint8_t>& frame) {
     ASSERT_EQ(frame.size(), std::size_t{kWindowWidth} * kWindowHeight * 4);
     const test::RgbaPicture title = test::test_disc_title_picture();
+    // The clear colour sRGB (0.035, 0.04, 0.055).
+    const Pixel clear = {9, 10, 14, 255};
+    const std::uint32_t left = (kWindowWidth - 2 * title.width) / 2;
+    const std::uint32_t top = (kWindowHeight - 2 * title.height) / 2;
     const std::pair<std::uint32_t, std::uint32_t> points[] = {
-        {0, 0},     {40, 30},   {79, 0},    {80, 0},  {79, 59}, {80, 60},   {200, 100},
-        {160, 120}, {239, 179}, {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200},
+        {0, 0},     {40, 30}, {79, 0},  {80, 0},    {79, 59},   {80, 60}, {200, 100}, {160, 120}, {239, 179},
+        {240, 180}, {319, 0}, {0, 239}, {319, 239}, {300, 200}, {8, 244}, {7, 244},   {100, 250}, {319, 255},
     };
     for (const auto& [tx, ty] : points) {
-        const Pixel want = pixel(title.rgba, title.width, tx, ty);
+        Pixel want = pixel(title.rgba, title.width, tx, ty);
+        if (want[3] == 0) want = clear;
         for (std::uint32_t d = 0; d < 4; ++d) {
-            const std::uint32_t wx = 160 + 2 * tx + d % 2;
-            const std::uint32_t wy = 120 + 2 * ty + d / 2;
+            const std::uint32_t wx = left + 2 * tx + d % 2;
+            const std::uint32_t wy = top + 2 * ty + d / 2;
             const Pixel got = pixel(frame, kWindowWidth, wx, wy);
             EXPECT_TRUE(near(got, want)) << "picture (" << tx << ", " << ty << ") at window (" << wx << ", " << wy
                                          << "): " << show(got) << " instead of " << show(want);
         }
     }
-    // The clear colour sRGB (0.035, 0.04, 0.055) outside the picture.
-    const Pixel clear = {9, 10, 14, 255};
+    EXPECT_TRUE(test::test_disc_caption_texel(8, 244));
+    EXPECT_FALSE(test::test_disc_caption_texel(7, 244));
     for (const auto& [wx, wy] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-             {0, 0}, {159, 300}, {800, 300}, {480, 119}, {480, 600}, {959, 719}}) {
+             {0, 0}, {159, 300}, {800, 300}, {480, top - 1}, {480, top + 2 * title.height}, {959, 719}}) {
         const Pixel got = pixel(frame, kWindowWidth, wx, wy);
         EXPECT_TRUE(near(got, clear)) << "window (" << wx << ", " << wy << "): " << show(got);
     }
@@ -507,16 +513,39 @@ TEST_F(TestDiscRun, AFieldSceneRecordsTheMapsMusic) {
     EXPECT_NE(muted.out.find(scene_caption(0) + "Music: font 1 track 0 (muted)\n"), std::string::npos) << muted.out;
 }
 
-// The effect of the test disc's SS bank (slot 0) for code `code`, alone on a
-// fresh synthesiser, in 1024-frame blocks: at least `frames` stereo frames.
-std::vector<std::int16_t> render_fixed_bank_effect(std::uint8_t code, std::size_t frames) {
+// Effects of the test disc's SS and SL banks (slots 0 and 1) on one fresh
+// synthesiser, each triggered at its frame (a 1024-frame block boundary),
+// rendered in 1024-frame blocks: at least `frames` stereo frames.
+struct TimedEffect {
+    std::size_t frame;
+    std::uint8_t slot;
+    std::uint8_t code;
+};
+std::vector<std::int16_t> render_fixed_bank_effects(const std::vector<TimedEffect>& effects, std::size_t frames) {
     music::EffectsSynth synth = music::new_effects_synth();
-    synth.banks[0] = test::shared_bank(test::effect_bank(test::kTestDiscFixedBankMarks[0]));
-    EXPECT_NE(music::trigger_effect(synth, 0, code), 0u);
+    for (const std::uint8_t slot : {0, 1})
+        synth.banks[slot] = test::shared_bank(test::effect_bank(test::kTestDiscFixedBankMarks[slot]));
     std::vector<std::int16_t> pcm(2 * ((frames + music::kBlockFrames - 1) / music::kBlockFrames) * music::kBlockFrames);
-    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames)
+    for (std::size_t at = 0; at < pcm.size(); at += 2 * music::kBlockFrames) {
+        for (const TimedEffect& e : effects) {
+            if (2 * e.frame == at) {
+                EXPECT_NE(music::trigger_effect(synth, e.slot, e.code), 0u);
+            }
+        }
         music::mix_stereo_i16(synth, std::span(pcm).subspan(at, 2 * music::kBlockFrames));
+    }
     return pcm;
+}
+
+// The song plus the effects, each sum clamped to 16 bits, as long as `pcm`.
+std::vector<std::int16_t> song_and_effects(const std::vector<std::int16_t>& pcm,
+                                           const std::vector<TimedEffect>& effects) {
+    std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
+    const std::vector<std::int16_t> sound = render_fixed_bank_effects(effects, pcm.size() / 2);
+    song.resize(pcm.size());
+    for (std::size_t i = 0; i < song.size(); ++i)
+        song[i] = static_cast<std::int16_t>(std::clamp(song[i] + sound[i], -32768, 32767));
+    return song;
 }
 
 // The recorded sound of a run is the song and the effects mixed. The fifth
@@ -538,17 +567,12 @@ TEST_F(TestDiscRun, ARecordedRunMixesAnEffectFromTheBlockOfItsStep) {
     ASSERT_GE(pcm.size(), 2 * (kStart + music::kBlockFrames));
     std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
     song.resize(pcm.size());
-    const std::vector<std::int16_t> effect = render_fixed_bank_effect(3, pcm.size() / 2 - kStart);
 
     const auto first_difference = std::mismatch(pcm.begin(), pcm.end(), song.begin()).first - pcm.begin();
     EXPECT_GE(first_difference, static_cast<std::ptrdiff_t>(2 * kStart)) << "the effect sounds before its block";
     EXPECT_LT(first_difference, static_cast<std::ptrdiff_t>(2 * (kStart + music::kBlockFrames)))
         << "the effect is silent in its first block";
-    std::vector<std::int16_t> mixed(song.begin(), song.begin() + 2 * kStart);
-    for (std::size_t i = 2 * kStart; i < pcm.size(); ++i) {
-        mixed.push_back(static_cast<std::int16_t>(std::clamp(song[i] + effect[i - 2 * kStart], -32768, 32767)));
-    }
-    EXPECT_EQ(pcm, mixed);
+    EXPECT_EQ(pcm, song_and_effects(pcm, {{kStart, 0, 3}}));
 }
 
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
@@ -741,6 +765,8 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
     save.state.game.partner.kind = test::kTestDiscCreatureType;
     save.state.game.partner.hp = 33;
     save.state.game.partner.max_hp = 40;
+    // A partner that lives: the needs run from the first field frame.
+    save.state.game.partner.lifetime = 360;
     save.state.game.trail = {15, 15, 2, 0};
     save.tamer = {{300, 0, 100}, 0};
     save.partner = {{300, 0, 300}, 2048};
@@ -753,7 +779,8 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 33/40, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
-                  scene_caption(2) + "Music: font 1 track 0 (muted)\n");
+                  scene_caption(2) + "Music: font 1 track 0 (muted)\n" +
+                  "Partner: Hungry at 08:00 (condition 0x0c, happiness 0, discipline 0)\n");
 }
 
 // The field scene's picture is 320 x 240, shown at three times its size:
@@ -866,6 +893,12 @@ TEST_F(TestDiscRun, TheFieldSceneSavesAndContinuesTheSave) {
                                             later.hour, later.minute));
     save::State expected = saved->state;
     expected.game.clock = later;
+    // The partner's needs ran on: its record, the triggers they keep and the
+    // random state they draw on follow them.
+    expected.game.partner = resaved->state.game.partner;
+    expected.triggers = resaved->state.triggers;
+    expected.game.rng = resaved->state.game.rng;
+    expected.game.tamer_level = resaved->state.game.tamer_level;
     EXPECT_EQ(resaved->state, expected);
 }
 

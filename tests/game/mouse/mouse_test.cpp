@@ -1,11 +1,20 @@
 // The mouse system tick by tick: scripted steps, clicks on and beside the
 // tamer, walks that arrive, stall or turn, held drags, the wheels, the
-// buttons by context and the clicks offered to open screens.
+// buttons by context and the clicks offered to open screens; and the field's
+// game menu taking clicks in a world.
 
 #include "game/mouse/mouse.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include "disc/index.hpp"
+#include "engine/app.hpp"
+#include "formats/menus/game_menu.hpp"
+#include "game/main/game_data.hpp"
+#include "game/scene_view/overworld.hpp"
+#include "game/scene_view/pads.hpp"
+#include "support/disc_builder.hpp"
 
 namespace kq::mouse {
 namespace {
@@ -238,6 +247,56 @@ TEST(MouseTicks, ClicksGoToAnOpenScreenFirst) {
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[0], (PointD{40, 50}));
     EXPECT_EQ(lines, "");
+}
+
+// On the field the open game menu takes the click: an entry under the
+// cursor becomes the menu's current one and Cross takes it; its window
+// elsewhere keeps Cross back; past the window, or while the window grows,
+// the click is not the menu's and Cross goes out as the button's bit.
+TEST(MouseSystem, TheFieldGameMenuTakesClicksOnItsEntriesAndWindow) {
+    game_menu::GameMenuTables tables;
+    for (std::uint8_t k = 1; k < 8; ++k) {
+        tables.icons[k].x = static_cast<std::int16_t>(4 + 16 * (k - 1));  // from the window's left edge at 94
+        tables.icons[k].y = 60;
+        tables.icons[k].width = tables.icons[k].height = 12;
+    }
+    const struct {
+        const char* what;
+        std::int32_t x, y;
+        bool growing;
+        std::uint16_t pad;
+        std::uint8_t cursor;
+    } cases[] = {
+        {"entry 3's icon", 94 + 4 + 32 + 5, 65, false, 0x0040, 3},
+        {"the window on no entry", 100, 120, false, 0, 1},
+        {"past the window", 20, 20, false, 0x0040, 1},
+        {"entry 3's icon while the window grows", 94 + 4 + 32 + 5, 65, true, 0x0040, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::App app;
+        disc::DiscImage image = test::open_bytes(test::DiscBuilder{}.build().image).value();
+        disc::DiscIndex index = disc::build_index(image).value();
+        main::GameData data{.image = std::move(image), .index = std::move(index)};
+        data.game_menu_tables = tables;
+        scene_view::Overworld scene = scene_view::Overworld::create(scene_view::MapField{}, std::nullopt);
+        const std::optional<dialogue::PixelRect> from =
+            c.growing ? std::optional(dialogue::PixelRect{150, 100, 10, 10}) : std::nullopt;
+        scene.game_menu = game_menu::GameMenu::create(tables, data.font, 0, false, from);
+        scene.menu_open = 1;
+        app.insert_resource(std::move(data));
+        app.insert_resource(std::move(scene));
+        app.insert_resource(scene_view::Pads{});
+        MouseState state;
+        state.cursor_known = state.cursor_moved = state.left.pressed = true;
+        state.cursor_x = c.x;
+        state.cursor_y = c.y;
+        app.insert_resource(std::move(state));
+
+        mouse_system(app.world());
+        EXPECT_EQ(app.world().resource<scene_view::Pads>()->pointer, c.pad);
+        EXPECT_EQ(app.world().resource<scene_view::Overworld>()->game_menu->cursor, c.cursor);
+    }
 }
 
 TEST(MouseTicks, IdleWhenNoStepWordOrWalkIsLeft) {

@@ -83,7 +83,12 @@ TEST(FieldTiles, TheToiletTileNeedsTheToiletNeed) {
     for (const bool need : {false, true}) {
         auto app = field_app({"--tamer-at", "350,-750"});
         ASSERT_TRUE(app);
-        if (need) app->scene().script_machine.state.game.partner.condition |= partner::kNeedsPoop;
+        // A partner far from its next poop either way, so that the care step
+        // stays out of the way of the tile.
+        auto& pet = app->scene().script_machine.state.game.partner;
+        pet.poop_level = 100;
+        pet.pooping_timer = 1000;
+        if (need) pet.condition |= partner::kNeedsPoop;
         app->frames(2);
         EXPECT_EQ(app->out, need ? "Toilet tile: map head section 0x4e2\nToilet tile: map head section 0x4e2\n" : "")
             << need;

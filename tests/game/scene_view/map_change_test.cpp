@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/render.hpp"
+#include "game/scene_view/field.hpp"
 #include "game/scene_view/field_app.hpp"
+#include "game/scene_view/map_scene.hpp"
 #include "support/script_builder.hpp"
 
 namespace kq::scene_view {
@@ -90,9 +92,10 @@ TEST(VeilAlpha, LevelOverOneHundredTwentyEightCappedAtOne) {
     EXPECT_EQ(veil_alpha(160), 1.0f);
 }
 
-TEST(Veil, ItsAlphaFollowsTheFadeWhenThereIsOneVeil) {
+TEST(Veil, ItsAlphaFollowsTheFade) {
     engine::World world;
     world.insert_resource(Fade{.level = 64});
+    world.insert_resource(MapScene{});
     ASSERT_EQ(error_of(spawn_veil(world)), "ok");
     veil_system(world);
     const auto alpha = [&world] {
@@ -101,11 +104,9 @@ TEST(Veil, ItsAlphaFollowsTheFadeWhenThereIsOneVeil) {
         return out;
     };
     EXPECT_EQ(alpha(), (std::vector<float>{0.5f}));
-    // With two veils neither is touched.
-    ASSERT_EQ(error_of(spawn_veil(world)), "ok");
-    world.resource_mut<Fade>()->set(160);
+    world.resource_mut<Fade>()->level = 160;
     veil_system(world);
-    EXPECT_EQ(alpha(), (std::vector<float>{0.5f, 0.0f}));
+    EXPECT_EQ(alpha(), (std::vector<float>{1.0f}));
 }
 
 // The test disc's scene with the tamer at rest.
