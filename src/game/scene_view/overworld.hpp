@@ -28,9 +28,9 @@
 #include "formats/script/map.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
-#include "formats/state/partner.hpp"
 #include "formats/state/field_helpers.hpp"
 #include "formats/state/healing.hpp"
+#include "formats/state/partner.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_scene.hpp"
 
