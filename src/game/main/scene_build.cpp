@@ -26,6 +26,7 @@
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
+#include "game/story/naming_view.hpp"
 #include "game/story/shop_view.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
@@ -290,6 +291,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::CarePlugin{});
+    app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});
     app.add_plugin(shop_view::ShopViewPlugin{});

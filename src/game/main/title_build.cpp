@@ -12,6 +12,7 @@
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_view.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/story/naming_view.hpp"
 
 namespace kq::main {
 
@@ -60,6 +61,7 @@ void insert_title(engine::App& app, TitleBuild build, const LaunchOptions& optio
     // The scene's systems, which wait for the scene the hand-over inserts.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
+    app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.set_fixed_hz(50.0);
 }

@@ -256,6 +256,16 @@ struct MessageWindow {
     std::optional<BoxRect> shown;  // the rectangle of this frame
 };
 
+// A script's request for the naming screen (CALL_ROUTINE 32), taken once by
+// the naming view, with its flags (bit 0: the partner is named).
+struct NamingRequest {
+    bool pending = false;
+    std::uint8_t flags = 0;
+
+    bool operator==(const NamingRequest&) const = default;
+};
+inline constexpr std::uint8_t kNamingRoutine = 32;
+
 struct MapScene {
     std::uint16_t map_id = 0;
     map_table::MapEntry entry;
@@ -339,6 +349,7 @@ struct MapScene {
     // A script's call for a curling match (CALL_ZENDRAK_ROUTINE 1), cleared
     // by the curling system when it sets the match up.
     std::uint8_t curling_request = 0;
+    NamingRequest naming_request;
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.

@@ -21,6 +21,7 @@
 #include "formats/menus/game_menu.hpp"
 #include "formats/menus/item_box.hpp"
 #include "formats/menus/main_menu.hpp"
+#include "formats/menus/naming_view.hpp"
 #include "formats/menus/player_view.hpp"
 #include "formats/menus/zendrak_view.hpp"
 #include "formats/minigames/curling_match.hpp"
@@ -237,6 +238,7 @@ struct Overworld {
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;
+    naming_view::NamingState naming;   // the naming screen a script opened
     std::uint8_t keep_stats = 0;       // a rebirth keeps part of the old stats (read and cleared by it)
     std::uint8_t refresh_partner = 0;  // the partner's kind or model changed: its actor is to be rebuilt
 

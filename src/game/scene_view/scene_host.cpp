@@ -281,4 +281,10 @@ void SceneHost::follow_camera(std::uint8_t slot, std::uint8_t speed) {
     map_.camera_run = {};
 }
 
+bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) {
+    if (routine != kNamingRoutine) return false;
+    map_.naming_request = NamingRequest{true, pstats[254]};
+    return true;
+}
+
 }  // namespace kq::scene_view

@@ -11,7 +11,8 @@
 // scripts' text box (MapScene::script_box), shown through the map's text-box
 // state, which the text-box waits and selections read with the frame's pad
 // words; it places items, chests and the boulder and asks for the camera's
-// scripted moves. The other operations answer as the host of the set-up
+// scripted moves, and asks for the naming
+// screen (the scene event of routine 32). The other operations answer as the host of the set-up
 // scripts does.
 
 #include "formats/script/scene.hpp"
@@ -109,6 +110,11 @@ public:
     // The scroll's scripted moves (a new one starts afresh).
     void move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed) override;
     void follow_camera(std::uint8_t slot, std::uint8_t speed) override;
+
+    // Routine 32 asks the map's naming view for the naming screen with pstat
+    // 254 as its flags (the thread then waits in state 5 until the view
+    // releases it); no other routine starts an event here.
+    bool start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) override;
 
 private:
     // A text with a slot is printed as it is, any other logged.

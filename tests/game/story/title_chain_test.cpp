@@ -144,10 +144,12 @@ TEST_F(TitleChain, StartEndsMoviesZeroToTwoOnItsFrameButNeverMovieThree) {
     build();
     for (std::size_t m = 0; m < 3; ++m) {
         SCOPED_TRACE(m);
+        testing::internal::CaptureStdout();
         auto play = start_movie(data(), m, BackToLanding{});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  fmt::format("Movie {}: 40 frames, {} audio samples at 37800 Hz\n", m, movie_samples()));
         ASSERT_TRUE(play) << play.error().message;
         run().state = std::move(*play);
-        take_out();
         walk({{kStart, 1}});
         frames(1);
         // Tick 1 shows the second frame (completed on sector 2, below 3).
@@ -177,7 +179,9 @@ TEST_F(TitleChain, StartEndsMoviesZeroToTwoOnItsFrameButNeverMovieThree) {
 
 TEST_F(TitleChain, AMovieShowsTheFrameOfItsTicks) {
     build();
+    testing::internal::CaptureStdout();
     auto play = start_movie(data(), 1, BackToLanding{});
+    testing::internal::GetCapturedStdout();
     ASSERT_TRUE(play);
     const std::vector<std::uint32_t> starts = play->movie.start_times;
     run().state = std::move(*play);
