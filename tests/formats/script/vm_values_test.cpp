@@ -230,6 +230,19 @@ TEST(ClockTick, MinutesHoursDaysAndYears) {
     EXPECT_EQ(h.pstats[28], 0);
 }
 
+TEST(ClockTick, TheDailyRefreshDrawsAFourAgain) {
+    // The first draw is rigged to give 4 ((x >> 25) & 63 == 3): the value is
+    // drawn again, so the six draws take more than six steps of the state.
+    const std::uint32_t seed = test::rng_state_before(3u << 25);
+    State s;
+    s.game.rng = seed;
+    refresh_pstats(s);
+    for (const auto d : s.daily) EXPECT_NE(d, 4);
+    std::uint32_t six_steps = seed;
+    for (int i = 0; i < 6; ++i) six_steps = six_steps * 1103515245u + 12345u;
+    EXPECT_NE(s.game.rng, six_steps);
+}
+
 // The random state that, after the daily refresh's draws, steps to a state
 // whose complement (low 31 bits) is c.
 std::uint32_t seed_for_year_draw(std::uint32_t c) {
