@@ -511,6 +511,16 @@ AnimSectionParts test_disc_field_animations(bool partner, bool figure) {
     if (partner) {
         animations.animations = {still(30), still(10), still(8), still(8), moving(kTestDiscPartnerSpeed),
                                  still(8),  still(8),  still(8)};
+        // The care poses: eat (8), sleep (9), squat (10), pleased (11), after
+        // pooping (12), refuse (13), up to the scolded pose (25), and one
+        // more, so that the player's read past a pose's end stays in the data.
+        while (animations.animations.size() < 27) animations.animations.push_back(still(20));
+    } else if (figure) {
+        // The tamer: stand, a still pose, walk, run, then the care poses (the
+        // bag 4, holding out 5, scolding 7, lying down 8, bending 12, praising
+        // 38 and 39) and one more.
+        animations.animations = {still(30), still(10), moving(kTestDiscWalkSpeed), moving(kTestDiscRunSpeed)};
+        while (animations.animations.size() < 41) animations.animations.push_back(still(20));
     } else {
         animations.animations = {still(30), still(10), moving(kTestDiscWalkSpeed), moving(kTestDiscRunSpeed),
                                  moving(kTestDiscRunSpeed)};

@@ -142,6 +142,17 @@ struct GameData {
     std::array<std::uint32_t, 3> combat_table{};
     std::array<std::uint8_t, 10> flee_bubble{};
     std::array<std::uint8_t, 19> partner_label_text{};
+    // The texts of the field's pick-up windows, two lines each: the pick-up
+    // question, the chest's found and empty texts and the bag-full texts.
+    // Where they lie on the disc is not known: start-up leaves them empty and
+    // the windows show the item's name alone.
+    struct PickupTexts {
+        std::array<Bytes, 2> pickup;
+        std::array<Bytes, 2> found;
+        std::array<Bytes, 2> empty;
+        std::array<Bytes, 2> full;
+    };
+    PickupTexts pickup_texts;
     StartTexts start_texts;
     main_menu::MainMenuTables main_menu_tables;
     cloud::CloudAssets clouds;

@@ -1,7 +1,9 @@
 #pragma once
-// The partner's side of the field: for now, the partner following the tamer
-// while no care action, menu or field message holds it, and standing still
-// while a script holds the scene.
+// The partner's side of the field's care: using the toilet, pooping on the
+// ground, the night (with the save screen after it), eating or refusing what
+// is held out, being praised or scolded, walking up to the tamer to evolve,
+// and, when nothing else holds it, following the tamer; it stands while a
+// script, a menu or the field's message holds the scene.
 
 #include "base/error.hpp"
 #include "engine/world.hpp"

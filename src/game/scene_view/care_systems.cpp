@@ -1,6 +1,5 @@
 #include "game/scene_view/care_systems.hpp"
 
-#include <cstdio>
 #include <fmt/format.h>
 
 #include "formats/script/vm.hpp"
@@ -65,6 +64,7 @@ Status clock_system(engine::World& world) {
     game_state::Clock& clock = state.game.clock;
     scene->hud_slide = slide_panel(scene->hud_slide, clock.running);
     clock.tick_play_time();
+    if (scene->fishing && scene->fishing->rod_out != 0) return {};
     if (scene->map_change != kMapIdle) {
         clock.running = false;
         scene->clock_held = 1;
@@ -150,8 +150,8 @@ Status scripted_effects_system(engine::World& world) {
 Status partner_reload_system(engine::World& world) {
     auto scene = world.resource_mut<Overworld>();
     auto data = world.resource_mut<main::GameData>();
-    if (!scene || scene->partner_reload != 1 || !data) return {};
-    scene->partner_reload = 0;
+    if (!scene || scene->refresh_partner != 1 || !data) return {};
+    scene->refresh_partner = 0;
     std::optional<engine::Entity> old;
     gte::Vec3 position{};
     std::int16_t heading = 0;

@@ -50,7 +50,7 @@ Status effect_slot_system(engine::World& world);
 // it is over.
 Status scripted_effects_system(engine::World& world);
 
-// When asked (Overworld::partner_reload), the partner's model is built again
+// When asked (Overworld::refresh_partner), the partner's model is built again
 // for its current kind, at its place and heading, standing.
 Status partner_reload_system(engine::World& world);
 

@@ -14,6 +14,7 @@
 #include "game/scene_view/care.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_menu.hpp"
+#include "game/scene_view/field_menus.hpp"
 #include "game/scene_view/map_change.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/npcs.hpp"
@@ -291,6 +292,24 @@ Status walk(Frame& f) {
     const overworld::StepView view{actor_radius(*f.data, *f.map, kTamerSlot), f.map->view_heading};
     KQ_TRY(const overworld::StepOutcome out, overworld::step_entity(view, *tamer, s.pad_held, {grid, circles}));
 
+    // (a) An item next to the tamer is offered; (b) Cross opens a chest it faces.
+    const gte::Vec3 now = actor_position(*tamer);
+    if (const SpotFound item = item_at_tamer(f.map->items, s.item_latch, now[0], now[2]); item.found) {
+        print_out(fmt::format("Item: slot {} by the tamer, offered\n", item.index));
+        s.pickup_state = 0;
+        s.pickup_frames = 0;
+        s.pickup_slot = item.index;
+        return {};
+    }
+    if ((s.pad_pressed & kPadCross) != 0) {
+        if (const SpotFound chest = chest_at_tamer(f.map->chests, now[0], now[2]); chest.found) {
+            print_out(fmt::format("Chest: slot {} opened by the tamer\n", chest.index));
+            s.chest_state = 0;
+            s.chest_frames = 0;
+            s.chest_slot = chest.index;
+            return {};
+        }
+    }
     if (npc_talk(f, out)) return {};
     stuck_detection(s, actor_position(*tamer));
     if (out.tile_kind == overworld::kTileExit) {
@@ -322,33 +341,50 @@ bool faces_partner(const Overworld& s) {
 Status field_branch(Frame& f) {
     if (map_head_events(f)) return {};
     if (tournament_step(f)) return {};
-    // The game menu while it is open; its errors are told and end the frame.
-    const Result<bool> menu = game_menu_step(f.scene);
-    if (!menu) {
-        print_error(fmt::format("kq-game: {}\n", menu.error().message));
+    Overworld& s = f.scene;
+    anim::AnimPlayer* tamer = f.actors.player(kTamerSlot);
+    MenuFrame menus{f.world, s, f.data, f.map, tamer, f.actors.player(kPartnerSlot)};
+    // The game menu, then the open sub-screen, hold the frame; the menu's
+    // errors are told and end the frame.
+    const Result<bool> menu_open = game_menu_step(menus);
+    if (!menu_open) {
+        print_error(fmt::format("kq-game: {}\n", menu_open.error().message));
         return {};
     }
-    if (*menu) return {};
+    if (*menu_open) return {};
     // Fishing at the map's spot: with the rod out the frame is fishing's.
     if (fishing_view::field_step(f.world)) return {};
-    // Circle opens the game menu, and the tamer does not walk this frame. The
-    // sub-screens, sleep, feeding, the field message, pick-ups and chests are
-    // closed and idle.
-    Overworld& s = f.scene;
-    const bool opened = f.data && open_game_menu(s, *f.data);
-    if (!opened && care_idle(s)) KQ_CHECK(walk(f));
-    anim::AnimPlayer* tamer = f.actors.player(kTamerSlot);
+    KQ_TRY(const bool sub_screen, sub_screen_step(menus));
+    if (sub_screen) return {};
+    const bool opens_menu = (s.pad_pressed & kPadCircle) != 0 && !s.game_menu && f.data != nullptr;
+    if (opens_menu) {
+        open_game_menu(menus);
+    } else {
+        care_buttons(menus);
+        // The field message, a pick-up or a chest holds the rest of the frame.
+        KQ_TRY(const bool message, field_message_step(menus));
+        if (message) return {};
+        KQ_TRY(const bool pickup, pickup_step(menus));
+        if (pickup) return {};
+        KQ_TRY(const bool chest, chest_step(menus));
+        if (chest) return {};
+        if (care_idle(s)) {
+            KQ_CHECK(walk(f));
+            menus.tamer_walked = true;
+        }
+    }
     if (s.tamer_anim_request) {
         s.tamer_anim_request = 0;
         if (tamer) KQ_CHECK(start_animation(*tamer, s.tamer_anim));
     }
+    if (opens_menu) return {};
     const anim::AnimPlayer* partner = f.actors.player(kPartnerSlot);
-    if (!opened && tamer && partner && faces_partner(s)) {
+    if (tamer && partner && faces_partner(s)) {
         const gte::Vec3& a = actor_position(*tamer);
         const gte::Vec3& b = actor_position(*partner);
         overworld::set_heading(*tamer, overworld::heading_to(b[2] - a[2], b[0] - a[0]));
     }
-    return {};
+    return tamer_poses(menus);
 }
 
 }  // namespace

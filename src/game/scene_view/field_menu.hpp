@@ -1,34 +1,15 @@
 #pragma once
-// The game menu on the field, in its least form: Circle opens it, the pads
-// move its cursor and choose an entry, and the Fish entry takes the rod out.
-// The sub-screens, sleep, praise and scold that its other entries lead to
-// are not run yet: those entries print their line and close the menu.
-
-#include <cstdint>
+// The game menu's picture on the field: the open menu drawn as an overlay
+// layer over the scene. The menu's input and entries are the field's steps
+// (field_menus.hpp).
 
 #include "base/error.hpp"
 #include "engine/world.hpp"
 #include "formats/psx/pad.hpp"
 
-namespace kq::main {
-struct GameData;
-}
-
 namespace kq::scene_view {
 
-struct Overworld;
-
 using pad::kPadCircle;
-
-// The open menu's frame: the pressed word chooses (while `menu_open`), the
-// window steps, its cue codes go to the sound cues; a chosen entry prints
-// "Menu: {entry}" and closes the menu ("Menu: Fish" takes the rod out); a
-// closed menu goes. True while the menu holds the frame.
-Result<bool> game_menu_step(Overworld& scene);
-
-// Circle pressed without a menu: the menu opens with the fishing mode and
-// the sleepy flag, "Menu: opened at {hh}:{mm}". True when it opened.
-bool open_game_menu(Overworld& scene, const main::GameData& data);
 
 // Marks the overlay sprite of the game menu.
 struct GameMenuLayer {};

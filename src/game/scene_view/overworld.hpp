@@ -221,7 +221,6 @@ struct Overworld {
     partner::FollowState follow;  // the partner following the tamer
     MarkTable partner_slots{};
     std::optional<healing::SparkleEffect> healing_sparkle;  // none: no sparkle runs
-    std::uint8_t partner_reload = 0;                        // 1: the partner's model is to be built again
 
     // Other parts of the scene.
     std::array<SpriteSlot, kSpriteSlots> sprite_slots{};

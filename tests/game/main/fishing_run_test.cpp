@@ -101,12 +101,12 @@ TEST_F(FishingRun, ChoosingABaitTakesTheRodOutToTheCast) {
         if (end == std::string::npos) break;
         from = end + 1;
     }
+    // The test disc's tamer has a pose for every number up to 40, so the
+    // rod's tamer animations 0x1b and 0x1c start (no "fishing anim" line).
     EXPECT_EQ(fishing,
               "Fishing: the rod out (rod 2)\n"
               "Fishing: rod state 0x3\n"
-              "kq-game: fishing anim 0x1b\n"
               "Fishing: rod state 0x1\n"
-              "kq-game: fishing anim 0x1c\n"
               "Fishing: rod state 0xe96\n"
               "Fishing: rod state 0x6\n");
 }

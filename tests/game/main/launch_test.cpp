@@ -1082,5 +1082,23 @@ TEST_F(TestDiscRun, ModelViewerRunsAndRefusals) {
     }
 }
 
+TEST_F(TestDiscRun, TheGameMenusFoodIsHeldOutAndEaten) {
+    // Circle opens the menu, Cross takes the item entry, then Cross on the
+    // box's first slot and on "use"; the partner comes, the tamer holds the
+    // food out and the partner eats it.
+    const Ran ran =
+        run("--scene 15 --item 0x26=1 --walk circle:1,none:2,cross:1,none:8,cross:1,none:6,cross:1,none:6,"
+            "cross:1,none:150 --smoke 600",
+            KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    std::size_t at = 0;
+    for (const std::string_view line : {"Menu: opened at ", "Menu: Item\n", "Items: use 0x26\n",
+                                        "Feed: item 0x26 held out\n", "Feed: ate 0x26 (energy ", "Item 0x26: HP "}) {
+        const std::size_t found = ran.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << ran.out;
+        at = found + line.size();
+    }
+}
+
 }  // namespace
 }  // namespace kq::main

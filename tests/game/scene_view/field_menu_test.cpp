@@ -1,12 +1,12 @@
-// The game menu's least form on the field: Circle opens it with the cursor
-// on the Fish entry where the map has fishing, Cross there takes the rod
-// out, a locked Fish entry refuses, Triangle cancels; a closed menu goes.
-#include "game/scene_view/field_menu.hpp"
-
+// The game menu and fishing: the menu opens with the cursor on the Fish
+// entry where the map has fishing, Cross there takes the rod out, a locked
+// Fish entry refuses, Triangle cancels; a closed menu goes.
 #include <gtest/gtest.h>
 
 #include "disc/index.hpp"
+#include "engine/world.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/field_menus.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "support/disc_builder.hpp"
 #include "support/fishing_builder.hpp"
@@ -14,8 +14,8 @@
 namespace kq::scene_view {
 namespace {
 
-constexpr std::uint16_t kCross = 0x40;
-constexpr std::uint16_t kTriangle = 0x10;
+using pad::kPadCross;
+using pad::kPadTriangle;
 
 struct MenuCase {
     const char* name;
@@ -28,10 +28,10 @@ struct MenuCase {
 
 TEST(FieldMenu, OpensChoosesAndGoes) {
     const std::vector<MenuCase> cases = {
-        {"Cross on the Fish entry", true, true, kCross, "Menu: Fish\nFishing: the rod out (rod 2)\n", true},
-        {"no bait: the Fish entry is locked", true, false, kCross, "", false},
-        {"Triangle", true, true, kTriangle, "Menu: 7\n", false},
-        {"no fishing: the cursor on the first entry", false, true, kCross, "Menu: Item\n", false},
+        {"Cross on the Fish entry", true, true, kPadCross, "Menu: Fish\nFishing: the rod out (rod 2)\n", true},
+        {"no bait: the Fish entry is locked", true, false, kPadCross, "", false},
+        {"Triangle", true, true, kPadTriangle, "Menu: 7\n", false},
+        {"no fishing: the cursor on the first entry", false, true, kPadCross, "Menu: Item\n", false},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,15 +46,18 @@ TEST(FieldMenu, OpensChoosesAndGoes) {
         scene.script_machine.state.game.clock.hour = 8;
         scene.script_machine.state.game.clock.minute = 0;
 
-        scene.pad_pressed = 0;
-        EXPECT_FALSE(open_game_menu(scene, data)) << "only Circle opens it";
-        scene.pad_pressed = kPadCircle;
+        engine::World world;
+        MenuFrame f{world, scene, &data};
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(open_game_menu(scene, data));
-        EXPECT_FALSE(open_game_menu(scene, data)) << "one menu at a time";
+        open_game_menu(f);
+        ASSERT_TRUE(scene.game_menu.has_value());
+        scene.game_menu->cues.push_back(0x7f);  // a marker: a second opening would make a new menu
+        open_game_menu(f);
+        EXPECT_EQ(scene.game_menu->cues.back(), 0x7f) << "one menu at a time";
+        scene.game_menu->cues.pop_back();
         EXPECT_EQ(scene.menu_open, 1);
         scene.pad_pressed = c.pad;
-        const Result<bool> held = game_menu_step(scene);
+        const Result<bool> held = game_menu_step(f);
         ASSERT_TRUE(held);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Menu: opened at 08:00\n" + c.trace);
         const bool chosen = !c.trace.empty();
