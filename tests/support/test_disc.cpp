@@ -469,6 +469,11 @@ Bytes test_disc_map_script() {
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscNewGameTrigger & 0xff),
               static_cast<std::uint8_t>(kTestDiscNewGameTrigger >> 8)})  // SET_TRIGGER
         .end_section();
+    script.section(kTestDiscSoundSection)
+        .raw({90, 0, kTestDiscSounds[0].slot, kTestDiscSounds[0].code})  // PLAY_SOUND
+        .delay(kTestDiscSoundDelay)
+        .raw({90, 0, kTestDiscSounds[1].slot, kTestDiscSounds[1].code})  // PLAY_SOUND
+        .end_section();
     script.section(kTestDiscFirstMapId)
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscFirstMapTrigger & 0xff),
               static_cast<std::uint8_t>(kTestDiscFirstMapTrigger >> 8)})  // SET_TRIGGER

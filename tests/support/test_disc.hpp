@@ -225,6 +225,15 @@ inline constexpr std::uint8_t kTestDiscBgmCue = 1;
 inline constexpr std::int32_t kTestDiscNewGameMoney = 500;
 inline constexpr std::uint8_t kTestDiscNewGameBag = 10;
 inline constexpr std::uint16_t kTestDiscNewGameTrigger = 701;
+// MAPHEAD section 240 (for --call 0:240) plays two effects of the fixed
+// banks, the second kTestDiscSoundDelay frames after the first.
+struct TestDiscSound {
+    std::uint8_t slot;
+    std::uint8_t code;
+};
+inline constexpr std::uint16_t kTestDiscSoundSection = 240;
+inline constexpr TestDiscSound kTestDiscSounds[2] = {{0, 2}, {1, 5}};
+inline constexpr std::uint16_t kTestDiscSoundDelay = 3;
 
 // The sound. FAALL.VHB holds music font 1: the opening bank's instruments
 // (synth_fixtures.hpp) and one song, the tune from note 60. ESALL.VHB's bank

@@ -1,5 +1,7 @@
 #include "game/main/launch.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -573,6 +575,98 @@ TEST_F(TestDiscRun, ARecordedRunMixesAnEffectFromTheBlockOfItsStep) {
     EXPECT_LT(first_difference, static_cast<std::ptrdiff_t>(2 * (kStart + music::kBlockFrames)))
         << "the effect is silent in its first block";
     EXPECT_EQ(pcm, song_and_effects(pcm, {{kStart, 0, 3}}));
+}
+
+// MAPHEAD section 240 plays effect 2 of bank 0, waits three field frames and
+// plays effect 5 of bank 1. The debug call starts it once the map is idle and
+// its thread runs in fixed step 2, so the effects system takes the first
+// sound in step 3 and, after the three frames' delay, the second in step 6.
+// An effect taken in step k starts at the first 1024-frame block boundary at
+// or after 2646 x (k - 1): blocks 6 (frame 6144) and 13 (frame 13312).
+TEST_F(TestDiscRun, ACalledSectionsTwoSoundsStartAtTheBlocksOfTheirSteps) {
+    const Ran ran = run("--scene 15 --hour 8 --call 0:" + std::to_string(test::kTestDiscSoundSection) +
+                            " --smoke 30 --record " + quoted(dir / "out.raw"),
+                        KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_NE(ran.out.find("Debug call: script 0 section 240\n"
+                           "Sound: vab 0 value 2 voices 0x400\n"
+                           "Sound: vab 1 value 5 voices 0x800\n"),
+              std::string::npos)
+        << ran.out;
+    const auto block_of_step = [](std::size_t step) {
+        const std::size_t sample = 2646 * (step - 1);
+        return (sample + music::kBlockFrames - 1) / music::kBlockFrames * music::kBlockFrames;
+    };
+    static_assert(test::kTestDiscSoundDelay == 3);
+    const std::size_t first = block_of_step(3);
+    const std::size_t second = block_of_step(3 + test::kTestDiscSoundDelay);
+    ASSERT_EQ(first, 6144u);
+    ASSERT_EQ(second, 13312u);
+
+    const std::vector<std::int16_t> pcm = read_pcm(dir / "out.pcm");
+    ASSERT_GE(pcm.size(), 2 * (second + music::kBlockFrames));
+    const auto differs_from = [&pcm](const std::vector<std::int16_t>& render) {
+        return std::mismatch(pcm.begin(), pcm.end(), render.begin()).first - pcm.begin();
+    };
+    const std::vector<test::TestDiscSound> sounds(std::begin(test::kTestDiscSounds), std::end(test::kTestDiscSounds));
+    // The song alone up to the first sound's block, which it sounds in.
+    std::vector<std::int16_t> song = render_test_disc_song(pcm.size() / 2);
+    song.resize(pcm.size());
+    EXPECT_GE(differs_from(song), static_cast<std::ptrdiff_t>(2 * first)) << "the first sound is early";
+    EXPECT_LT(differs_from(song), static_cast<std::ptrdiff_t>(2 * (first + music::kBlockFrames)))
+        << "the first sound is late";
+    // The song and the first sound up to the second sound's block.
+    const std::vector<std::int16_t> one = song_and_effects(pcm, {{first, sounds[0].slot, sounds[0].code}});
+    EXPECT_GE(differs_from(one), static_cast<std::ptrdiff_t>(2 * second)) << "the second sound is early";
+    EXPECT_LT(differs_from(one), static_cast<std::ptrdiff_t>(2 * (second + music::kBlockFrames)))
+        << "the second sound is late";
+    // And all of it is the song and the two sounds.
+    EXPECT_EQ(pcm, song_and_effects(
+                       pcm, {{first, sounds[0].slot, sounds[0].code}, {second, sounds[1].slot, sounds[1].code}}));
+}
+
+// A click walks the tamer: at exit 0 he stands on the background's point
+// (192, 64) and the entry scroll is (32, 0), so a click on picture pixel
+// (130, 80) walks him toward (162, 80). He stops within 5 pixels of it, the
+// distance the stop line gives; the screenshot waits for the stop, and shows
+// the map scrolled right with the walk (the colour blocks of the background's
+// top row move by the walk's length, about 29 pixels).
+TEST_F(TestDiscRun, AClickWalksTheTamerAndTheScreenshotComesAfterTheStop) {
+    const fs::path shot = dir / "walked.png";
+    const fs::path plain = dir / "plain.png";
+    const Ran ran = run("--scene 15 --mouse 5:at/130/80,6:left --screenshot " + quoted(shot), KQ_GAME_TESTDISC_EXE);
+    const Ran bare = run("--scene 15 --screenshot " + quoted(plain), KQ_GAME_TESTDISC_EXE);
+    ASSERT_EQ(ran.code, 0);
+    ASSERT_EQ(bare.code, 0);
+    const std::size_t walking =
+        ran.out.find("Mouse: tick 6: Left\nMouse: walking from [192.0, 64.0] to [162.0, 80.0]\n");
+    const std::size_t stopped = ran.out.find("Mouse: stopped at [");
+    const std::size_t screenshot = ran.out.find("Screenshot at frame");
+    ASSERT_NE(walking, std::string::npos) << ran.out;
+    ASSERT_NE(stopped, std::string::npos) << ran.out;
+    EXPECT_LT(walking, stopped);
+    EXPECT_LT(stopped, screenshot);
+    EXPECT_EQ(ran.out.find("Mouse: stopped"), ran.out.rfind("Mouse: stopped")) << "one stop";
+    double x = 0, y = 0, d = 0;
+    ASSERT_EQ(std::sscanf(ran.out.c_str() + stopped, "Mouse: stopped at [%lf, %lf], %lf short", &x, &y, &d), 3);
+    EXPECT_LT(d, 5.0);
+    EXPECT_NEAR(std::hypot(x - 162.0, y - 80.0), d, 0.1) << "d is the distance to the click";
+    EXPECT_LT(x, 192.0 - 20.0) << "he walked left";
+
+    const auto png = test::read_png_rgba(shot.string());
+    const auto map = test::read_png_rgba(plain.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_TRUE(map) << map.error().message;
+    const auto at = [](const test::RgbaPicture& p, std::uint32_t px, std::uint32_t py) {
+        return pixel(p.rgba, kWindowWidth, 3 * px + 1, 3 * py + 1);
+    };
+    // Three of the top row's colour blocks (green, blue, magenta): each shown
+    // about 30 pixels further right after the walk, where another block was.
+    for (const auto& [before, after] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{10, 40}, {90, 120}, {270, 300}}) {
+        EXPECT_NE(at(*map, before, 30), at(*map, after, 30)) << before << " and " << after << " differ unwalked";
+        EXPECT_EQ(at(*png, after, 30), at(*map, before, 30)) << before << " -> " << after;
+    }
 }
 
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
