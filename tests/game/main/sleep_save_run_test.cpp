@@ -1,0 +1,78 @@
+// Sleep's save screen in the built program on the test disc. A first run
+// saves slot 0 (game.json); its partner, made sleepy, is continued with the
+// same save folder: Select sends it to sleep, and after the night the save
+// screen asks. Down and Cross answer "save", two Downs on the slot list move
+// from slot 0 to slot 2, and Cross saves there: game3.json, not the first
+// free slot 1 (game2.json).
+#include <gtest/gtest.h>
+
+#include "formats/psx/exe.hpp"
+#include "formats/state/partner.hpp"
+#include "formats/state/save_file.hpp"
+#include "game/main/run_program.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_disc.hpp"
+
+namespace kq::main {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct SleepSaveRun : ::testing::Test {
+    TempDir dir{"sleep-save-run"};
+    fs::path config;
+
+    void SetUp() override {
+        if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) GTEST_SKIP() << "kq-game accepts one executable only";
+        dir.write("test-disc.bin", test::build_test_disc());
+        config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
+    }
+    Ran run(const std::string& args) {
+        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
+    }
+};
+
+TEST_F(SleepSaveRun, TheSaveScreenAfterTheNightWritesTheSlotTheWalkPicks) {
+    const fs::path base = dir.path() / "saves" / "game.json";
+    const Ran first = run("--scene 15 --save-file " + quoted(base) + " --walk none:2,save:1,none:2 --smoke 8");
+    ASSERT_EQ(first.code, 0) << first.out;
+    auto saved = save_file::read_save(base);
+    ASSERT_TRUE(saved) << saved.error().message;
+    game_state::Partner& p = saved->state.game.partner;
+    p.condition = partner::kSleepy;
+    p.wakeup_hour = 7;
+    p.hours_asleep_default = 10;
+    p.hours_awake_default = 14;
+    ASSERT_TRUE(save_file::write_save(base, *saved));
+
+    // The night is over well before frame 200; the answers then reach the
+    // open save screen.
+    const Ran ran = run("--load " + quoted(base) + " --save-file " + quoted(base) +
+                        " --walk select:1,none:200,down:1,none:2,cross:1,none:2,down:1,none:2,down:1,none:2,cross:1,"
+                        "none:60 --smoke 320");
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    const fs::path picked = dir.path() / "saves" / "game3.json";
+    std::size_t at = 0;
+    for (const std::string& line :
+         {std::string("Sleep: chosen at 08:00\n"), std::string("Sleep: 08:00 -> day 1 07:00 ("),
+          "Saved " + picked.string() + ": map 15, day 1 07:00\n"}) {
+        const std::size_t found = ran.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << ran.out;
+        at = found + line.size();
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "saves" / "game2.json")) << "the first free slot was not picked";
+    const auto written = save_file::read_save(picked);
+    ASSERT_TRUE(written) << written.error().message;
+    const game_state::Clock& clock = written->state.game.clock;
+    EXPECT_EQ(clock.day, 1);
+    EXPECT_EQ(clock.hour, 7);
+    EXPECT_EQ(written->state.game.partner.condition & partner::kSleepy, 0u) << "the night ends the sleepiness";
+    // Slot 0 keeps the save that was continued.
+    const auto kept = save_file::read_save(base);
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(kept->state.game.clock.day, 0);
+}
+
+}  // namespace
+}  // namespace kq::main
