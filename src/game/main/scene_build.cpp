@@ -20,6 +20,7 @@
 #include "game/pause_view.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
+#include "game/scene_view/evolution_scene.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
 #include "game/scene_view/map_view.hpp"
@@ -291,6 +292,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::CarePlugin{});
+    app.add_plugin(scene_view::EvolutionPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/effects/evo_cutscene.hpp"
 #include "formats/menus/game_menu.hpp"
 #include "formats/menus/item_box.hpp"
 #include "formats/menus/main_menu.hpp"
@@ -218,6 +219,12 @@ struct Overworld {
     ToiletTarget toilet_target;
     std::uint8_t evolution_step = kNone;
     std::uint8_t evolution_kind = kNone;
+    // The evolution cut-scene while evolution_step is 2, and the white veil
+    // it raises: its flash level (0..128) and the flag raised while it is
+    // not 0.
+    std::optional<evo_sequence::SequenceState> evolution;
+    std::uint8_t white_flash = 0;
+    std::uint8_t white_flash_level = 0;
     partner::FollowState follow;  // the partner following the tamer
     MarkTable partner_slots{};
     std::optional<healing::SparkleEffect> healing_sparkle;  // none: no sparkle runs
