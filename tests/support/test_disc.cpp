@@ -393,6 +393,7 @@ std::vector<TestCreature> test_disc_creatures() {
                                          kTestDiscPalHeight, kTestDiscPalLeftColour, kTestDiscPalRightColour,
                                          test_disc_field_animations(true, true)));
     creatures.push_back(test_disc_elder_creature());
+    creatures.push_back(test_disc_field_creature(kTestDiscKeeperType, std::string(kTestDiscKeeperName), false));
     return creatures;
 }
 
@@ -438,7 +439,8 @@ NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std:
 std::vector<NpcParts> test_disc_map_npcs() {
     return {test_disc_npc(1, {100, 0, 300}, 1024, 21, 0),
             test_disc_npc_route(test_disc_npc(2, {-200, 0, 600}, 0, 22, 1)),
-            test_disc_npc(1, {500, 0, 200}, 2048, 23, 2)};
+            test_disc_npc(1, {500, 0, 200}, 2048, 23, 2),
+            test_disc_npc(kTestDiscKeeperType, kTestDiscKeeperHome, 1024, kTestDiscKeeperTalkSection, 0)};
 }
 
 Bytes test_disc_map_collision() {
@@ -448,6 +450,20 @@ Bytes test_disc_map_collision() {
     }
     add_field_features(grid);
     return grid;
+}
+
+// A text section of MAPHEAD: line k's entry names a label two bytes before
+// its text, whose lines are `line(k)`.
+static void add_line_section(ScriptBuilder& script, std::uint16_t id, std::uint8_t count,
+                             std::vector<Bytes> (*line)(std::uint8_t)) {
+    const std::string prefix = "section" + std::to_string(id) + "line";
+    script.section(id);
+    for (std::uint8_t k = 0; k < count; ++k) script.u16(0).address_of(prefix + std::to_string(k));
+    for (std::uint8_t k = 0; k < count; ++k) {
+        script.label(prefix + std::to_string(k)).u16(0);
+        for (const Bytes& text : line(k)) script.raw(text).raw({13, 0});
+        script.raw({0, 0});
+    }
 }
 
 Bytes test_disc_map_script() {
@@ -478,17 +494,8 @@ Bytes test_disc_map_script() {
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscFirstMapTrigger & 0xff),
               static_cast<std::uint8_t>(kTestDiscFirstMapTrigger >> 8)})  // SET_TRIGGER
         .end_section();
-    // The talk's lines: line k's entry names a label two bytes before its text.
-    script.section(kTestDiscTalkSection);
-    for (std::uint8_t k = 0; k < kTestDiscTalkLines; ++k) script.u16(0).address_of("line" + std::to_string(k));
-    for (std::uint8_t k = 0; k < kTestDiscTalkLines; ++k) {
-        script.label("line" + std::to_string(k)).u16(0);
-        const std::vector<Bytes> lines = test_disc_talk_line(k);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            script.raw(lines[i]).raw({13, 0});
-        }
-        script.raw({0, 0});
-    }
+    add_line_section(script, kTestDiscTalkSection, kTestDiscTalkLines, test_disc_talk_line);
+    add_line_section(script, kTestDiscKeeperLinesSection, kTestDiscKeeperLines, test_disc_keeper_line);
     return script.build();
 }
 
@@ -571,6 +578,10 @@ void add_field_sections(ScriptBuilder& script) {
     script.section(kTestDiscScriptTile).raw({31, 0, kTestDiscTilePstat, 1}).end_section();  // ADD_TO_PSTAT
     script.section(kTestDiscNpcTalkSection).raw(trigger(kTestDiscTalkTrigger)).end_section();
     script.section(kTestDiscSecondMapId).raw(trigger(kTestDiscSecondHeadTrigger)).end_section();
+    script.section(kTestDiscKeeperTalkSection)
+        .raw({30, 0, 254, static_cast<std::uint8_t>(kTestDiscKeeperTalkSection)})  // SET_PSTAT 254, its code
+        .raw({100, 8})                                                             // CALL_ROUTINE 8: the shop
+        .end_section();
     Bytes text = {26, 0};  // SHOW_TEXTBOX
     const Bytes hello = text::ascii_to_sjis(kTestDiscCallText);
     text.insert(text.end(), hello.begin(), hello.end());
@@ -617,6 +628,11 @@ Bytes test_disc_second_tfs() {
     palette[1] = kTestDiscSecondMapColour;
     const TfsCell cell = tfs_cell([](auto, auto) { return 1; });
     return build_tfs({palette, palette}, {cell, cell, cell, cell, cell, cell});
+}
+
+std::vector<Bytes> test_disc_keeper_line(std::uint8_t line) {
+    if (line == 2) return {ascii_to_sjis("SHOP?"), ascii_to_sjis("BUY"), ascii_to_sjis("SELL"), ascii_to_sjis("BYE")};
+    return {ascii_to_sjis(fmt::format("SHOP {:X}", line))};
 }
 
 std::vector<Bytes> test_disc_talk_line(std::uint8_t line) {

@@ -316,6 +316,19 @@ inline constexpr std::uint8_t kTestDiscTalkLines = 0x21;
 // 0x15, 0x18 and 0x1C; "TAMER " and the tamer's name for 0x1B, "PARTNER "
 // and the partner's for 0x1E; "LINE {k:X}" for every other line.
 std::vector<Bytes> test_disc_talk_line(std::uint8_t line);
+// The shopkeeper: NPC 3 of map 15, creature type 153 "KEEPER" (a field
+// creature as the NPC types are) at (-100, 0, 500), left of exit 0; its talk,
+// section 24 on Cross, sets pstat 254 to its code (24) and opens its buy
+// counter (CALL_ROUTINE 8), whose lines are MAPHEAD section 1221's: line 2
+// "SHOP?" with the answers "BUY", "SELL" and "BYE", every other line k
+// "SHOP {k:X}".
+inline constexpr std::uint16_t kTestDiscKeeperType = 153;
+inline constexpr std::string_view kTestDiscKeeperName = "KEEPER";
+inline constexpr std::array<std::int16_t, 3> kTestDiscKeeperHome = {-100, 0, 500};
+inline constexpr std::uint16_t kTestDiscKeeperTalkSection = 24;
+inline constexpr std::uint16_t kTestDiscKeeperLinesSection = 1221;
+inline constexpr std::uint8_t kTestDiscKeeperLines = 14;
+std::vector<Bytes> test_disc_keeper_line(std::uint8_t line);
 // naming_tables() (menu_builder.hpp) with short prompts.
 naming::NamingTables test_disc_naming_tables();
 inline constexpr std::array<std::string_view, 4> kTestDiscMovies = {"/MOVIE/OP1.STR", "/MOVIE/OP2.STR",

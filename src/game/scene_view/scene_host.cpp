@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <limits>
 
+#include "formats/menus/shop.hpp"
 #include "formats/script/scene.hpp"
 #include "formats/text/dialogue.hpp"
 #include "formats/text/text.hpp"
@@ -158,6 +159,18 @@ std::optional<std::uint8_t> SceneHost::npc_type(std::uint8_t id) {
         if (npc.loaded() && npc.code() == id) return npc.type;
     }
     return std::nullopt;
+}
+
+std::vector<std::uint8_t> SceneHost::goods_list() const {
+    return data_ ? shop::catalog_of(data_->item_box_tables.items) : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> SceneHost::price_list() const {
+    return data_ ? data_->card_table : std::vector<std::uint8_t>{};
+}
+
+std::array<std::int32_t, 5> SceneHost::card_prices() const {
+    return data_ ? data_->card_class_prices : std::array<std::int32_t, 5>{};
 }
 
 void SceneHost::set_pads(std::uint16_t pressed, std::uint16_t held) {

@@ -69,6 +69,12 @@ public:
     // Prints the "Walls: ..." line; the cells stay blocked on this map.
     void block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, std::int8_t height) override;
     std::optional<std::uint8_t> npc_type(std::uint8_t id) override;
+    // The counters' tables of the data set (none without it): the item
+    // table from the item box's records, the card table and the card
+    // classes' prices.
+    std::vector<std::uint8_t> goods_list() const override;
+    std::vector<std::uint8_t> price_list() const override;
+    std::array<std::int32_t, 5> card_prices() const override;
 
     // The pad words of the frame (PS1 bits: 0x40 Cross, 0x10 Triangle,
     // 0x1000 Up, 0x4000 Down), read by the text box and the selections.

@@ -669,6 +669,107 @@ TEST_F(TestDiscRun, AClickWalksTheTamerAndTheScreenshotComesAfterTheStop) {
     }
 }
 
+// The shopkeeper of map 15 (NPC 3, type 153, test_disc.hpp) stands left of
+// exit 0. The walk goes left into him and talks with Cross; Cross closes his
+// line 0, takes "BUY" and the list's first item (0x26, in stock by trigger
+// 0x1A6); Up raises the quantity to 2 and Cross buys; Cross closes the
+// thanks, Down twice and Cross take "BYE", Cross closes the goodbye, and the
+// walk saves. The test disc's tables price item t at 10 t, and the partner
+// PAL gets no discount, so the two cost 760. Each press lasts one field
+// frame (three 50 Hz frames).
+TEST_F(TestDiscRun, TheTamerBuysTwoItemsFromTheShopkeeperAndSaves) {
+    const fs::path save = dir / "saves" / "slot1.json";
+    const std::string scene = "--scene 15 --npcs --partner PAL --trigger 0x1A6 --money 1000 --save-file " +
+                              quoted(save) + " --walk left:60,left+cross:1,none:30,cross:3,none:15,cross:3,none:30";
+    const std::string buy =
+        ",cross:3,none:9,up:3,none:9,cross:3,none:15,cross:3,none:15,down:3,none:6,down:3,none:6,cross:3,none:15,"
+        "cross:3,none:15,save:3,none:30";
+    const Ran ran = run(scene + buy + " --smoke 3", KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    constexpr std::int32_t kPrice = 10 * 0x26;
+    const std::vector<std::string> lines = {
+        "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n",
+        "Talk: NPC script 24 (script 0)\n",
+        "text: N153 / SHOP 0\n",
+        "text: Tamer / SHOP? / BUY / SELL / BYE\n",
+        "text: N153 / SHOP A\n",
+        "script: shop: Buy 2 x item 0x26, money now " + std::to_string(1000 - 2 * kPrice) + "\n",
+        "text: N153 / SHOP 4\n",
+        "Saved " + save.string() + ": map 15",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = ran.out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after " << at << " in\n" << ran.out;
+        if (found != std::string::npos) at = found + line.size();
+    }
+    EXPECT_EQ(ran.out.find("shop:"), ran.out.rfind("shop:")) << "one purchase";
+    const auto saved = save_file::read_save(save);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(saved->state.game.money, 1000 - 2 * kPrice);
+    int held = 0;
+    for (std::size_t i = 0; i < saved->state.game.inventory.types.size(); ++i) {
+        if (saved->state.game.inventory.types[i] == 0x26) held += saved->state.game.inventory.amounts[i];
+    }
+    EXPECT_EQ(held, 2);
+
+    // The same walk cut at the open list, and the scene without the talk.
+    const fs::path shot = dir / "list.png";
+    const fs::path plain = dir / "plain.png";
+    const Ran listed = run(scene + " --screenshot " + quoted(shot), KQ_GAME_TESTDISC_EXE);
+    const Ran bare = run("--scene 15 --npcs --partner PAL --walk left:60,none:90 --screenshot " + quoted(plain),
+                         KQ_GAME_TESTDISC_EXE);
+    ASSERT_EQ(listed.code, 0);
+    ASSERT_EQ(bare.code, 0);
+    EXPECT_EQ(listed.out.find("shop:"), std::string::npos);
+    const auto png = test::read_png_rgba(shot.string());
+    const auto map = test::read_png_rgba(plain.string());
+    ASSERT_TRUE(png) << png.error().message;
+    ASSERT_TRUE(map) << map.error().message;
+    const auto pic = [](const test::RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
+        return pixel(p.rgba, kWindowWidth, 3 * x + 1, 3 * y + 1);
+    };
+    // The list's window (105, 22, 190 x 129): its dark outline, its frame
+    // in the colours of the message box's (a regression guard), and round
+    // it the scene as it is.
+    const Pixel outline = {2, 2, 2, 255};
+    const Pixel across = {144, 217, 250, 255};
+    const Pixel down = {74, 159, 197, 255};
+    for (const auto& [x, y, want, outside] :
+         std::vector<std::tuple<std::uint32_t, std::uint32_t, Pixel, std::pair<std::uint32_t, std::uint32_t>>>{
+             {105, 80, outline, {104, 80}},
+             {294, 80, outline, {295, 80}},
+             {200, 22, outline, {200, 21}},
+             {200, 150, outline, {200, 151}},
+             {106, 80, down, {104, 80}},
+             {293, 80, down, {295, 80}},
+             {200, 23, across, {200, 21}},
+             {200, 149, across, {200, 151}},
+         }) {
+        EXPECT_EQ(pic(*png, x, y), want) << "(" << x << ", " << y << "): " << show(pic(*png, x, y));
+        EXPECT_NE(pic(*map, x, y), want) << "(" << x << ", " << y << ")";
+        EXPECT_EQ(pic(*png, outside.first, outside.second), pic(*map, outside.first, outside.second))
+            << "(" << outside.first << ", " << outside.second << ")";
+    }
+    // The cursor bar's bevel from (110, 39), over the scene's blue.
+    EXPECT_EQ(pic(*png, 110, 39), (Pixel{176, 176, 176, 255})) << show(pic(*png, 110, 39));
+    EXPECT_EQ(pic(*map, 110, 39), (Pixel{0, 0, 255, 255}));
+    // The window's fill darkens the scene under it to half, where the header
+    // sprite at (113, 27) would lie (the test disc has no shop sprites).
+    const Pixel under = pic(*map, 113, 27);
+    EXPECT_TRUE(near(pic(*png, 113, 27), Pixel{under[0] / 2, under[1] / 2, under[2] / 2, 255}))
+        << show(pic(*png, 113, 27)) << " over " << show(under);
+    // The highlighted row's name and price in white ink (item 0x26 at 380).
+    int ink = 0, plain_ink = 0;
+    for (std::uint32_t y = 40; y < 56; ++y) {
+        for (std::uint32_t x = 113; x < 290; ++x) {
+            ink += pic(*png, x, y) == Pixel{255, 255, 255, 255} ? 1 : 0;
+            plain_ink += pic(*map, x, y) == Pixel{255, 255, 255, 255} ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, plain_ink + 40) << "the white tamer stands behind the row";
+}
+
 TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
     const Ran ran = run("--scene 15 --npcs --walk up:30,none:10 --smoke 5", KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(ran.code, 0);
@@ -676,6 +777,7 @@ TEST_F(TestDiscRun, AFieldSceneWalksItsScriptAndEnds) {
               "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
               "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
                   scene_caption(0) + "Music: font 1 track 0 (muted)\n");
@@ -756,6 +858,7 @@ TEST_F(TestDiscRun, TheTamerWalksIntoAWallThenOntoTheExitToTheSecondMap) {
               "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
               "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
                   scene_caption(0) + "Music: font 1 track 0 (muted)\n" +
@@ -871,6 +974,7 @@ TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
               "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
               "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 33/40, MP 0/0, offense 0, defense 0, speed 0, brains 0\n" +
                   scene_caption(2) + "Music: font 1 track 0 (muted)\n" +

@@ -104,6 +104,7 @@ TEST_F(SceneBuildRun, ANewGameTakesEveryPresetInItsOrder) {
               "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
               "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
               "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n"
               "Map sounds: ESALL bank 0\n"
               "Partner: HP 0/0, MP 0/0, offense 0, defense 0, speed 0, brains 0\n");
     EXPECT_EQ(b.caption,

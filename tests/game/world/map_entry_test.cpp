@@ -54,7 +54,7 @@ TEST_F(MapEntry, ATamerAndAPartnerAtTheExitOverTheMapsPictureAndField) {
     EXPECT_EQ(entered->field.exits[9].z, -400);
     EXPECT_EQ(entered->field.exits[9].sixth, 9);
     // Without --npcs the table is read but nobody is placed.
-    EXPECT_EQ(scene.npc_records.size(), 3u);
+    EXPECT_EQ(scene.npc_records.size(), 4u);
     for (std::size_t slot = 2; slot < 10; ++slot) EXPECT_FALSE(scene.models[slot]) << slot;
     for (const auto& npc : scene.npc_slots) EXPECT_FALSE(npc.loaded());
     EXPECT_TRUE(scene.doors.empty());
@@ -188,9 +188,10 @@ TEST_F(MapEntry, WithTheWholeTableEveryNpcIsPlacedAndItsSlotLoaded) {
     EXPECT_EQ(out,
               "NPC 0: 1 at (100, 0, 300), script 21, AI 0\n"
               "NPC 1: 2 at (-200, 0, 600), script 22, AI 1\n"
-              "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n");
+              "NPC 2: 1 at (500, 0, 200), script 23, AI 2\n"
+              "NPC 3: 153 at (-100, 0, 500), script 24, AI 0\n");
     const MapScene& scene = entered->scene;
-    EXPECT_EQ(scene.npc_model_types, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(scene.npc_model_types, (std::vector<std::uint8_t>{1, 2, 153}));
     ASSERT_TRUE(scene.models[3]);
     EXPECT_EQ(scene.models[3]->kind_row.name, "NPC2");
     EXPECT_EQ(scene.models[4]->heading, 2048);
@@ -198,7 +199,9 @@ TEST_F(MapEntry, WithTheWholeTableEveryNpcIsPlacedAndItsSlotLoaded) {
     EXPECT_EQ(scene.npc_slots[1].code(), 22);
     EXPECT_EQ(scene.npc_slots[1].type, 2);
     EXPECT_TRUE(scene.npc_slots[2].loaded());
-    EXPECT_FALSE(scene.npc_slots[3].loaded());
+    EXPECT_EQ(scene.npc_slots[3].type, 153);
+    EXPECT_EQ(scene.npc_slots[3].code(), 24);
+    EXPECT_FALSE(scene.npc_slots[4].loaded());
 }
 
 test::MapParts map_with_npcs(std::vector<test::NpcParts> npcs, std::optional<std::int16_t> count = std::nullopt) {
