@@ -335,8 +335,7 @@ Status drain_partner_pending(Battle& battle) {
 
 Status Steps::resolve(Battle& battle, SceneBattleHost& host, RngCell& rng) {
     Ports ports{host, effects_, stage_, rng};
-    KQ_TRY(const std::vector<HitOutcome> outcomes, battle_hits::resolve(battle, ports));
-    (void)outcomes;
+    KQ_TRY(outcomes, battle_hits::resolve(battle, ports));
     return {};
 }
 

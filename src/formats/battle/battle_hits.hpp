@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/error.hpp"
 #include "formats/battle/battle.hpp"
@@ -114,6 +115,9 @@ public:
     Steps(BattleEffects& effects, BattleStage& stage) : effects_(effects), stage_(stage) {}
     Status resolve(Battle& battle, SceneBattleHost& host, RngCell& rng) override;
     void fighter_falls(Battle& battle, std::uint8_t fighter, SceneBattleHost& host) override;
+
+    // What each fighter's contact came to in the last resolve (empty before one).
+    std::vector<HitOutcome> outcomes;
 
 private:
     BattleEffects& effects_;

@@ -213,6 +213,7 @@ struct GameData {
     // end is black).
     std::vector<dialogue::Rgb> sprite_colours_a;
     std::vector<dialogue::Rgb> sprite_colours_b;
+    std::vector<std::int32_t> throw_heights;  // a thrown item's height at each step, once known
     MapBankMarker map_bank;
 
     // The sound requests of the game's systems, drained each step by the

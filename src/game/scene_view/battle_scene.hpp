@@ -2,10 +2,10 @@
 // A field battle as the scene keeps it: the `SceneBattle` record of the
 // `Overworld` (absent while no battle is on the map) with the fight, its
 // effect engine, the fighters' actor keys and setup records, the thrown
-// item, the death countdown, the palette uploads of the move effects, the
-// end of the fight and the result window; and what the scene's battle host
-// keeps from frame to frame (the key flags, the hit flags, the actors'
-// battle bytes and the contacts of the moves).
+// item, the HUD's numbers, the death countdown, the palette uploads of the
+// move effects, the end of the fight and the result window; and what the
+// scene's battle host keeps from frame to frame (the key flags, the hit
+// flags, the actors' battle bytes and the contacts of the moves).
 
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/battle/battle.hpp"
+#include "formats/battle/battle_hud.hpp"
 #include "formats/battle/driver_helpers.hpp"
 #include "formats/battle/result_window.hpp"
 #include "formats/effects/efe_engine.hpp"
@@ -73,12 +74,14 @@ struct BattleEnd {
     bool operator==(const BattleEnd&) const = default;
 };
 
-// The command window's counters and its title pulse.
+// The command window's counters, its title pulse and the finisher gauge's
+// blink.
 struct CommandWindow {
     std::array<std::uint64_t, 5> menu_steps{};  // a..e
     std::uint64_t title_pulse_index = 11;
     std::int32_t title_pulse_reset = 0;
     std::uint8_t title_pulse = 0;
+    battle_hud::BlinkState blink;
     std::uint8_t open = 0;
 
     bool operator==(const CommandWindow&) const = default;
@@ -158,7 +161,8 @@ struct SceneBattle {
     std::uint32_t finisher_glow = 0;
     std::optional<BattleEnd> outcome;
     std::uint8_t over_frames = 0;
-    StatVector battle_stats_start{};  // max HP, max MP, offense, defense, speed, brains before the fight
+    battle_hud::NumberRows numbers{};  // the numbers floating over the fighters
+    StatVector battle_stats_start{};   // max HP, max MP, offense, defense, speed, brains before the fight
     RingsEffect rings;
     ItemEffect item_effect;
     std::vector<HealingBurst> healing_bursts;
