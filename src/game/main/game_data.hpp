@@ -214,6 +214,7 @@ struct GameData {
     std::vector<dialogue::Rgb> sprite_colours_a;
     std::vector<dialogue::Rgb> sprite_colours_b;
     std::vector<std::int32_t> throw_heights;  // a thrown item's height at each step, once known
+    std::vector<std::uint16_t> concave_maps;  // the maps whose NPCs join a battle only when blocked, once known
     MapBankMarker map_bank;
 
     // The sound requests of the game's systems, drained each step by the

@@ -15,6 +15,7 @@
 #include "formats/battle/battle.hpp"
 #include "formats/battle/battle_hud.hpp"
 #include "formats/battle/driver_helpers.hpp"
+#include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/psx/vram.hpp"
@@ -27,17 +28,17 @@ inline constexpr std::size_t kActorKeys = 10;  // 0 the tamer, 1 the partner, 2.
 
 enum class BattleState : std::uint8_t { Idle = 0, Throw = 1, None = 2 };
 
-// One fighter's record of the setup: {100, buffs, timer, finisher goal, key, 255}.
-struct SetupRecord {
-    std::int16_t base = 100;
-    std::int16_t buffs = 0;
-    std::int16_t timer = 0;
-    std::int16_t finisher_goal = 0;
+// An exclamation bubble over an actor that noticed the tamer: kind 0 over a
+// fighter, 1 over a bystander.
+struct StartBubble {
     std::uint8_t key = 0;
-    std::uint8_t end = 255;
+    std::uint8_t kind = 0;
+    std::uint8_t age = 0;
 
-    bool operator==(const SetupRecord&) const = default;
+    bool operator==(const StartBubble&) const = default;
 };
+
+inline constexpr std::int32_t kStartCountdown = 45;  // frames from the setup to the start
 
 // A palette upload queued by a move effect: up to 16 colours into the row
 // of palette `palette` of the effect images, offset by (x, y).
@@ -149,8 +150,12 @@ struct SceneBattle {
     std::uint8_t throw_item = 0;
     std::optional<battle::Battle> battle;
     std::optional<efe_engine::EfeEngine> effects;
-    std::vector<std::uint8_t> fighter_list;  // actor keys: 1 the partner, then the opponents
+    std::vector<std::uint8_t> fighter_list;    // actor keys: 1 the partner, then the opponents
+    std::vector<std::uint8_t> bystander_list;  // they run away
+    std::vector<std::uint8_t> offmap_list;     // taken off the map (hidden) for the battle
     std::vector<SetupRecord> setup_records;
+    std::vector<std::uint8_t> command_list;      // the partner's battle commands
+    std::vector<StartBubble> start_bubbles;      // by key
     std::vector<std::uint8_t> enemy_show_count;  // one a opponent, 255 at the start
     std::vector<std::uint8_t> enemy_show_flag;
     std::uint8_t show_all_gauges = 0;
@@ -158,6 +163,14 @@ struct SceneBattle {
     std::optional<EffectImages> effect_images;
     std::optional<Popup> death_countdown;
     CommandWindow command_window;
+    std::uint64_t command_cursor = 0;
+    std::uint64_t command_count = 0;
+    std::uint64_t command_layout = 0;
+    std::uint8_t frame_tick = 0;
+    std::uint8_t menu_blink = 0;
+    std::int32_t start_countdown = 0;
+    std::int16_t idle_frames = 0;  // frames the tamer has stood in pose 1
+    std::uint8_t opponent_class = 0;
     std::uint32_t finisher_glow = 0;
     std::optional<BattleEnd> outcome;
     std::uint8_t over_frames = 0;
