@@ -14,6 +14,7 @@
 
 #include "formats/battle/battle.hpp"
 #include "formats/battle/battle_hud.hpp"
+#include "formats/battle/command_shout.hpp"
 #include "formats/battle/driver_helpers.hpp"
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
@@ -38,7 +39,14 @@ struct StartBubble {
     bool operator==(const StartBubble&) const = default;
 };
 
-inline constexpr std::int32_t kStartCountdown = 45;  // frames from the setup to the start
+inline constexpr std::int32_t kStartCountdown = 45;
+
+// The intro between the start and the fight.
+struct BattleIntro {
+    std::int32_t intro_frames = 0;  // frames since the intro began
+
+    bool operator==(const BattleIntro&) const = default;
+};  // frames from the setup to the start
 
 // A palette upload queued by a move effect: up to 16 colours into the row
 // of palette `palette` of the effect images, offset by (x, y).
@@ -150,12 +158,16 @@ struct SceneBattle {
     std::uint8_t throw_item = 0;
     std::optional<battle::Battle> battle;
     std::optional<efe_engine::EfeEngine> effects;
-    std::vector<std::uint8_t> fighter_list;    // actor keys: 1 the partner, then the opponents
-    std::vector<std::uint8_t> bystander_list;  // they run away
-    std::vector<std::uint8_t> offmap_list;     // taken off the map (hidden) for the battle
+    std::vector<std::array<std::int32_t, 4>> fighter_effect_slots;  // per fighter: each move's engine slot, -1 none
+    std::vector<std::uint32_t> fighter_moves;                       // per fighter: its four move bytes, packed
+    std::vector<std::uint8_t> fighter_list;                         // actor keys: 1 the partner, then the opponents
+    std::vector<std::uint8_t> bystander_list;                       // they run away
+    std::vector<std::uint8_t> offmap_list;                          // taken off the map (hidden) for the battle
     std::vector<SetupRecord> setup_records;
-    std::vector<std::uint8_t> command_list;      // the partner's battle commands
-    std::vector<StartBubble> start_bubbles;      // by key
+    std::vector<std::uint8_t> command_list;  // the partner's battle commands
+    std::vector<StartBubble> start_bubbles;  // by key
+    std::optional<BattleIntro> intro;
+    std::optional<command_shout::Shout> shout;   // the command shouted over the tamer
     std::vector<std::uint8_t> enemy_show_count;  // one a opponent, 255 at the start
     std::vector<std::uint8_t> enemy_show_flag;
     std::uint8_t show_all_gauges = 0;

@@ -10,6 +10,7 @@
 #include "formats/script/collision.hpp"
 #include "formats/script/overworld.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/battle_driver.hpp"
 
 namespace kq::scene_view {
 
@@ -26,20 +27,6 @@ constexpr std::uint16_t kNpcPose = 33;
 
 bool contains(const std::vector<std::uint8_t>& list, std::uint8_t key) {
     return std::find(list.begin(), list.end(), key) != list.end();
-}
-
-// A looping start of pose `pose`: when it starts, the actor keeps looping it
-// and takes it as its follow-up pose. A failed start changes nothing.
-void start_looping_pose(puppet::Puppet& puppet, BattleHostState& host, std::uint64_t key, std::uint16_t pose) {
-    const auto started = anim::start_animation(puppet.model.player, pose);
-    if (!started || !*started) return;
-    puppet.looped_animation = static_cast<std::uint8_t>(pose);
-    if (key < kActorKeys) host.follow_up[key] = static_cast<std::uint8_t>(pose);
-}
-
-void face_point(puppet::Puppet& puppet, const battle::Position& point) {
-    const battle::Position at = root_position(puppet.model.player);
-    overworld::set_heading(puppet.model.player, overworld::heading_to(point[2] - at[2], point[0] - at[0]));
 }
 
 std::string records_text(const std::vector<SetupRecord>& records) {
