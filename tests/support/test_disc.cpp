@@ -30,6 +30,7 @@
 #include "support/seq_builder.hpp"
 #include "support/str_builder.hpp"
 #include "support/synth_fixtures.hpp"
+#include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tmd_builder.hpp"
@@ -286,6 +287,7 @@ Bytes test_disc_boot_exe() {
     first.sound_bank = kTestDiscMapFlags;
     put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName)), first});
     put_test_disc_fishing(exe, kTestDiscMapFlags);
+    put_test_disc_curling(exe, kTestDiscMapFlags);
     put_main_menu_tables(exe, main_menu_tables());
     const naming::NamingTables names = test_disc_naming_tables();
     for (std::uint32_t r = 0; r < names.cursor_frames.size(); ++r)
@@ -477,6 +479,7 @@ Bytes test_disc_map_script() {
         .raw({93, kTestDiscBgmCue})                                   // SET_BGM
         .end_section();
     script.section(kTestDiscFishingMapId).end_section();
+    add_curling_sections(script);
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
         .raw({35, kTestDiscNewGameBag})  // SET_INVENTORY_SIZE
@@ -754,6 +757,7 @@ DiscBuilder test_disc_builder() {
     }
     add_scene_creatures(disc);
     add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());
+    add_test_disc_curling(disc);
     add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 

@@ -109,19 +109,26 @@ void restart_animations(engine::World& world, const std::vector<curling::Motion>
 }
 
 // The thrower's hand point (the world position of its bone 6, else of its
-// root) for the stone in the hand; with no such actor on the map, the
-// thrower's stance.
-void place_stone_in_hand(engine::World& world, CurlingMatch& match) {
+// root) for the stone in the hand, and the height of its creature type (its
+// second size) as the height the camera aims at; with no such actor on the
+// map, the thrower's stance and the ice.
+void place_stone_in_hand(engine::World& world, const main::GameData& data, CurlingMatch& match) {
     const std::uint64_t entity = match.thrower == 0 ? 0 : match.opponent;
     const curling::Stance& stance = match.stance[std::min<std::uint8_t>(match.thrower, 1)];
     Vec3 point{stance.x, 0, stance.z};
+    std::uint32_t height = 0;
     for (auto [puppet, tag] : world.query<const puppet::Puppet, const scene_view::SceneModelTag>()) {
         if (tag.slot != entity) continue;
         const zendrak::CreatureModel& model = puppet.model;
         const Result<gte::FixedMatrix> hand = model::bone_matrix_fixed(model.skeleton, model.player.poses, 6);
         point = hand ? hand->t : scene_view::model_position(puppet);
+        const auto type = static_cast<std::size_t>(static_cast<std::uint16_t>(tag.kind));
+        if (type < data.creature_types.size()) height = data.creature_types[type].second_size;
         break;
     }
+    // The aimed points lie that high above the ice: y grows downwards, and
+    // the camera reads the word as a signed y.
+    match.eye_height = static_cast<std::uint32_t>(-static_cast<std::int32_t>(height));
     match.release_valid = true;
     match.release_x = point[0];
     match.release_z = point[2];
@@ -156,7 +163,7 @@ void curling_system(engine::World& world) {
         map->curling_request = 0;
         if (const Status set_up = setup_match(*scene, *data); !set_up) setup_failed(*scene, set_up.error());
     }
-    if (scene->curling) place_stone_in_hand(world, *scene->curling);
+    if (scene->curling) place_stone_in_hand(world, *data, *scene->curling);
     const std::optional<DriveResult> stepped = drive_match(*scene, *map, *data);
     if (!stepped) return;
     restart_animations(world, stepped->motions);
@@ -203,10 +210,100 @@ Status hud_layer(engine::World& world) {
                           kHudDepth);
 }
 
+namespace {
+
+// The rack camera: an orthographic view of the rack layer. The racks stand
+// at x -700 and 700, their slots 170 apart from y -80 down, each stone 60
+// high above its place: the view spans 1,647 x 1,360 units about (0, 111),
+// so that the columns' middles fall 136 pixels either side of the picture's
+// middle and slot i's stone in the row of the pointer at slot i (the
+// pointer's 12 pixels about y 75 + 30 i).
+constexpr float kRackWidth = 16.47f;  // engine units, 100 world units each
+constexpr float kRackHeight = 13.6f;
+constexpr float kRackCentreY = -1.11f;
+
+void spawn_rack_camera(engine::World& world) {
+    engine::Orthographic view;
+    view.scaling = engine::ScalingMode::Fixed;
+    view.width = kRackWidth;
+    view.height = kRackHeight;
+    world.spawn(scene_view::picture_camera(world, kRackOrder, engine::ClearColorConfig::none()),
+                engine::Projection::orthographic(view), engine::Transform::from_xyz(0.0f, kRackCentreY, 10.0f),
+                engine::RenderLayers::layer(kRackLayer), RackCamera{}, scene_view::SceneEntity{});
+}
+
+template <typename Marker>
+void despawn_all(engine::World& world) {
+    std::vector<engine::Entity> found;
+    for (auto [e] : world.query<engine::Entity, engine::With<Marker>>()) found.push_back(e);
+    for (const engine::Entity e : found) puppet::despawn_prop(world, e);
+}
+
+// The triangles of the stones on the ice or in the racks.
+std::vector<model::MeshTriangle> stone_triangles(const model::TmdModel& ring,
+                                                 const std::vector<curling_draw::StoneEntry>& list, bool in_rack) {
+    std::vector<model::MeshTriangle> triangles;
+    for (const curling_draw::StoneEntry& stone : list) {
+        if (stone.in_rack != in_rack) continue;
+        if (stone.model < 0 || static_cast<std::size_t>(stone.model) >= ring.objects.size()) {
+            print_error(
+                fmt::format("kq-game: curling: no stone model {} in {}\n", stone.model, curling::kRingModelPath));
+            continue;
+        }
+        const gte::FixedMatrix turn = gte::rot_matrix(gte::AngleTriple::of(0, stone.turn, 0));
+        const Result<model::PosedMesh> mesh =
+            model::object_mesh(ring, static_cast<std::size_t>(stone.model), turn.m, stone.pos);
+        if (!mesh) {
+            print_error(fmt::format("kq-game: curling: {}\n", mesh.error().message));
+            continue;
+        }
+        triangles.insert(triangles.end(), mesh->triangles.begin(), mesh->triangles.end());
+    }
+    return triangles;
+}
+
+}  // namespace
+
+Status StoneSystem::operator()(engine::World& world) {
+    const auto scene = world.resource<Overworld>();
+    const auto map = world.resource<MapScene>();
+    if (!scene || !map || !scene->curling) {
+        if (kept) {
+            despawn_all<StoneModels>(world);
+            despawn_all<RackCamera>(world);
+            kept.reset();
+            textures.clear();
+        }
+        return {};
+    }
+    const CurlingMatch& match = *scene->curling;
+    bool camera = false;
+    for (auto [e] : world.query<engine::Entity, engine::With<RackCamera>>()) camera = camera || !e.is_null();
+    if (!camera) spawn_rack_camera(world);
+    std::vector<curling_draw::StoneEntry> list = curling_draw::stone_list(match);
+    if (kept && *kept == list) return {};
+    despawn_all<StoneModels>(world);
+    kept = std::move(list);
+    engine::Commands commands = world.commands();
+    for (const bool in_rack : {false, true}) {
+        const std::vector<model::MeshTriangle> triangles = stone_triangles(match.ring, *kept, in_rack);
+        if (triangles.empty()) continue;
+        std::optional<engine::RenderLayers> layers;
+        if (in_rack) layers = engine::RenderLayers::layer(kRackLayer);
+        KQ_TRY(const engine::Entity root,
+               puppet::build_prop(commands, engine::assets<engine::Mesh>(world),
+                                  engine::assets<engine::Material>(world), engine::assets<engine::Image>(world),
+                                  triangles, map->vram, textures, glm::vec3(1.0f), layers));
+        commands.insert(root, StoneModels{}, scene_view::SceneEntity{});
+    }
+    return {};
+}
+
 void CurlingViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, curling_system).in_set(scene_view::kFieldSet);
     app.add_system(engine::Update, box_layer);
     app.add_system(engine::Update, hud_layer);
+    app.add_system(engine::Update, StoneSystem{});
 }
 
 }  // namespace kq::curling_view

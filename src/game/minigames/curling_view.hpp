@@ -18,7 +18,9 @@
 #include "base/error.hpp"
 #include "engine/app.hpp"
 #include "engine/world.hpp"
+#include "formats/minigames/curling_draw.hpp"
 #include "formats/minigames/curling_driver.hpp"
+#include "game/props/puppet.hpp"
 
 namespace kq::main {
 struct GameData;
@@ -72,6 +74,25 @@ inline constexpr float kBoxDepth = -0.85f;
 inline constexpr float kHudDepth = -0.88f;
 Status box_layer(engine::World& world);
 Status hud_layer(engine::World& world);
+
+// The stones in 3D: the ring model's object of each drawn stone (its model
+// number), turned by its `turn` about the vertical and standing at its
+// place. Stones on the ice are props of the scene's 3D view; stones in a
+// rack (a negative state) are props of the rack layer, which the rack
+// camera shows as two columns at the picture's sides, the tamer's on the
+// left, one row a slot, the rows beside the stone pointer's. The props are
+// built again only when the list of drawn stones changes; the rack camera
+// lives while the match does. An object the ring model does not have is
+// told and left out.
+struct StoneModels {};
+struct RackCamera {};
+inline constexpr unsigned kRackLayer = 7;
+inline constexpr int kRackOrder = 12;  // after the 3D view, before the overlay
+struct StoneSystem {
+    std::optional<std::vector<curling_draw::StoneEntry>> kept;
+    puppet::TextureCache textures;
+    Status operator()(engine::World& world);
+};
 
 struct CurlingViewPlugin {
     void build(engine::App& app) const;

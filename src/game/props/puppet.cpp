@@ -460,6 +460,17 @@ Result<engine::Handle<engine::Material>> texture_material(engine::Assets<engine:
     return materials.add(std::move(material));
 }
 
+void despawn_prop(engine::World& world, engine::Entity root) {
+    auto& meshes = engine::assets<engine::Mesh>(world);
+    auto& materials = engine::assets<engine::Material>(world);
+    const std::vector<engine::Entity> children(world.children_of(root).begin(), world.children_of(root).end());
+    for (const engine::Entity child : children) {
+        if (const auto* mesh = world.get<engine::Mesh3d>(child)) meshes.remove(mesh->mesh);
+        if (const auto* material = world.get<engine::MeshMaterial>(child)) materials.remove(material->material);
+    }
+    world.despawn(root);
+}
+
 Result<engine::Entity> build_prop(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                                   engine::Assets<engine::Material>& materials, engine::Assets<engine::Image>& images,
                                   std::span<const MeshTriangle> triangles, const vram::Vram& vram, TextureCache& cache,

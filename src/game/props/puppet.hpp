@@ -247,6 +247,10 @@ Result<engine::Entity> build_prop(engine::Commands& commands, engine::Assets<eng
                                   std::span<const MeshTriangle> triangles, const vram::Vram& vram, TextureCache& cache,
                                   const glm::vec3& tint, std::optional<engine::RenderLayers> layers);
 
+// Despawns a prop's root and its children with the meshes and materials
+// they own (images stay with their cache).
+void despawn_prop(engine::World& world, engine::Entity root);
+
 struct QuadTexture {
     std::uint16_t texture_page = 0;
     std::uint16_t clut = 0;

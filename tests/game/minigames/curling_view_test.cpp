@@ -12,15 +12,18 @@
 #include "disc/index.hpp"
 #include "formats/minigames/curling_match.hpp"
 #include "game/main/game_data.hpp"
+#include "game/props/puppet.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/scene_host.hpp"
+#include "support/bench_creature.hpp"
 #include "support/curling_builder.hpp"
 #include "support/disc_builder.hpp"
 #include "support/font_builder.hpp"
 #include "support/math_tables_builder.hpp"
 #include "support/psx_rng.hpp"
-#include "support/tmd_builder.hpp"
+#include "support/test_disc_curling.hpp"
 
 namespace kq::curling_view {
 namespace {
@@ -31,19 +34,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kCross = 0x40;
 
-Bytes ring_model() {
-    test::TmdParts parts;
-    parts.objects.resize(40);
-    return test::build_tmd(parts);
-}
-
 // The files curling reads; `with_ring` false leaves the ring model out.
 test::DiscBuilder curling_disc(bool with_ring = true) {
     const test::CurlingImages images = test::curling_images();
     test::DiscBuilder disc;
     disc.add_file("/KAR_REL.BIN", images.overlay.image());
     disc.add_file("/ZEVA_481.37", images.exe.build());
-    if (with_ring) disc.add_file("/ETCDAT/KARRING.TMD", ring_model());
+    if (with_ring) disc.add_file("/ETCDAT/KARRING.TMD", test::test_disc_ring_model());
     return disc;
 }
 
@@ -213,6 +210,107 @@ TEST(CurlingResult, TheOptionEndsTheMatchAtItsNextStepAndTheLayersGo) {
     ASSERT_TRUE(hud_layer(s.world));
     ASSERT_TRUE(box_layer(s.world));
     EXPECT_EQ(s.layers<HudLayer>() + s.layers<BoxLayer>(), 0u);
+}
+
+// The stone props of a match: the racks' stones on the rack layer that the
+// one rack camera shows, the stones on the ice on the 3D view; built again
+// when a drawn stone changes and not when anything else does; gone with the
+// match.
+struct StoneProps {
+    std::vector<engine::Entity> roots;
+    std::size_t rack = 0;  // roots whose parts are on the rack layer
+    std::size_t cameras = 0;
+};
+StoneProps stone_props(engine::World& world) {
+    StoneProps p;
+    for (auto [e] : world.query<engine::Entity, engine::With<StoneModels>>()) p.roots.push_back(e);
+    for (const engine::Entity root : p.roots) {
+        bool rack = false;
+        for (const engine::Entity child : world.children_of(root)) {
+            const auto* layers = world.get<engine::RenderLayers>(child);
+            rack = rack || (layers && *layers == engine::RenderLayers::layer(kRackLayer));
+        }
+        p.rack += rack;
+    }
+    for (auto [e] : world.query<engine::Entity, engine::With<RackCamera>>()) p.cameras += !e.is_null();
+    return p;
+}
+
+// The system and then its commands, as the app runs it.
+Status step(StoneSystem& stones, engine::World& world) {
+    KQ_CHECK(stones(world));
+    world.apply_commands();
+    return {};
+}
+
+TEST(CurlingStones, PropsAreBuiltAgainOnlyWhenADrawnStoneChanges) {
+    CurlingScene s;
+    StoneSystem stones;
+    ASSERT_TRUE(step(stones, s.world));
+    EXPECT_TRUE(stone_props(s.world).roots.empty()) << "no match";
+    EXPECT_EQ(stone_props(s.world).cameras, 0u);
+    s.map().curling_request = 1;
+    testing::internal::CaptureStdout();
+    s.frame();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(s.scene().curling);
+    curling::CurlingMatch& m = *s.scene().curling;
+    // Choosing a stone: both racks drawn; one obstacle on the ice.
+    m.state = curling::kChoose;
+    m.page = 0;
+    for (curling::CurlingStone& o : m.sides[2].stones) o.state = curling::kOutOfPlay;
+    m.sides[2].stones[0].state = curling::kInPlay;
+    m.sides[2].stones[0].pos = {100, 0, -1200};
+
+    ASSERT_TRUE(step(stones, s.world));
+    const StoneProps first = stone_props(s.world);
+    ASSERT_EQ(first.roots.size(), 2u);
+    EXPECT_EQ(first.rack, 1u);
+    EXPECT_EQ(first.cameras, 1u);
+    m.sides[0].score = 3;
+    m.timer += 1;
+    ASSERT_TRUE(step(stones, s.world));
+    EXPECT_EQ(stone_props(s.world).roots, first.roots) << "the same stones: kept";
+
+    m.sides[2].stones[0].turn = 20;
+    ASSERT_TRUE(step(stones, s.world));
+    const StoneProps turned = stone_props(s.world);
+    ASSERT_EQ(turned.roots.size(), 2u);
+    for (const engine::Entity e : first.roots) {
+        EXPECT_EQ(std::count(turned.roots.begin(), turned.roots.end(), e), 0) << "built again";
+    }
+    EXPECT_EQ(turned.cameras, 1u) << "one rack camera";
+
+    // The last stone leaves the ice: the racks alone.
+    m.sides[2].stones[0].state = curling::kOutOfPlay;
+    ASSERT_TRUE(step(stones, s.world));
+    EXPECT_EQ(stone_props(s.world).roots.size(), 1u);
+    EXPECT_EQ(stone_props(s.world).rack, 1u);
+
+    s.scene().curling.reset();
+    ASSERT_TRUE(step(stones, s.world));
+    EXPECT_TRUE(stone_props(s.world).roots.empty());
+    EXPECT_EQ(stone_props(s.world).cameras, 0u);
+}
+
+// The thrower's creature type gives the height the camera aims at: its
+// second size above the ice; with no thrower on the map, the ice itself.
+TEST(CurlingStones, TheThrowersHeightIsTheCamerasAim) {
+    CurlingScene s;
+    s.map().curling_request = 1;
+    testing::internal::CaptureStdout();
+    s.frame();
+    ASSERT_TRUE(s.scene().curling);
+    EXPECT_EQ(static_cast<std::int32_t>(s.scene().curling->eye_height), 0);
+    main::GameData& data = s.data();
+    data.creature_types.resize(4);
+    data.creature_types[3].second_size = 150;
+    zendrak::CreatureModel model = test::bench_creature();
+    model.player.poses[0].translation = {-380, 0, 1350};
+    s.world.spawn(puppet::Puppet(std::move(model)), scene_view::SceneModelTag{0, 0, 3});
+    s.frame();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<std::int32_t>(s.scene().curling->eye_height), -150);
 }
 
 // A whole match on Cross every tenth step, with no actors on the map (the
