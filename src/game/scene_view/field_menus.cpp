@@ -8,6 +8,7 @@
 #include "formats/state/partner.hpp"
 #include "game/main/game_data.hpp"
 #include "game/minigames/fishing_view.hpp"
+#include "game/props/puppet.hpp"
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -74,25 +75,42 @@ BoxRect menu_rect(const Overworld& s) {
 
 void hand_back(Overworld& s) { s.script_machine.state.game.clock.running = true; }
 
-// A new game menu; made again from a sub-screen its cursor is on that
-// sub-screen's entry, else where the menu puts it (on the Fish entry where
-// the map has fishing).
+// The partner's marker: the 10 x 10 screen box round its first bone; none
+// without a partner or a map, or when the partner does not project.
+std::optional<BoxRect> partner_marker(MenuFrame& f) {
+    if (!f.map) return std::nullopt;
+    const puppet::Puppet* partner = find_actors(f.world).puppets[kPartnerSlot];
+    if (!partner) return std::nullopt;
+    const auto box = world::bone_screen_box(f.map->camera, f.map->scroll, partner->model);
+    if (!box) return std::nullopt;
+    return BoxRect{box->x, box->y, box->width, box->height};
+}
+
+// A new game menu, its window growing from the partner's marker when the
+// partner is on the screen (else shown at once); made again from a
+// sub-screen its cursor is on that sub-screen's entry, else where the menu
+// puts it (on the Fish entry where the map has fishing).
 game_menu::GameMenu new_menu(MenuFrame& f, std::optional<std::uint8_t> entry) {
     const bool sleepy = (f.scene.script_machine.state.game.partner.condition & partner::kSleepy) != 0;
+    std::optional<dialogue::PixelRect> start;
+    if (const auto marker = partner_marker(f)) start = dialogue::PixelRect{marker->x, marker->y, marker->w, marker->h};
     game_menu::GameMenu menu = game_menu::GameMenu::create(f.data->game_menu_tables, f.data->font,
-                                                           fishing_menu_mode(f.scene, *f.data), sleepy, std::nullopt);
+                                                           fishing_menu_mode(f.scene, *f.data), sleepy, start);
     if (entry) menu.cursor = static_cast<std::uint8_t>(std::min<std::uint32_t>(*entry + 1u, menu.count - 1u));
     return menu;
 }
 
-// The message window, opened with a layer.
-void open_window(MapScene& map, font::TextLayer layer) {
+// The message window, opened with a layer; it grows from the partner's
+// marker when the partner is on the screen.
+void open_window(MenuFrame& f, font::TextLayer layer) {
     MessageWindow w;
     w.kind = 1;
     w.layer = std::move(layer);
     w.rect = kMessageRect;
-    w.box = {kBoxAnimating, kMessageRect, kMessageRect, false, 0};
-    map.message_window = std::move(w);
+    const std::optional<BoxRect> marker = partner_marker(f);
+    if (marker) w.marker = std::array<std::int32_t, 2>{marker->x, marker->y};
+    w.box = {kBoxAnimating, marker.value_or(kMessageRect), kMessageRect, false, 0};
+    f.map->message_window = std::move(w);
 }
 
 void close_window(MapScene& map) {
@@ -321,7 +339,7 @@ Result<bool> field_message_step(MenuFrame& f) {
                 font::TextLayer layer;
                 if (s.field_message.size() == layer.bytes.size()) layer.bytes = std::move(s.field_message);
                 s.field_message.clear();
-                open_window(*f.map, std::move(layer));
+                open_window(f, std::move(layer));
             }
             s.sound_cues.push_back(kCueTaken);
             s.message_step = 2;
@@ -360,8 +378,8 @@ Result<bool> pickup_step(MenuFrame& f) {
             break;
         case 1:
             if (map.message_window) break;
-            open_window(map, three_line_layer(data.font, item_name(data, item), data.pickup_texts.pickup[0],
-                                              data.pickup_texts.pickup[1]));
+            open_window(f, three_line_layer(data.font, item_name(data, item), data.pickup_texts.pickup[0],
+                                            data.pickup_texts.pickup[1]));
             enter(2);
             break;
         case 2:
@@ -437,11 +455,11 @@ Result<bool> chest_step(MenuFrame& f) {
             chest.lid = scene::kLidOpened;
             chest.state = scene::kChestOpened;
             if (was_open) {
-                open_window(map, two_line_layer(data.font, data.pickup_texts.empty[0], data.pickup_texts.empty[1]));
+                open_window(f, two_line_layer(data.font, data.pickup_texts.empty[0], data.pickup_texts.empty[1]));
                 enter(4);
             } else {
-                open_window(map, three_line_layer(data.font, item_name(data, chest.item), data.pickup_texts.found[0],
-                                                  data.pickup_texts.found[1]));
+                open_window(f, three_line_layer(data.font, item_name(data, chest.item), data.pickup_texts.found[0],
+                                                data.pickup_texts.found[1]));
                 enter(2);
             }
             break;

@@ -42,7 +42,7 @@ struct FishingRun : ::testing::Test {
 TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
     const fs::path shot = dir.path() / "bait-menu.png";
     const Ran ran =
-        run("--scene 6 --trigger 46 --item 0x26=3 --item 0x27=1 --walk none:5,circle:1,none:3,cross:1,none:30 "
+        run("--scene 6 --trigger 46 --item 0x26=3 --item 0x27=1 --walk none:2,circle:1,none:6,cross:1,none:30 "
             "--screenshot " +
             quoted(shot));
     ASSERT_EQ(ran.code, 0) << ran.out;
@@ -79,7 +79,7 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
     // teal block of the map (a regression guard: where the fish swim follows
     // the new game's fixed seeds).
     EXPECT_EQ(at(p, 40, 66)[1], 0x7f);
-    EXPECT_EQ(at(p, 70, 66)[1], 0x61);
+    EXPECT_EQ(at(p, 90, 66)[1], 0x61);
 }
 
 // Cross on the first bait: the rod is taken out and the line comes back to
@@ -88,7 +88,7 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
 TEST_F(FishingRun, ChoosingABaitTakesTheRodOutToTheCast) {
     const fs::path shot = dir.path() / "aim.png";
     const Ran ran =
-        run("--scene 6 --trigger 46 --item 0x26=3 --walk none:5,circle:1,none:3,cross:1,none:20,cross:1,none:30 "
+        run("--scene 6 --trigger 46 --item 0x26=3 --walk none:5,circle:1,none:6,cross:1,none:20,cross:1,none:30 "
             "--screenshot " +
             quoted(shot));
     ASSERT_EQ(ran.code, 0) << ran.out;

@@ -1285,7 +1285,7 @@ TEST_F(TestDiscRun, TheGameMenusFoodIsHeldOutAndEaten) {
     // box's first slot and on "use"; the partner comes, the tamer holds the
     // food out and the partner eats it.
     const Ran ran =
-        run("--scene 15 --item 0x26=1 --walk circle:1,none:2,cross:1,none:8,cross:1,none:6,cross:1,none:6,"
+        run("--scene 15 --item 0x26=1 --walk circle:1,none:6,cross:1,none:12,cross:1,none:6,cross:1,none:6,"
             "cross:1,none:150 --smoke 600",
             KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(ran.code, 0) << ran.out;

@@ -10,10 +10,12 @@
 #include "formats/state/partner.hpp"
 #include "formats/state/save_file.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/actors.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/field_app.hpp"
 #include "game/scene_view/field_menus.hpp"
 #include "game/scene_view/map_build.hpp"
+#include "game/world/world.hpp"
 #include "support/menu_builder.hpp"
 
 namespace kq::scene_view {
@@ -53,6 +55,13 @@ bool run_until(FieldApp& app, F done, int limit = 600) {
 main::GameData& data_of(FieldApp& app) { return *app.app.world().resource_mut<main::GameData>(); }
 game_state::GameState& game_of(FieldApp& app) { return app.scene().script_machine.state.game; }
 
+// Presses Circle and runs until the menu's window has grown open.
+void open_menu(FieldApp& app) {
+    press(app, {kPadCircle, 0});
+    ASSERT_TRUE(run_until(
+        app, [&] { return app.scene().game_menu && !game_menu::animating(*app.scene().game_menu); }, 20));
+}
+
 // Puts the partner beside the tamer, facing it.
 void partner_beside_tamer(FieldApp& app) {
     const gte::Vec3 t = app.position(kTamerSlot);
@@ -75,8 +84,7 @@ TEST(FieldMenu, CircleOpensTheMenuAndEachEntryDoesItsStep) {
         auto app = field({"--walk", "none:1"});
         ASSERT_TRUE(app);
         game_of(*app).partner.condition |= partner::kSleepy;
-        press(*app, {kPadCircle, 0});
-        app->frames(2);
+        open_menu(*app);
         EXPECT_EQ(app->out, "Menu: opened at 08:00\n");
         ASSERT_TRUE(app->scene().game_menu.has_value());
         EXPECT_EQ(app->scene().menu_open, 1);
@@ -93,16 +101,18 @@ TEST(FieldMenu, CircleOpensTheMenuAndEachEntryDoesItsStep) {
         EXPECT_EQ(app->scene().sub_screen, c.sub_screen);
         const bool closed_to_field = c.sub_screen == kNone;
         EXPECT_EQ(app->scene().menu_open, closed_to_field ? 0 : 1);
-        // Control goes back to the player, except to a partner going to sleep.
-        EXPECT_EQ(game_of(*app).clock.running, closed_to_field && c.entry != 5);
         EXPECT_EQ(app->scene().praise_kind, c.entry == 3 ? 0 : c.entry == 4 ? 1 : 2);
         if (c.entry == 5) {
             EXPECT_NE(app->scene().sleep_step, kNone);
         }
-        if (c.sub_screen == kNone) {
-            EXPECT_FALSE(app->scene().game_menu.has_value());
-            continue;
+        if (closed_to_field) {
+            EXPECT_TRUE(run_until(
+                *app, [&] { return !app->scene().game_menu; }, 10))
+                << "the closed menu goes once its window has shrunk";
         }
+        // Control goes back to the player, except to a partner going to sleep.
+        EXPECT_EQ(game_of(*app).clock.running, closed_to_field && c.entry != 5);
+        if (closed_to_field) continue;
         // Closing the sub-screen makes the menu again on its entry.
         app->out.clear();
         const char* back[] = {"Items: back to the menu\n", "Zendrak: back to the menu\n", "Player: back to the menu\n"};
@@ -118,6 +128,38 @@ TEST(FieldMenu, CircleOpensTheMenuAndEachEntryDoesItsStep) {
         EXPECT_EQ(app->scene().game_menu->cursor, c.entry + 1);
         EXPECT_EQ(app->scene().sub_screen, kNone);
         EXPECT_EQ(app->scene().menu_open, 1);
+    }
+}
+
+TEST(FieldMenu, TheMenuGrowsFromThePartnerOnTheScreen) {
+    struct Case {
+        const char* name;
+        bool on_screen;
+    } cases[] = {{"the partner on the screen", true}, {"the partner behind the eye", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = field({"--walk", "none:1"});
+        ASSERT_TRUE(app);
+        const Actors actors = find_actors(app->app.world());
+        ASSERT_TRUE(actors.puppets[kPartnerSlot] && actors.puppets[kTamerSlot]);
+        if (!c.on_screen) {
+            auto* partner = const_cast<anim::AnimPlayer*>(app->actor(kPartnerSlot));
+            anim::set_root_position(*partner, {300, 0, -3000});
+        }
+        const MapScene& map = app->map();
+        const auto partner_box = world::bone_screen_box(map.camera, map.scroll, actors.puppets[kPartnerSlot]->model);
+        const auto tamer_box = world::bone_screen_box(map.camera, map.scroll, actors.puppets[kTamerSlot]->model);
+        ASSERT_EQ(partner_box.has_value(), c.on_screen);
+        press(*app, {kPadCircle});
+        app->frames(1);
+        ASSERT_TRUE(app->scene().game_menu.has_value());
+        const game_menu::GameMenu& menu = *app->scene().game_menu;
+        ASSERT_EQ(menu.anim.has_value(), c.on_screen) << "a partner off the screen: the menu shows at once";
+        if (!c.on_screen) continue;
+        const dialogue::PixelRect& start = menu.anim->start;
+        EXPECT_EQ(start, (dialogue::PixelRect{partner_box->x, partner_box->y, 10, 10}));
+        ASSERT_TRUE(tamer_box);
+        EXPECT_NE(start.y, tamer_box->y) << "the partner's box, not the tamer's";
     }
 }
 
@@ -143,8 +185,7 @@ TEST(FieldFeeding, AnItemFromTheBoxIsHeldOutThenEatenOrRefused) {
         ASSERT_TRUE(app);
         game_of(*app).scold_flag = 2;  // a partner just scolded takes food
         app->scene().game_menu.reset();
-        press(*app, {kPadCircle, 0});
-        app->frames(2);
+        open_menu(*app);
         app->scene().game_menu->cursor = 1;
         press(*app, {kPadCross});
         // Use the first slot: Cross opens its actions, Cross takes "use".
