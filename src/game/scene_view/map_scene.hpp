@@ -33,6 +33,7 @@
 #include "formats/text/box_animation.hpp"
 #include "formats/text/dialogue.hpp"
 #include "formats/text/font.hpp"
+#include "game/scene_view/training_order.hpp"
 
 namespace kq::scene_view {
 
@@ -350,6 +351,8 @@ struct MapScene {
     // by the curling system when it sets the match up.
     std::uint8_t curling_request = 0;
     NamingRequest naming_request;
+    // A script's training order (CALL_ROUTINE 7), taken by the training orders system.
+    TrainingOrder training_order;
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.

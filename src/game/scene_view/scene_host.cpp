@@ -12,6 +12,7 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/trace.hpp"
+#include "game/scene_view/training_order.hpp"
 
 namespace kq::scene_view {
 
@@ -295,6 +296,7 @@ void SceneHost::follow_camera(std::uint8_t slot, std::uint8_t speed) {
 }
 
 bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) {
+    if (routine == kTrainingRoutine) return request_training(map_, pstats);
     if (routine != kNamingRoutine) return false;
     map_.naming_request = NamingRequest{true, pstats[254]};
     return true;
