@@ -232,6 +232,14 @@ TEST_F(TitleRun, ContinueOfASaveAndTheSameSaveLoaded) {
     expect_probes(continued, probes);
 }
 
+TEST_F(TitleRun, ARecordedTitleRunKeepsRealTime) {
+    // The title chain steps at 50 Hz: each of the 30 frames adds 44,100 / 50
+    // = 882 stereo 16-bit sample frames to the capture.
+    const Ran ran = run("--smoke 30 --record " + quoted(dir / "run.raw"));
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    EXPECT_EQ(test::read_text(dir / "run.pcm").size(), 30u * 882u * 4u);
+}
+
 TEST_F(TitleRun, TheLandingsTimeoutsWithAndWithoutTheOpeningMovie) {
     const Ran skipped = run("--no-movies --smoke 1300");
     EXPECT_EQ(skipped.code, 0);
