@@ -208,16 +208,7 @@ Status show(engine::World& world, Result<fishing::Bytes> picture, float depth) {
 void despawn_props(engine::World& world) {
     std::vector<engine::Entity> roots;
     for (auto [e] : world.query<engine::Entity, engine::With<RodModel>>()) roots.push_back(e);
-    auto& meshes = engine::assets<engine::Mesh>(world);
-    auto& materials = engine::assets<engine::Material>(world);
-    for (const engine::Entity root : roots) {
-        const std::vector<engine::Entity> children(world.children_of(root).begin(), world.children_of(root).end());
-        for (const engine::Entity child : children) {
-            if (const auto* mesh = world.get<engine::Mesh3d>(child)) meshes.remove(mesh->mesh);
-            if (const auto* material = world.get<engine::MeshMaterial>(child)) materials.remove(material->material);
-        }
-        world.despawn(root);
-    }
+    for (const engine::Entity root : roots) puppet::despawn_prop(world, root);
 }
 
 }  // namespace

@@ -33,20 +33,7 @@ std::optional<std::size_t> step_door_move(MapScene& map, bool held) {
     return move.door;
 }
 
-namespace {
-
-void despawn_prop(engine::World& world, Entity root) {
-    auto& meshes = engine::assets<engine::Mesh>(world);
-    auto& materials = engine::assets<engine::Material>(world);
-    const std::vector<Entity> children(world.children_of(root).begin(), world.children_of(root).end());
-    for (const Entity child : children) {
-        if (const auto* mesh = world.get<engine::Mesh3d>(child)) meshes.remove(mesh->mesh);
-        if (const auto* material = world.get<engine::MeshMaterial>(child)) materials.remove(material->material);
-    }
-    world.despawn(root);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Status door_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
@@ -68,7 +55,7 @@ Status door_system(engine::World& world) {
     for (const auto& [old, leaf] : props) {
         KQ_TRY(const Entity root, spawn_door_leaf(world, commands, door.model, leaves[leaf], m.vram, textures->cache));
         commands.insert(root, DoorProp{*moved, leaf}, SceneEntity{});
-        despawn_prop(world, old);
+        puppet::despawn_prop(world, old);
     }
     return {};
 }
