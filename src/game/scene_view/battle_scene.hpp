@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/audio/music_choice.hpp"
 #include "formats/battle/battle.hpp"
 #include "formats/battle/battle_hud.hpp"
 #include "formats/battle/command_shout.hpp"
@@ -19,6 +20,7 @@
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
 #include "formats/effects/efe_engine.hpp"
+#include "formats/menus/title.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_contacts.hpp"
@@ -43,6 +45,7 @@ inline constexpr std::int32_t kStartCountdown = 45;
 
 // The intro between the start and the fight.
 struct BattleIntro {
+    std::uint8_t intro_stage = 0;   // 0 while the title assembles, 1 once everyone is in place
     std::int32_t intro_frames = 0;  // frames since the intro began
 
     bool operator==(const BattleIntro&) const = default;
@@ -183,6 +186,15 @@ struct SceneBattle {
     std::int32_t start_countdown = 0;
     std::int16_t idle_frames = 0;  // frames the tamer has stood in pose 1
     std::uint8_t opponent_class = 0;
+    // The partner's HUD anchor, taken once a battle (from the screen's centre).
+    std::uint32_t hud_anchor_taken = 0;
+    std::array<std::int32_t, 2> hud_anchor{};
+    std::optional<title::FadeRamp> scene_fade;  // the battle's fade, run by the battle entry
+    // The battle code's sound requests, handed to the audio side each frame:
+    // sound ids, effect-slot starts and effect-slot stops.
+    std::vector<std::uint32_t> sound_ids;
+    std::vector<audio::KeptSound> slot_starts;
+    std::vector<std::uint64_t> slot_stops;
     std::uint32_t finisher_glow = 0;
     std::optional<BattleEnd> outcome;
     std::uint8_t over_frames = 0;
