@@ -119,6 +119,12 @@ void close_window(MapScene& map) {
 
 Bytes item_name(const main::GameData& data, std::uint8_t item) { return font::name_entry(data.font, item); }
 
+// The open message window tells that the bag has no room for the item.
+void show_bag_full(MapScene& map, const main::GameData& data) {
+    if (map.message_window)
+        map.message_window->layer = two_line_layer(data.font, data.pickup_texts.full[0], data.pickup_texts.full[1]);
+}
+
 bool bag_takes(const game_state::Inventory& bag, std::uint8_t item) {
     game_state::Inventory test = bag;
     return test.add_item(item, 0);
@@ -390,10 +396,7 @@ Result<bool> pickup_step(MenuFrame& f) {
                 s.pickup_taken = 1;
                 enter(4);
             } else {
-                if (map.message_window) {
-                    map.message_window->layer =
-                        two_line_layer(data.font, data.pickup_texts.full[0], data.pickup_texts.full[1]);
-                }
+                show_bag_full(map, data);
                 enter(3);
             }
             break;
@@ -471,10 +474,7 @@ Result<bool> chest_step(MenuFrame& f) {
                 s.chest_taken = 1;
                 enter(4);
             } else {
-                if (map.message_window) {
-                    map.message_window->layer =
-                        two_line_layer(data.font, data.pickup_texts.full[0], data.pickup_texts.full[1]);
-                }
+                show_bag_full(map, data);
                 enter(3);
             }
             break;
