@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/script/map_camera.hpp"
+#include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -22,14 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-constexpr std::uint32_t kScale = 3;  // the window shows the 320 x 240 picture three times its size
+constexpr std::uint32_t kScale = test::kWindowScale;
 
-using Pixel = std::array<int, 4>;
-
-Pixel at(const test::RgbaPicture& picture, std::uint32_t x, std::uint32_t y) {
-    const std::size_t i = (std::size_t{y} * kScale * picture.width + x * kScale) * 4;
-    return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]};
-}
+using test::at;
+using test::Pixel;
 
 // The first pixel of the picture's rows y0..y1 that `matches`, if any.
 template <typename Match>

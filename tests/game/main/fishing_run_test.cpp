@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/psx/exe.hpp"
+#include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -16,27 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-constexpr std::uint32_t kScale = 3;  // the window shows the 320 x 240 picture three times its size
+constexpr std::uint32_t kScale = test::kWindowScale;
 
-using Pixel = std::array<int, 4>;
+using test::at;
+using test::Pixel;
 
-Pixel at(const test::RgbaPicture& picture, std::uint32_t x, std::uint32_t y) {
-    const std::size_t i = (std::size_t{y} * kScale * picture.width + x * kScale) * 4;
-    return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]};
-}
-
-struct FishingRun : ::testing::Test {
-    TempDir dir{"fishing-run"};
-    fs::path config;
-
-    void SetUp() override {
-        if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) GTEST_SKIP() << "kq-game accepts one executable only";
-        dir.write("test-disc.bin", test::build_test_disc());
-        config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
-    }
-    Ran run(const std::string& args) {
-        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
-    }
+struct FishingRun : test::TestDiscProgram {
+    FishingRun() : TestDiscProgram("fishing-run") {}
 };
 
 TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {

@@ -9,6 +9,7 @@
 #include "formats/psx/exe.hpp"
 #include "formats/state/partner.hpp"
 #include "formats/state/save_file.hpp"
+#include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
@@ -19,18 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct SleepSaveRun : ::testing::Test {
-    TempDir dir{"sleep-save-run"};
-    fs::path config;
-
-    void SetUp() override {
-        if (!std::string_view(KQ_BUILT_IN_EXE_SHA1).empty()) GTEST_SKIP() << "kq-game accepts one executable only";
-        dir.write("test-disc.bin", test::build_test_disc());
-        config = dir.write("kq.test.toml", std::string_view("disc_image = \"test-disc.bin\"\n"));
-    }
-    Ran run(const std::string& args) {
-        return run_program(KQ_GAME_TESTDISC_EXE, "--config " + quoted(config) + " " + args, dir.path(), "offscreen");
-    }
+struct SleepSaveRun : test::TestDiscProgram {
+    SleepSaveRun() : TestDiscProgram("sleep-save-run") {}
 };
 
 TEST_F(SleepSaveRun, TheSaveScreenAfterTheNightWritesTheSlotTheWalkPicks) {
