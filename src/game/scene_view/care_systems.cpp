@@ -13,6 +13,7 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/save_screen_view.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
@@ -187,6 +188,7 @@ void CarePlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, scripted_effects_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, partner_reload_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, message_window_system).in_set(kFieldSet);
+    app.add_system(engine::Update, save_screen_layer);
 }
 
 }  // namespace kq::scene_view

@@ -58,7 +58,8 @@ Status partner_reload_system(engine::World& world);
 // window is free.
 Status message_window_system(engine::World& world);
 
-// The systems above in the field's set, after the field's own.
+// The systems above in the field's set, after the field's own, and the save
+// screen's layer (save_screen_view.hpp) each frame.
 struct CarePlugin {
     void build(engine::App& app) const;
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets.hpp"
+#include "engine/render.hpp"
+#include "engine/transform.hpp"
 #include "formats/script/entity_text.hpp"
 #include "formats/state/field_helpers.hpp"
 #include "formats/state/partner.hpp"
@@ -15,6 +18,7 @@
 #include "game/scene_view/field_app.hpp"
 #include "game/scene_view/field_menus.hpp"
 #include "game/scene_view/map_build.hpp"
+#include "game/scene_view/save_screen_view.hpp"
 #include "game/world/world.hpp"
 #include "support/menu_builder.hpp"
 
@@ -293,6 +297,24 @@ TEST(FieldSleep, TheNightAndItsSaveScreen) {
     EXPECT_NE(app->out.find("Sleep: 08:0"), std::string::npos) << app->out;
     EXPECT_NE(app->out.find("-> day 1 07:00 (HP "), std::string::npos) << app->out;
     EXPECT_EQ(app->scene().save_screen->selected_slot(), 1);
+    // The open screen is shown on the overlay in front of the night's veil,
+    // and goes with the screen.
+    const auto layers = [&] {
+        std::vector<std::pair<engine::Entity, float>> out;
+        for (auto [e, at] :
+             app->app.world().query<engine::Entity, const engine::Transform, engine::With<SaveScreenLayer>>())
+            out.emplace_back(e, at.translation.z);
+        return out;
+    };
+    const auto shown = [&] {
+        const engine::Sprite* sprite = app->app.world().get<engine::Sprite>(layers().at(0).first);
+        return engine::assets<engine::Image>(app->app.world()).get(sprite->image)->data;
+    };
+    const main::GameData& data = data_of(*app);
+    ASSERT_EQ(layers().size(), 1u);
+    EXPECT_GT(layers()[0].second, kVeilDepth);
+    EXPECT_EQ(shown(), app->scene().save_screen->render(data.main_menu_tables, data.font, data.icons_4x4));
+    EXPECT_NE(shown(), Bytes(shown().size(), 0)) << "the question's window";
     // Save, then the second row: slot 1.
     press(*app, {kPadDown, kPadCross, 0, kPadDown, kPadCross, 0, 0, 0, 0, 0});
     ASSERT_TRUE(run_until(
@@ -301,6 +323,7 @@ TEST(FieldSleep, TheNightAndItsSaveScreen) {
     EXPECT_EQ(app->scene().save_answer, 1);
     EXPECT_NE(app->out.find("Saved " + save::numbered_json_path(slots.base, 1).string()), std::string::npos)
         << app->out;
+    EXPECT_TRUE(layers().empty()) << "the screen has closed";
     ASSERT_TRUE(run_until(
         *app, [&] { return app->scene().sleep_step == kNone; }, 100));
     EXPECT_TRUE(g.clock.running);
