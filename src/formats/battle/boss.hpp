@@ -95,6 +95,23 @@ struct SpawnFrame {
     bool operator==(const SpawnFrame&) const = default;
 };
 
+// A ring slot of the map: kind 2 empty, 0 around the spawn's target, any
+// other kind around actor 2; the parameter byte is the wave point's frame.
+struct RingSlot {
+    std::uint8_t kind = 2;
+    std::uint8_t parameter = 0;
+
+    bool operator==(const RingSlot&) const = default;
+};
+
+// The spawn under way and the actor number of its target.
+struct SpawnRecord {
+    SpawnState state;
+    std::uint8_t target = 0;
+
+    bool operator==(const SpawnRecord&) const = default;
+};
+
 // Where the boss stands, and the two bytes of its current pose.
 struct BossPosition {
     std::int32_t x = 0;

@@ -18,12 +18,14 @@
 #include "game/minigames/curling_view.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
+#include "game/props/boss_view.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/evolution_scene.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
 #include "game/scene_view/map_view.hpp"
+#include "game/scene_view/pile_props.hpp"
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
@@ -294,6 +296,8 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(scene_view::FieldPlugin{});
     app.add_plugin(scene_view::CarePlugin{});
     app.add_plugin(scene_view::EvolutionPlugin{});
+    app.add_plugin(scene_view::PilePropsPlugin{});
+    app.add_plugin(boss_view::BossViewPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});

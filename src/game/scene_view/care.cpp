@@ -10,8 +10,11 @@
 #include "formats/state/poop.hpp"
 #include "game/main/game_data.hpp"
 #include "game/main/save_slots.hpp"
+#include "game/props/puppet.hpp"
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/care_systems.hpp"
+#include "game/scene_view/evolution_scene.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_change.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -193,10 +196,9 @@ void evolution_reaction(Care& c, std::uint8_t event) {
     c.s.evolution_kind = r.kind;
 }
 
-std::string name_text(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 Status evolution_step(Care& c) {
     Overworld& s = c.s;
+    if (s.evolution_step == kEvolutionRunning) return {};
     if (s.evolution_step == 0) {
         c.game().clock.running = false;
         request_tamer(s, kTamerStand);
@@ -211,23 +213,13 @@ Status evolution_step(Care& c) {
     if (target >= c.data.creature_types.size() || target >= c.data.needs_tables.kinds.records.size()) {
         return invalid_data("evolution to {}: unknown type", target);
     }
-    // The cut-scene is not played yet: the partner changes at once.
-    const std::string old_name = name_text(world::partner_kind_name(c.data));
-    const move_techniques::MoveTechniques techniques(c.data.moves);
-    const std::uint8_t kind = partner::evolve_to(c.state(), c.data.needs_tables, techniques, target, true);
-    c.data.partner_type = kind;
-    const game_state::Partner& p = c.p();
-    print_out(
-        fmt::format("Evolution: {} -> {} (type {}; HP {}, MP {}, offense {}, defense {}, speed {}, brains {}, "
-                    "moves [{:02}, {:02}, {:02}, {:02}])\n",
-                    old_name, name_text(world::partner_kind_name(c.data)), kind, p.max_hp, p.max_mp, p.offense,
-                    p.defense, p.speed, p.brains, p.moves[0], p.moves[1], p.moves[2], p.moves[3]));
+    // The cut-scene takes over: the evolution system swaps the model and
+    // ends the evolution.
     KQ_CHECK(play(c.partner, kStand));
-    s.refresh_partner = 1;
-    print_out("Evolution: done\n");
-    s.evolution_step = kNone;
-    c.game().clock.running = true;
-    return {};
+    for (auto [puppet, tag] : c.world.query<const puppet::Puppet, const SceneModelTag>()) {
+        if (tag.slot == kPartnerSlot) return start_evolution(s, c.map, c.data, puppet, target);
+    }
+    return invalid_data("evolution to {}: no partner model", target);
 }
 
 // ---- Sleep

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/battle/boss.hpp"
 #include "formats/effects/efe_output.hpp"
 #include "formats/psx/gte.hpp"
 #include "formats/psx/lights.hpp"
@@ -335,6 +336,13 @@ struct MapScene {
     std::map<std::uint64_t, MotionRecord> motions;     // one a moving actor
     std::set<std::uint64_t> scripted;                  // actors a script animates
     std::array<ActorPose, kActorSlots> poses{};
+
+    // The boss's entrance: the three ring slots, the build-up and spawn
+    // flags, and the spawn under way. No script routine sets them yet.
+    std::array<boss::RingSlot, 3> boss_rings{};
+    std::uint8_t boss_build_up = 0;
+    std::uint8_t boss_spawn_flag = 0;
+    std::optional<boss::SpawnRecord> boss_spawn;
 
     // Props and walls that the field keeps blocked on the collision grid.
     scene::ChestSlots chests;

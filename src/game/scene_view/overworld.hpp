@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/effects/efe_output.hpp"
 #include "formats/effects/evo_cutscene.hpp"
 #include "formats/menus/game_menu.hpp"
 #include "formats/menus/item_box.hpp"
@@ -225,6 +226,14 @@ struct Overworld {
     std::optional<evo_sequence::SequenceState> evolution;
     std::uint8_t white_flash = 0;
     std::uint8_t white_flash_level = 0;
+    // The scene's request queue (several systems append, the field takes
+    // them), the flag that hides the scripted props, the flag of the boss's
+    // camera shot and the boss's draw lists.
+    std::vector<std::uint16_t> scene_requests;
+    std::uint8_t props_hidden = 0;
+    std::uint8_t boss_view = 0;
+    std::vector<efe_engine::EfeItem> boss_lines;
+    std::vector<efe_engine::EfeSprite> boss_sprites;
     partner::FollowState follow;  // the partner following the tamer
     MarkTable partner_slots{};
     std::optional<healing::SparkleEffect> healing_sparkle;  // none: no sparkle runs

@@ -1,0 +1,52 @@
+#pragma once
+// The boss's entrance on the field: the spawn sequence (build-up, the spawn
+// animation with its camera shot, the end) and its draw lists, the trail as
+// pulsing wire squares and the sparks as effect sprites.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/error.hpp"
+#include "engine/app.hpp"
+#include "formats/battle/boss.hpp"
+#include "formats/effects/efe_output.hpp"
+#include "formats/script/map_camera.hpp"
+
+namespace kq::boss_view {
+
+// The sequence system's memory: the map camera in use before the shot.
+struct BossShot {
+    std::optional<map::MapCamera> saved;
+};
+
+// The request the build-up appends to the scene's request queue.
+inline constexpr std::uint16_t kBuildUpRequest = 8;
+
+// The trail as line items: around each point a square in the ground plane
+// whose half size pulses with the point's age ((age x 2492 / 86) mod 2493,
+// plus 8); an edge is kept only when both its ends lie in the camera's depth
+// window (depth / 16 in 33..4095). The green fades with the age.
+std::vector<efe_engine::EfeItem> trail_lines(std::span<const boss::TrailPoint> trail, const map::MapCamera& camera);
+
+// The sparks as effect sprites at the boss's position: projected into the
+// background image, less the scroll, from the screen centre; a spark that
+// does not project is an undrawn sprite (kind 2).
+std::vector<efe_engine::EfeSprite> spark_sprites(std::span<const boss::Spark> sparks, const boss::BossPosition& boss,
+                                                 const map::MapCamera& camera, std::array<std::uint32_t, 2> scroll,
+                                                 std::span<const std::int16_t> sine);
+
+// Every frame: the build-up flag ("Boss: the build-up starts on entity {n}"
+// and request 8), the spawn flag ("Boss: the spawn starts"), one step of the
+// spawn animation with the target actor's place, the camera shot (saved
+// once, put back when the step has no camera), the props hidden during the
+// shot, the draw lists, and at the end "Boss: the spawn is over" with the
+// script's entity wait released.
+Status boss_sequence_system(engine::World& world);
+
+struct BossViewPlugin {
+    void build(engine::App& app) const;
+};
+
+}  // namespace kq::boss_view

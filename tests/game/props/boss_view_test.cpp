@@ -1,0 +1,147 @@
+// The boss's entrance on an engine world: the build-up line and request,
+// the spawn lines, the camera shot saved once and put back, the props hidden
+// during the shot, the draw lists and the released entity wait at the end.
+#include "game/props/boss_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/app.hpp"
+#include "game/main/game_data.hpp"
+#include "game/scene_view/map_build.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overworld.hpp"
+#include "game/test_disc_data.hpp"
+#include "support/efe_builder.hpp"
+#include "support/mmd_builder.hpp"
+
+namespace kq::boss_view {
+namespace {
+
+using scene_view::MapScene;
+using scene_view::Overworld;
+
+map::MapCamera field_camera() {
+    auto camera = map::ViewCamera::look_at({0, -2000, -4000}, {0, 0, 0}, 280).value();
+    camera.width = 640;
+    camera.height = 480;
+    return camera;
+}
+
+struct Scene {
+    engine::App app;
+
+    Scene() {
+        app.insert_resource(Overworld::create(scene_view::MapField{}, std::nullopt));
+        MapScene map;
+        map.camera = field_camera();
+        app.insert_resource(std::move(map));
+        auto data = test::load_test_disc_data();
+        EXPECT_TRUE(data) << data.error().message;
+        data->sine_table = test::synthetic_sine_table();
+        app.insert_resource(std::move(*data));
+        // The boss: an NPC of slot 3 at (300, 0, 500).
+        auto model =
+            test::load_creature(test::test_creature(2, "NPC2"), zendrak::TexturePlacement::of(0x15, 0x7a00, 0, 0));
+        EXPECT_TRUE(model) << model.error().message;
+        EXPECT_TRUE(zendrak::place_and_idle(*model, {300, 0, 500}, 0));
+        EXPECT_TRUE(scene_view::spawn_scene_model(app.world(), 3, std::move(*model), 0, 2));
+        app.world().apply_commands();
+    }
+    engine::World& world() { return app.world(); }
+    Overworld& scene() { return *world().resource_mut<Overworld>(); }
+    MapScene& map() { return *world().resource_mut<MapScene>(); }
+
+    std::string run(int frames = 1) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < frames; ++i) EXPECT_TRUE(boss_sequence_system(world()));
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(BossSequence, BuildUpWithoutASpawnRecord) {
+    Scene s;
+    s.map().boss_build_up = 1;
+    EXPECT_EQ(s.run(), "Boss: the build-up starts on entity 0\n");
+    EXPECT_EQ(s.scene().scene_requests, (std::vector<std::uint16_t>{8}));
+    EXPECT_EQ(s.map().boss_build_up, 0);
+    EXPECT_EQ(s.run(3), "");
+    EXPECT_EQ(s.scene().scene_requests.size(), 1u);
+}
+
+TEST(BossSequence, TheSpawnFromStartToEnd) {
+    Scene s;
+    const map::MapCamera original = s.map().camera;
+    s.map().boss_spawn = boss::SpawnRecord{{}, 3};
+    s.map().boss_build_up = 1;
+    s.map().boss_spawn_flag = 1;
+    s.scene().script_machine.routine_done = false;
+    EXPECT_EQ(s.run(), "Boss: the build-up starts on entity 3\nBoss: the spawn starts\n");
+    EXPECT_EQ(s.scene().scene_requests, (std::vector<std::uint16_t>{8, 264}));
+    ASSERT_TRUE(s.map().boss_spawn);
+    EXPECT_EQ(s.map().boss_spawn->target, 3);
+    EXPECT_EQ(s.map().camera, original);
+    EXPECT_EQ(s.scene().props_hidden, 0);
+    EXPECT_FALSE(s.scene().boss_sprites.empty());  // the sparks
+
+    s.run(49);  // frame 50: the flight starts with the shot
+    EXPECT_EQ(s.scene().scene_requests.back(), 520);
+    EXPECT_EQ(s.map().camera.width, 320);
+    EXPECT_EQ(s.map().camera.height, 240);
+    EXPECT_EQ(s.map().camera.reference, (std::array<std::int32_t, 3>{300, -100, 500}));
+    EXPECT_DOUBLE_EQ(s.map().camera.focal, original.focal);
+    EXPECT_EQ(s.scene().props_hidden, 1);
+    EXPECT_EQ(s.scene().boss_view, 1);
+    ASSERT_TRUE(s.world().resource<BossShot>()->saved);
+    EXPECT_EQ(*s.world().resource<BossShot>()->saved, original);  // saved once: the field's camera
+    s.run(10);
+    EXPECT_EQ(*s.world().resource<BossShot>()->saved, original);
+    EXPECT_FALSE(s.scene().boss_lines.empty());  // the trail's squares
+
+    s.run(319 - 60);  // frame 319: the shot ends
+    EXPECT_EQ(s.map().camera, original);
+    EXPECT_FALSE(s.world().resource<BossShot>()->saved);
+    EXPECT_EQ(s.scene().props_hidden, 0);
+    EXPECT_FALSE(s.scene().script_machine.routine_done);
+
+    EXPECT_EQ(s.run(21), "Boss: the spawn is over\n");  // frame 340: over
+    EXPECT_TRUE(s.scene().script_machine.routine_done);
+    EXPECT_FALSE(s.map().boss_spawn);
+    EXPECT_TRUE(s.scene().boss_lines.empty());
+    EXPECT_TRUE(s.scene().boss_sprites.empty());
+    EXPECT_EQ(s.run(5), "");
+}
+
+TEST(BossDrawLists, TrailSquaresPulseAndKeepToTheDepthWindow) {
+    const map::MapCamera camera = field_camera();
+    // Age 0: half size 8; age 43: 1254 (43 x 2492 / 86 = 1246, plus 8).
+    const std::vector<boss::TrailPoint> trail{{0, 0, 0, 0, 10, 200, 10}, {0, 0, 0, 43, 10, 200, 10}};
+    const auto lines = trail_lines(trail, camera);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].first, (std::array<std::int16_t, 3>{-8, 0, -8}));
+    EXPECT_EQ(lines[0].second, (std::array<std::int16_t, 3>{8, 0, -8}));
+    EXPECT_EQ(lines[4].first, (std::array<std::int16_t, 3>{-1254, 0, -1254}));
+    EXPECT_EQ(lines[0].colour, (std::array<std::uint8_t, 3>{10, 200, 10}));
+    EXPECT_LT(lines[4].colour[1], 200);
+    // A point behind the eye gives no edges; one right in front of it (depth
+    // below 33 x 16) neither.
+    EXPECT_TRUE(trail_lines(std::vector<boss::TrailPoint>{{0, -4000, -8000, 0}}, camera).empty());
+    const std::vector<boss::TrailPoint> near{{0, -1900, -3800, 0}};
+    EXPECT_TRUE(trail_lines(near, camera).empty());
+}
+
+TEST(BossDrawLists, SparksThatDoNotProjectAreNotDrawn) {
+    const map::MapCamera camera = field_camera();
+    const auto sine = test::synthetic_sine_table();
+    boss::Spark in_front;
+    boss::Spark behind;
+    behind.z = -9000;
+    const std::vector<boss::Spark> sparks{in_front, behind};
+    const auto sprites = spark_sprites(sparks, boss::BossPosition{}, camera, {160, 120}, sine);
+    ASSERT_EQ(sprites.size(), 2u);
+    EXPECT_NE(sprites[0].kind, efe_engine::kSpriteCulled);
+    EXPECT_EQ(sprites[0].x, 0);  // the reference point is the background's middle
+    EXPECT_EQ(sprites[1].kind, efe_engine::kSpriteCulled);
+}
+
+}  // namespace
+}  // namespace kq::boss_view
