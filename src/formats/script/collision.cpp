@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fmt/format.h>
 
 #include "formats/state/save.hpp"
 
 namespace kq::collision {
+
+Result<CollisionGrid> grid_from_bytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != kCells) return invalid_data("{} collision tiles, expected 10000", bytes.size());
+    return CollisionGrid(bytes.begin(), bytes.end());
+}
 
 namespace {
 

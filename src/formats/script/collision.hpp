@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "base/error.hpp"
 #include "formats/psx/gte.hpp"
 
 namespace kq::collision {
@@ -28,6 +30,11 @@ inline constexpr std::uint8_t kBlocked = 128;  // the first impassable value, an
 inline constexpr std::uint8_t kOffGrid = 255;  // what `cell_at` reports off the grid
 
 using Grid = std::span<const std::uint8_t>;
+using CollisionGrid = std::vector<std::uint8_t>;
+
+// A grid of exactly 10,000 bytes; any other length fails with "{} collision
+// tiles, expected 10000".
+Result<CollisionGrid> grid_from_bytes(std::span<const std::uint8_t> bytes);
 
 std::int32_t column(std::int16_t x);      // C(x)
 std::int32_t lookup_row(std::int16_t z);  // R1(z)

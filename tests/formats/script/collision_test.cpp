@@ -1,6 +1,7 @@
 #include "formats/script/collision.hpp"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "formats/state/save.hpp"
@@ -180,6 +181,20 @@ TEST(TamerTrail, RingWrapsOverItsOldestPoint) {
     EXPECT_EQ(p.count, 31u);
     EXPECT_EQ(p.points[0], (save::Cell{70, 30}));  // point 30 mod 30 replaced the oldest
     EXPECT_EQ(p.points[1], (save::Cell{45, 1}));
+}
+
+TEST(CollisionGrid, FromExactlyTenThousandBytes) {
+    Cells bytes(kCells);
+    bytes[0] = 7;
+    bytes[9999] = 200;
+    const auto grid = grid_from_bytes(bytes);
+    ASSERT_TRUE(grid) << grid.error().message;
+    EXPECT_EQ(*grid, bytes);
+    for (const std::size_t n : {std::size_t{0}, std::size_t{9999}, std::size_t{10001}}) {
+        const auto bad = grid_from_bytes(Cells(n));
+        ASSERT_FALSE(bad) << n;
+        EXPECT_EQ(bad.error().message, std::to_string(n) + " collision tiles, expected 10000");
+    }
 }
 
 }  // namespace
