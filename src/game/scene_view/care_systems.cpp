@@ -119,6 +119,12 @@ Status clock_system(engine::World& world) {
             default: break;
         }
     }
+    // The mood bubble: asked for on idle frames (no evolution under way
+    // either) with the kind's height, its second size; stepped every frame.
+    if (idle && scene->evolution_step == kNone) {
+        scene->mood_bubble.request(p.condition, static_cast<std::uint8_t>(world::partner_kind_second_size(*data)));
+    }
+    scene->mood_bubble.tick(data->bubble);
     return {};
 }
 

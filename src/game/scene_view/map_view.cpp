@@ -4,6 +4,8 @@
 #include "game/props/items_view.hpp"
 #include "game/props/puppet.hpp"
 #include "game/props/shadow_view.hpp"
+#include "game/scene_view/bubble_view.hpp"
+#include "game/scene_view/cloud_view.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -40,8 +42,10 @@ void MapViewPlugin::build(engine::App& app) const {
         .run_if(engine::resource_changed<props::ThrowState>());
     app.add_system(engine::Update, window_model_system);
     app.add_system(engine::Update, SceneSpriteSystem{});
+    app.add_system(engine::Update, CloudSystem{});
     app.add_system(engine::Update, relight_system);
     // The overlays last, after the systems that change what they show.
+    app.add_system(engine::Update, bubble_system);
     app.add_system(engine::Update, message_box_system);
     app.add_system(engine::Update, result_box_system);
 }

@@ -29,6 +29,7 @@
 #include "formats/minigames/curling_match.hpp"
 #include "formats/minigames/fishing.hpp"
 #include "formats/script/map.hpp"
+#include "formats/script/mood_bubble.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/state/field_helpers.hpp"
@@ -236,6 +237,7 @@ struct Overworld {
     std::vector<efe_engine::EfeSprite> boss_sprites;
     partner::FollowState follow;  // the partner following the tamer
     MarkTable partner_slots{};
+    bubble::MoodBubble mood_bubble;                         // requested and ticked by the clock
     std::optional<healing::SparkleEffect> healing_sparkle;  // none: no sparkle runs
 
     // Other parts of the scene.
