@@ -9,6 +9,7 @@
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/overlay_views.hpp"
 #include "game/scene_view/palette.hpp"
 #include "game/scene_view/scene_lights.hpp"
 #include "game/scene_view/scene_models.hpp"
@@ -48,6 +49,8 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::Update, bubble_system);
     app.add_system(engine::Update, message_box_system);
     app.add_system(engine::Update, result_box_system);
+    app.add_system(engine::Update, dialogue_box_system);
+    app.add_system(engine::Update, item_box_layer_system);
 }
 
 }  // namespace kq::scene_view
