@@ -31,6 +31,7 @@
 #include "game/scene_view/sound_banks.hpp"
 #include "game/story/naming_view.hpp"
 #include "game/story/shop_view.hpp"
+#include "game/story/yova_view.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/training_scene.hpp"
 #include "game/world/world.hpp"
@@ -304,6 +305,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(shop_view::ShopViewPlugin{});
     app.add_plugin(curling_view::CurlingViewPlugin{});
     app.add_plugin(world::TrainingPlugin{});
+    app.add_plugin(yova_view::YovaViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

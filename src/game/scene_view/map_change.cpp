@@ -23,12 +23,6 @@ namespace {
 constexpr std::uint8_t kFadeStep = 7;
 constexpr std::uint8_t kTamerWalk = 2;
 
-void set_fade(engine::World& world, std::uint8_t level) {
-    if (!world.has_resource<Fade>()) world.insert_resource(Fade{});
-    auto fade = world.resource_mut<Fade>();
-    if (fade->level != level) fade->level = level;
-}
-
 std::uint8_t fade_level(const engine::World& world) {
     const auto fade = world.resource<Fade>();
     return fade ? fade->level : 0;
@@ -79,6 +73,12 @@ Status load_target(engine::World& world, Overworld& scene, main::GameData& data,
 }
 
 }  // namespace
+
+void set_fade(engine::World& world, std::uint8_t level) {
+    if (!world.has_resource<Fade>()) world.insert_resource(Fade{});
+    auto fade = world.resource_mut<Fade>();
+    if (fade->level != level) fade->level = level;
+}
 
 void start_map_change(Overworld& scene, std::int32_t map, std::int32_t exit, bool keep_pose) {
     scene.target_map = map;

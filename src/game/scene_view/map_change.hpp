@@ -21,6 +21,9 @@ struct Overworld;
 inline constexpr std::uint8_t kFadeBlack = 160;
 inline constexpr std::uint16_t kFadeFrames = 20;
 
+// Sets the scene's fade level (0 clear, 160 black).
+void set_fade(engine::World& world, std::uint8_t level);
+
 // Starts a faded change to (map, exit): an exit warp (the tamer walks on as
 // the screen fades) or a script warp (`keep_pose`: the tamer keeps its pose).
 void start_map_change(Overworld& scene, std::int32_t map, std::int32_t exit, bool keep_pose);

@@ -267,6 +267,8 @@ struct NamingRequest {
     bool operator==(const NamingRequest&) const = default;
 };
 inline constexpr std::uint8_t kNamingRoutine = 32;
+// The scene event that opens the egg box of the rebirth.
+inline constexpr std::uint8_t kEggBoxRoutine = 29;
 
 struct MapScene {
     std::uint16_t map_id = 0;
@@ -358,6 +360,13 @@ struct MapScene {
     // A script's call for a curling match (CALL_ZENDRAK_ROUTINE 1), cleared
     // by the curling system when it sets the match up.
     std::uint8_t curling_request = 0;
+    // A script's routine request for the story (CALL_ZENDRAK_ROUTINE other
+    // than 1, 2 and 10), the egg box's request (scene event 29) and the mark
+    // the lives box leaves when it starts.
+    std::uint8_t routine_request = 0;
+    std::uint8_t routine = 0;
+    std::uint8_t egg_box_request = 0;
+    std::uint8_t lives_box_shown = 0;
     NamingRequest naming_request;
     // A script's training order (CALL_ROUTINE 7), taken by the training orders system.
     TrainingOrder training_order;

@@ -35,6 +35,7 @@
 #include "formats/state/field_helpers.hpp"
 #include "formats/state/healing.hpp"
 #include "formats/state/partner.hpp"
+#include "formats/story/story_state.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_scene.hpp"
 
@@ -253,6 +254,7 @@ struct Overworld {
     std::optional<curling::CurlingMatch> curling;
     std::array<bool, 4> curling_board{};
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
+    yova::StoryState story;         // the death and rebirth, the lives box, the egg box and the farewell
     std::int32_t scripted_sequence = -1;
     SceneSubstate substate;
     naming_view::NamingState naming;   // the naming screen a script opened

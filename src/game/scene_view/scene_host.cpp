@@ -135,7 +135,13 @@ void SceneHost::block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, s
 }
 
 bool SceneHost::call_zendrak_routine(std::uint8_t routine) {
-    if (routine != 1) return false;
+    if (routine != 1) {
+        // The story's routines (old age, a lost life, the rebirth) are
+        // taken by the story system; the script does not wait for them.
+        map_.routine_request = 1;
+        map_.routine = routine;
+        return false;
+    }
     map_.curling_request = 1;
     return true;
 }
@@ -297,6 +303,10 @@ void SceneHost::follow_camera(std::uint8_t slot, std::uint8_t speed) {
 
 bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) {
     if (routine == kTrainingRoutine) return request_training(map_, pstats);
+    if (routine == kEggBoxRoutine) {
+        map_.egg_box_request = 1;
+        return true;
+    }
     if (routine != kNamingRoutine) return false;
     map_.naming_request = NamingRequest{true, pstats[254]};
     return true;
