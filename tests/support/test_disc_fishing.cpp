@@ -26,15 +26,6 @@ Bytes flat_model(std::size_t objects) {
     return build_tmd(parts);
 }
 
-// The VRAM rectangle (x, y, w, h) as a 16-bit TIM.
-Bytes vram_tim(const vram::Vram& vram, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
-    std::vector<std::uint16_t> colours;
-    for (std::uint32_t row = 0; row < h; ++row) {
-        for (std::uint32_t col = 0; col < w; ++col) colours.push_back(vram.pixel(x + col, y + row));
-    }
-    return build_tim(tim16(x, y, w, h, colours));
-}
-
 // The spots' picture: the sample sprites' texels on page 8 and their
 // palettes on row 500.
 Bytes spot_picture() {

@@ -159,4 +159,12 @@ Bytes concat(const std::vector<Bytes>& parts) {
     return out;
 }
 
+Bytes vram_tim(const vram::Vram& vram, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+    std::vector<std::uint16_t> colours;
+    for (std::uint32_t row = 0; row < h; ++row) {
+        for (std::uint32_t col = 0; col < w; ++col) colours.push_back(vram.pixel(x + col, y + row));
+    }
+    return build_tim(tim16(x, y, w, h, colours));
+}
+
 }  // namespace kq::test

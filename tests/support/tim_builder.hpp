@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/psx/vram.hpp"
 #include "support/disc_builder.hpp"
 
 namespace kq::test {
@@ -71,6 +72,9 @@ RgbaPicture quantised(const RgbaPicture& picture);
 // pictures ignore alpha.
 TimParts tim_from_picture(const RgbaPicture& picture, int bits, std::uint16_t x, std::uint16_t y,
                           std::uint16_t clut_x = 0, std::uint16_t clut_y = 480);
+
+// The VRAM rectangle (x, y, w, h) as a 16-bit TIM.
+Bytes vram_tim(const vram::Vram& vram, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h);
 
 // Several files back to back.
 Bytes concat(const std::vector<Bytes>& parts);

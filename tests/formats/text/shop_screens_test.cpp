@@ -8,6 +8,7 @@
 #include "formats/text/text.hpp"
 #include "support/font_builder.hpp"
 #include "support/golden_image.hpp"
+#include "support/shop_sprites.hpp"
 #include "support/vram_builder.hpp"
 
 namespace kq::dialogue {
@@ -55,10 +56,9 @@ bool any_of(const Bytes& rgba, PixelRect r, Rgba c) {
 }
 
 // Sprite colours by palette index of the header palette: each header
-// sprite's source is filled with its own index.
-constexpr std::uint16_t kHeaderColours[] = {0, 0x001f, 0x03e0, 0x7c00, 0x03ff, 0x7c1f, 0x7fe0, 0x4210};
+// sprite's source is filled with its own index (shop_sprites.hpp).
 Rgba header_colour(std::size_t index) {
-    const std::uint16_t c = kHeaderColours[index];
+    const std::uint16_t c = test::kShopHeaderColours[index];
     return rgb(expand5_replicate(c), expand5_replicate(c >> 5), expand5_replicate(c >> 10));
 }
 
@@ -70,17 +70,7 @@ struct Fixture {
     std::vector<std::uint8_t> palette_rows = std::vector<std::uint8_t>(128, 0);
 
     Fixture() {
-        test::put_clut(vram, kShopHeaderClut, {kHeaderColours, kHeaderColours + 8});
-        const struct {
-            std::uint32_t u, v, width;
-            std::uint8_t index;
-        } sources[] = {{0, 162, 20, 1},  {20, 162, 20, 2}, {40, 162, 12, 3}, {52, 162, 20, 4},
-                       {56, 176, 20, 5}, {80, 176, 20, 6}, {100, 176, 22, 7}};
-        for (const auto& s : sources) {
-            for (std::uint32_t row = 0; row < 7; ++row) {
-                test::put_texels4(vram, kShopSpritePage, s.u, s.v + row, std::vector<std::uint8_t>(s.width, s.index));
-            }
-        }
+        test::put_shop_header_sprites(vram);
         // Item 1's icon (palette row 0) in blue; the card icons of rarity 0
         // and 2 in red.
         test::put_clut(vram, kItemIconClut, {0, 0x7c00});

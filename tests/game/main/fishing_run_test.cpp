@@ -58,7 +58,11 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
     EXPECT_EQ(at(p, 14, 38), (Pixel{0xB0, 0xB0, 0xB0, 255}));
     EXPECT_EQ(at(p, 156, 38), (Pixel{0x12, 0x12, 0x12, 255}));
     EXPECT_EQ(at(p, 100, 47), (Pixel{0x12, 0x12, 0x12, 255}));
-    EXPECT_EQ(at(p, 20, 40), (Pixel{64, 128, 64, 255}));
+    EXPECT_EQ(at(p, 20, 46), (Pixel{64, 128, 64, 255}));
+    // The first bait's icon (the test disc holds item 0x26's) from (16, 31)
+    // under the bar's fill (a regression guard of the blend).
+    EXPECT_EQ(at(p, 20, 40), (Pixel{64, 192, 192, 255}));
+    EXPECT_EQ(at(p, 15, 40), (Pixel{64, 128, 64, 255}));
     // A glyph of the first bait's name from the name layer at (35, 32).
     const Pixel glyph = at(p, 35, 32);
     EXPECT_TRUE(glyph[0] == glyph[1] && glyph[1] == glyph[2] && glyph[0] > 128) << glyph[0];

@@ -14,6 +14,7 @@
 #include "support/font_builder.hpp"
 #include "support/math_tables_builder.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_shop.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tim_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -112,7 +113,8 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.sound.bank_list.entries.size(), 5u);
     EXPECT_EQ(data.sound.bank_list.change_counter, 0u);
 
-    // The base Vram holds ETCTIM_E.BIN alone; each model's Vram adds its own TIM.
+    // The base Vram holds ETCTIM_E.BIN alone (its images and the shop's
+    // sprites); each model's Vram adds its own TIM.
     const auto& [etc_a, etc_b] = test::kTestDiscEtctimImages;
     const auto& tama = test::kTestDiscTamaImage;
     const auto& iwa = test::kTestDiscIwaImage;
@@ -123,6 +125,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
                 base.pixels()[y * vram::kWidth + x] = image.colour;
         }
     }
+    test::put_test_disc_shop_sprites(base);
     EXPECT_TRUE(data.vram == base);
     EXPECT_EQ(data.vram.pixel(etc_b.x, etc_b.y), etc_b.colour);
     EXPECT_EQ(data.tama_model.vram.pixel(tama.x, tama.y), tama.colour);

@@ -18,11 +18,14 @@
 #include "support/exe_builder.hpp"
 #include "support/golden_image.hpp"
 #include "support/map_builder.hpp"
+#include "support/picture_probe.hpp"
 #include "support/png_reader.hpp"
 #include "support/seq_builder.hpp"
+#include "support/shop_sprites.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_shop.hpp"
 #include "support/tim_builder.hpp"
 
 namespace kq::main {
@@ -754,11 +757,39 @@ TEST_F(TestDiscRun, TheTamerBuysTwoItemsFromTheShopkeeperAndSaves) {
     // The cursor bar's bevel from (110, 39), over the scene's blue.
     EXPECT_EQ(pic(*png, 110, 39), (Pixel{176, 176, 176, 255})) << show(pic(*png, 110, 39));
     EXPECT_EQ(pic(*map, 110, 39), (Pixel{0, 0, 255, 255}));
-    // The window's fill darkens the scene under it to half, where the header
-    // sprite at (113, 27) would lie (the test disc has no shop sprites).
-    const Pixel under = pic(*map, 113, 27);
-    EXPECT_TRUE(near(pic(*png, 113, 27), Pixel{under[0] / 2, under[1] / 2, under[2] / 2, 255}))
-        << show(pic(*png, 113, 27)) << " over " << show(under);
+    // The window's fill darkens the scene under it to half, just left of the
+    // first header sprite.
+    const Pixel under = pic(*map, 112, 27);
+    EXPECT_TRUE(near(pic(*png, 112, 27), Pixel{under[0] / 2, under[1] / 2, under[2] / 2, 255}))
+        << show(pic(*png, 112, 27)) << " over " << show(under);
+    // The buy list's two header sprites from (113, 27) and (233, 27), 20 x 7,
+    // in the colours of their palette indices 1 and 2, and the first row's
+    // icon (item 0x26), 16 x 16 from (113, 40) (test_disc_shop.hpp).
+    const auto opaque = [](std::uint16_t c) {
+        const test::Rgba o = test::opaque15(c);
+        return Pixel{o[0], o[1], o[2], o[3]};
+    };
+    using Probe = std::tuple<std::uint32_t, std::uint32_t, std::uint16_t>;
+    const std::uint16_t first = test::kShopHeaderColours[1];
+    const std::uint16_t second = test::kShopHeaderColours[2];
+    const std::uint16_t icon = test::kTestDiscIconColour;
+    for (const auto& [x, y, colour] : std::vector<Probe>{{113, 27, first},
+                                                         {132, 33, first},
+                                                         {233, 27, second},
+                                                         {252, 33, second},
+                                                         {113, 40, icon},
+                                                         {128, 55, icon}}) {
+        EXPECT_EQ(pic(*png, x, y), opaque(colour)) << "(" << x << ", " << y << "): " << show(pic(*png, x, y));
+    }
+    // Just outside each of them.
+    for (const auto& [x, y, colour] : std::vector<Probe>{{133, 27, first},
+                                                         {113, 34, first},
+                                                         {232, 27, second},
+                                                         {112, 40, icon},
+                                                         {129, 40, icon},
+                                                         {113, 56, icon}}) {
+        EXPECT_NE(pic(*png, x, y), opaque(colour)) << "(" << x << ", " << y << ")";
+    }
     // The highlighted row's name and price in white ink (item 0x26 at 380).
     int ink = 0, plain_ink = 0;
     for (std::uint32_t y = 40; y < 56; ++y) {
