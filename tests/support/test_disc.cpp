@@ -601,6 +601,14 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({102, 0})                        // START_BATTLE
         .raw({116, 0x22, 51, 0, 45, 0})
         .end_section();
+    script.section(kTestDiscRequestSection)
+        .raw({71, 0, 1, 0})  // SET_ZENDRAK
+        .raw({73, 2})        // CALL_ZENDRAK_ROUTINE
+        .raw({74, 201})      // WAIT_FOR_ENTITY
+        .raw({100, 29})      // CALL_ROUTINE
+        .raw({87, 0, 1, 0})  // SET_OBJ_VISIBILITY
+        .raw({116, 0x23, 52, 0, 45, 0})
+        .end_section();
 }
 
 Bytes test_disc_second_map() {

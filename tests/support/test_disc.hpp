@@ -280,6 +280,11 @@ inline constexpr std::uint16_t kTestDiscCallSection = 45;
 inline constexpr std::string_view kTestDiscCallText = "Hello";
 inline constexpr std::int16_t kTestDiscCallWalkX = 0;
 inline constexpr std::int16_t kTestDiscCallWalkZ = 700;
+// MAPHEAD's section 46 (for --call 0:46), the scene's requests: NPC slot 0
+// loaded as type 1 (SET_ZENDRAK), a partner event (CALL_ZENDRAK_ROUTINE 2)
+// waited for (WAIT_FOR_ENTITY 201), scene event 29 (CALL_ROUTINE), map
+// object 1 hidden (SET_OBJ_VISIBILITY), item 0x23 placed on tile (52, 45).
+inline constexpr std::uint16_t kTestDiscRequestSection = 46;
 void add_field_sections(class ScriptBuilder& script);
 // The second map: id 20 "TEST2" in /MAP/MAP2, map 15's camera over a 3 x 2
 // grid of six cells whose every index is 1, a single colour (384 x 256); its

@@ -1650,6 +1650,8 @@ Status resume_after_battle(ScriptMachine& thread, GameHost& host, std::uint8_t o
     return {};
 }
 
+FollowerRecord new_follower_record() { return FollowerRecord{}; }
+
 void set_speaker(ScriptMachine& thread, GameHost& host, std::uint8_t code) {
     take_script_control(host, thread);
     if (code >= 200) return;

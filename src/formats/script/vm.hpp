@@ -572,4 +572,24 @@ Status resume_after_battle(ScriptMachine& thread, GameHost& host, std::uint8_t o
 // scripted motion.
 void set_speaker(ScriptMachine& thread, GameHost& host, std::uint8_t code);
 
+// The scene's follower record: an actor that follows along two point lists
+// (CALL_ZENDRAK_ROUTINE 8 makes one for the partner, CALL_ROUTINE 40 for an
+// NPC). `actor` is the actor value the record follows with.
+struct FollowerRecord {
+    std::vector<std::array<std::int16_t, 2>> points;
+    std::vector<std::array<std::int16_t, 2>> path;
+    std::uint8_t actor = 0;
+    std::uint8_t active = 1;
+    std::uint16_t first_count = 2;
+    std::uint16_t second_count = 2;
+    std::uint16_t interval = 2;
+    std::uint8_t step = 0;
+
+    bool operator==(const FollowerRecord&) const = default;
+};
+
+// An empty follower record: no points, actor 0, active, the three counters
+// at 2 and step 0.
+FollowerRecord new_follower_record();
+
 }  // namespace kq::vm

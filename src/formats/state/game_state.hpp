@@ -243,7 +243,8 @@ struct GameState {
     std::array<std::int16_t, kExeWordCount> exe_word_table = default_exe_words();
     std::uint8_t item_evolution_pending = 0;
     // The item types that the 78 recycled counts of the state refer to, in
-    // count order; filled at a new game.
+    // count order: the executable's 78-byte table, given with the start-up
+    // tables.
     std::vector<std::uint8_t> recycle_kinds;
 
     bool operator==(const GameState&) const = default;

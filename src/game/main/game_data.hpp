@@ -119,6 +119,9 @@ struct GameData {
     // rarity class) and the prices of the five rarity classes; not known on
     // the disc yet either, so empty (every price 0).
     std::vector<std::uint8_t> card_table;
+    // The jukebox's songs, (bank, song) byte pairs: where the disc holds them
+    // is not known yet either, so the list stays empty.
+    std::vector<std::uint8_t> jukebox_songs;
     std::array<std::int32_t, 5> card_class_prices{};
     // The shop screens' travel-bird destination names and the two lines of
     // their yes/no box: where the disc holds them is not known either, so
@@ -218,6 +221,12 @@ struct GameData {
     std::vector<std::int32_t> throw_heights;  // a thrown item's height at each step, once known
     std::vector<std::uint16_t> concave_maps;  // the maps whose NPCs join a battle only when blocked, once known
     MapBankMarker map_bank;
+    // What field scripts keep here: while `npc_lock` is set SET_ZENDRAK
+    // places nothing (nothing sets it yet); the dirt piles left
+    // (CALL_ROUTINE 20); the boss effect model once CALL_ROUTINE 51 read it.
+    bool npc_lock = false;
+    std::int16_t dirt_piles = 0;
+    std::optional<model::TmdModel> boss_effect_model;
 
     // The sound requests of the game's systems, drained each step by the
     // audio systems: effects to start (also the cue queue of the battle),

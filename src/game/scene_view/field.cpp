@@ -23,6 +23,7 @@
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/scene_picture.hpp"
 #include "game/scene_view/script_motion.hpp"
+#include "game/scene_view/script_requests.hpp"
 #include "game/scene_view/time_of_day.hpp"
 #include "game/scene_view/trace.hpp"
 
@@ -438,6 +439,7 @@ void FieldPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, field_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, care_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, script_motion_system).in_set(kFieldSet);
+    app.add_system(engine::FixedUpdate, script_request_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, npc_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, time_of_day_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, fade_system).in_set(kFieldSet);

@@ -34,6 +34,7 @@
 #include "formats/text/box_animation.hpp"
 #include "formats/text/dialogue.hpp"
 #include "formats/text/font.hpp"
+#include "game/scene_view/script_requests.hpp"
 #include "game/scene_view/training_order.hpp"
 
 namespace kq::scene_view {
@@ -370,6 +371,8 @@ struct MapScene {
     NamingRequest naming_request;
     // A script's training order (CALL_ROUTINE 7), taken by the training orders system.
     TrainingOrder training_order;
+    // The scripts' other requests (script_requests.hpp).
+    ScriptRequests script_requests;
 
     // The map's flag byte (the map-table entry's sound-bank byte): bit 0x40
     // no time of day, bit 0x80 an NPC table.

@@ -12,7 +12,6 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/trace.hpp"
-#include "game/scene_view/training_order.hpp"
 
 namespace kq::scene_view {
 
@@ -132,18 +131,6 @@ void SceneHost::block_tiles(std::int16_t x, std::int16_t y, std::int8_t width, s
     const scene::Walls walls = scene::block_tiles(x, y, width, height);
     print_out(walls.text + "\n");
     map_.blocked_cells.insert(map_.blocked_cells.end(), walls.cells.begin(), walls.cells.end());
-}
-
-bool SceneHost::call_zendrak_routine(std::uint8_t routine) {
-    if (routine != 1) {
-        // The story's routines (old age, a lost life, the rebirth) are
-        // taken by the story system; the script does not wait for them.
-        map_.routine_request = 1;
-        map_.routine = routine;
-        return false;
-    }
-    map_.curling_request = 1;
-    return true;
 }
 
 void SceneHost::queue_sound(vm::SoundRequest sound) {
@@ -299,17 +286,6 @@ void SceneHost::move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed
 void SceneHost::follow_camera(std::uint8_t slot, std::uint8_t speed) {
     map_.camera_to_actor = {true, slot, speed};
     map_.camera_run = {};
-}
-
-bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) {
-    if (routine == kTrainingRoutine) return request_training(map_, pstats);
-    if (routine == kEggBoxRoutine) {
-        map_.egg_box_request = 1;
-        return true;
-    }
-    if (routine != kNamingRoutine) return false;
-    map_.naming_request = NamingRequest{true, pstats[254]};
-    return true;
 }
 
 }  // namespace kq::scene_view

@@ -44,9 +44,36 @@ public:
     // A song sets the map's cue, and the hold to the request's third flag
     // (cleared by SET_BGM); silence (SET_BGM 255, STOP_BGM) clears both.
     void request_music(const vm::MusicRequest& music) override;
-    // Routine 1 raises the curling request (true: the script waits for the
-    // match's end); the other routines are not taken here.
+    // ---- Requests for the scene's systems (scene_host_requests.cpp,
+    // script_requests.hpp)
+    // Routine 0 asks for the map's toilet walk ("CALL_ZENDRAK_ROUTINE 0: map
+    // {} has no toilet" logged without one), 1 raises the curling request, 8
+    // makes the partner's follower record, 3, 4, 7 and 9 ask for a plain
+    // partner routine (true: the script may wait for the routine's end); 2,
+    // 5, 6 and 10 log "CALL_ZENDRAK_ROUTINE {} not modelled".
     bool call_zendrak_routine(std::uint8_t routine) override;
+    void request_partner_routine(std::uint8_t value) override;
+    // Nothing while the data set's NPC lock holds; else the map's NPC of
+    // that slot gets a model when its record has that type: "script: NPC
+    // slot {} = type {}", else "script: NPC slot {} is not type {}; nothing
+    // placed"; "kq-game: {}" on failure.
+    void load_npc(std::uint8_t slot, std::uint8_t type, std::uint8_t flag) override;
+    // An NPC leaves the scene with its pending motion; the tamer, the
+    // partner and actors not in the scene log "UNLOAD_ENTITY {:#x} not
+    // modelled".
+    void unload_actor(std::uint8_t actor) override;
+    void spawn_sprite_at_actor(std::uint8_t actor, std::uint8_t node, std::uint8_t sprite) override;
+    void set_object_visibility(std::uint8_t object, std::uint8_t value) override;
+    // The host's routines of CALL_ROUTINE and their trace lines.
+    bool call_routine(std::uint8_t routine, const vm::Pstats& pstats) override;
+    // The scene events a script waits for (wait state 5): 6, 7 (a training
+    // order where the map has that gym), 29, 32 (the naming view's request
+    // with pstat 254 as its flags; the view releases the thread), 37 where
+    // the map has mist, 48, 50 while the event timer runs, 53, 54.
+    bool start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) override;
+    // The jukebox's songs of the data set (none without it).
+    std::vector<std::uint8_t> item_list() const override;
+    std::optional<partner::TechniqueRecord> technique_record(std::uint8_t kind) const override;
 
     std::optional<std::uint8_t> actor_slot(std::uint8_t code) const override;
     // An actor or map object with a motion still recorded.
@@ -116,11 +143,6 @@ public:
     // The scroll's scripted moves (a new one starts afresh).
     void move_camera(std::uint16_t x, std::uint16_t z, std::uint8_t speed) override;
     void follow_camera(std::uint8_t slot, std::uint8_t speed) override;
-
-    // Routine 32 asks the map's naming view for the naming screen with pstat
-    // 254 as its flags (the thread then waits in state 5 until the view
-    // releases it); no other routine starts an event here.
-    bool start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) override;
 
 private:
     // A text with a slot is printed as it is, any other logged.

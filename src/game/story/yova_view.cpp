@@ -111,7 +111,10 @@ void take_routine(engine::World& world, Overworld& s, MapScene& map) {
     if (map.routine_request != 0) {
         const scene_view::RoutineOutcome out = scene_view::take_routine(
             map.routine, st.phase.has_value(), state.game.partner.lives, st.chosen_egg, st.rng, elder_house(state));
-        if (!out.kept) map.routine_request = 0;
+        if (!out.kept) {
+            map.routine_request = 0;
+            s.script_machine.routine_done = true;
+        }
         for (const std::string& line : out.lines) print_out(line + "\n");
         if (out.old_age) {
             st.death_flag = true;

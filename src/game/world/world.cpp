@@ -54,6 +54,8 @@ void install_start_tables(save::State& state, const game_state::GameStateTables&
     state.game.kind_energy_bytes = tables.kind_energy_bytes;
     state.game.exe_byte_table = tables.exe_byte_table;
     state.game.exe_word_table = tables.exe_word_table;
+    // The executable's 78 bytes are the item types of the 78 recycled counts.
+    state.game.recycle_kinds = tables.exe_byte_table;
 }
 
 void new_game_state(const main::GameData& data, save::State& state) {
@@ -61,6 +63,7 @@ void new_game_state(const main::GameData& data, save::State& state) {
     fresh.kind_energy_bytes = std::move(state.game.kind_energy_bytes);
     fresh.exe_byte_table = std::move(state.game.exe_byte_table);
     fresh.exe_word_table = state.game.exe_word_table;
+    fresh.recycle_kinds = std::move(state.game.recycle_kinds);
     fresh.raised_count = 1;
     state.game = std::move(fresh);
 
@@ -93,6 +96,7 @@ void install_save_state(save::State& play, const save::Save& save) {
     play.game.kind_energy_bytes = std::move(running.kind_energy_bytes);
     play.game.exe_byte_table = std::move(running.exe_byte_table);
     play.game.exe_word_table = running.exe_word_table;
+    play.game.recycle_kinds = std::move(running.recycle_kinds);
     play.game.clock.running = true;
 }
 

@@ -29,7 +29,8 @@ struct Overworld;
 namespace kq::world {
 
 // Gives the play state the start-up tables of the boot executable, which
-// every later game keeps.
+// every later game keeps; the 78-byte table is also the list of the item
+// types the recycled counts refer to (`recycle_kinds`).
 void install_start_tables(save::State& state, const game_state::GameStateTables& tables);
 
 // Replaces the game part of the play state with a new game: every field anew

@@ -99,7 +99,7 @@ struct CurlingScene {
 TEST(CurlingRequest, RoutineOneRaisesTheMapsRequestAndKeepsTheScriptWaiting) {
     MapScene map;
     scene_view::SceneHost host(vm::ScriptTable{}, map);
-    EXPECT_FALSE(host.call_zendrak_routine(3)) << "not a curling call";
+    EXPECT_FALSE(host.call_zendrak_routine(11)) << "not a curling call";
     EXPECT_EQ(map.curling_request, 0);
     EXPECT_TRUE(host.call_zendrak_routine(1));
     EXPECT_EQ(map.curling_request, 1);

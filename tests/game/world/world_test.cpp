@@ -39,6 +39,9 @@ TEST_F(World, ANewGameStartsFreshButKeepsTheStartUpTables) {
     const game_state::GameState& g = state.game;
     EXPECT_EQ(g.kind_energy_bytes, tables);
     EXPECT_EQ(g.exe_word_table, data->game_state_tables.exe_word_table);
+    // The recycled counts' item types are the executable's 78 bytes.
+    ASSERT_EQ(g.recycle_kinds.size(), 78u);
+    EXPECT_EQ(g.recycle_kinds, data->game_state_tables.exe_byte_table);
     EXPECT_EQ(g.money, 0);
     EXPECT_EQ(g.tamer_level, 0);
     EXPECT_EQ(g.raised_count, 1);
@@ -111,6 +114,7 @@ TEST_F(World, ASavesStateKeepsTheRunningTablesAndRunsTheClock) {
     EXPECT_TRUE(play.game.clock.running);
     EXPECT_EQ(play.game.kind_energy_bytes, data->game_state_tables.kind_energy_bytes);
     EXPECT_EQ(play.game.exe_byte_table, data->game_state_tables.exe_byte_table);
+    EXPECT_EQ(play.game.recycle_kinds, data->game_state_tables.exe_byte_table);
 }
 
 TEST_F(World, ThePartnerKindsName) {
