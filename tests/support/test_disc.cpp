@@ -284,6 +284,7 @@ Bytes test_disc_boot_exe() {
     put_creature_types(exe, rows);
     MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
+    map.toilet = kTestDiscToilet;
     MapTableRow first = map_row(kTestDiscFirstMapId, std::string(kTestDiscFirstMapName));
     first.sound_bank = kTestDiscMapFlags;
     put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName)), first});
@@ -608,6 +609,11 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({100, 29})      // CALL_ROUTINE
         .raw({87, 0, 1, 0})  // SET_OBJ_VISIBILITY
         .raw({116, 0x23, 52, 0, 45, 0})
+        .end_section();
+    script.section(kTestDiscToiletSection)
+        .raw({73, 0})    // CALL_ZENDRAK_ROUTINE: the toilet
+        .raw({74, 201})  // WAIT_FOR_ENTITY
+        .raw({116, 0x24, 53, 0, 45, 0})
         .end_section();
 }
 

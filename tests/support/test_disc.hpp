@@ -285,6 +285,11 @@ inline constexpr std::int16_t kTestDiscCallWalkZ = 700;
 // waited for (WAIT_FOR_ENTITY 201), scene event 29 (CALL_ROUTINE), map
 // object 1 hidden (SET_OBJ_VISIBILITY), item 0x23 placed on tile (52, 45).
 inline constexpr std::uint16_t kTestDiscRequestSection = 46;
+// MAPHEAD's section 47 (for --call 0:47): the partner's toilet walk
+// (CALL_ZENDRAK_ROUTINE 0) to map 15's toilet 4, waited for (WAIT_FOR_ENTITY
+// 201), then item 0x24 placed on tile (53, 45).
+inline constexpr std::uint16_t kTestDiscToiletSection = 47;
+inline constexpr std::uint8_t kTestDiscToilet = 4;
 void add_field_sections(class ScriptBuilder& script);
 // The second map: id 20 "TEST2" in /MAP/MAP2, map 15's camera over a 3 x 2
 // grid of six cells whose every index is 1, a single colour (384 x 256); its

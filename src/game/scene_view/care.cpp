@@ -120,15 +120,53 @@ void request_tamer(Overworld& s, std::uint8_t animation) {
 
 // ---- Toilet
 
+// The toilet walk of the toilet script (the map's toilet record): to its
+// approach point, on to its seat, the squat, and back to the approach point,
+// each walk a script motion at speed 1 (the walk, animation 4). A toilet step
+// with no walk asked for squats where the partner stands.
+constexpr std::uint8_t kToiletWalkSpeed = 1;
+
+void order_walk(Care& c, std::int16_t x, std::int16_t z) {
+    c.map.motions[kPartnerSlot] =
+        MotionRecord{{.kind = vm::ActorCommandKind::WalkToPoint, .speed = kToiletWalkSpeed, .x = x, .z = z}};
+}
+
+// A walk is over once its motion is; the script motions stand still while no
+// script runs, so a walk left by a stopped script counts as over too.
+bool walk_over(const Care& c) { return !c.map.motions.contains(kPartnerSlot) || c.s.script_machine.stopped; }
+
+// The toilet step is over: the script waiting for the walk goes on.
+void end_toilet(Care& c) {
+    c.s.toilet_step = kNone;
+    c.map.script_requests.toilet_walk.reset();
+    c.s.script_machine.routine_done = true;
+}
+
 Status toilet_step(Care& c) {
-    // The toilet walk's motion orders come with the toilet script; the
-    // partner uses the toilet where it stands.
     Overworld& s = c.s;
-    s.turn_request = 1;
-    s.turn_x = actor_position(c.partner)[0];
-    s.turn_z = actor_position(c.partner)[2];
+    const std::optional<scene::ToiletRecord> walk = c.map.script_requests.toilet_walk;
+    if (s.toilet_step == 1 || s.toilet_step == 2 || s.toilet_step == 4) {
+        s.turn_request = 1;
+        s.turn_x = actor_position(c.partner)[0];
+        s.turn_z = actor_position(c.partner)[2];
+    }
     switch (s.toilet_step) {
         case 0:
+            if (walk) {
+                order_walk(c, walk->x1, walk->z1);
+                s.toilet_step = 1;
+            } else {
+                KQ_CHECK(play(c.partner, kSquat));
+                s.toilet_step = 3;
+            }
+            break;
+        case 1:
+            if (!walk_over(c)) break;
+            if (walk) order_walk(c, walk->x2, walk->z2);
+            s.toilet_step = 2;
+            break;
+        case 2:
+            if (!walk_over(c)) break;
             KQ_CHECK(play(c.partner, kSquat));
             s.toilet_step = 3;
             break;
@@ -137,10 +175,18 @@ Status toilet_step(Care& c) {
             poop::after_toilet(c.game(), c.data.needs_tables);
             print_out(fmt::format("Toilet: used (happiness {}, discipline {}, weight {})\n", c.p().happiness,
                                   c.p().discipline, c.p().weight));
-            KQ_CHECK(play(c.partner, kStand));
-            s.toilet_step = kNone;
+            if (walk) {
+                order_walk(c, walk->x1, walk->z1);
+                s.toilet_step = 4;
+            } else {
+                KQ_CHECK(play(c.partner, kStand));
+                end_toilet(c);
+            }
             break;
-        default: s.toilet_step = kNone; break;
+        case 4:
+            if (walk_over(c)) end_toilet(c);
+            break;
+        default: end_toilet(c); break;
     }
     return {};
 }

@@ -67,7 +67,8 @@ public:
     // The host's routines of CALL_ROUTINE and their trace lines.
     bool call_routine(std::uint8_t routine, const vm::Pstats& pstats) override;
     // The scene events a script waits for (wait state 5): 6, 7 (a training
-    // order where the map has that gym), 29, 32 (the naming view's request
+    // order where the map has that gym; the training orders system releases
+    // the thread), 29, 32 (the naming view's request
     // with pstat 254 as its flags; the view releases the thread), 37 where
     // the map has mist, 48, 50 while the event timer runs, 53, 54.
     bool start_scene_event(std::uint8_t routine, const vm::Pstats& pstats) override;

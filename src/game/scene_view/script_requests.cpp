@@ -54,22 +54,15 @@ void serve_visibility(engine::World& world, ScriptRequests& r) {
     r.shown_visibility = r.object_visibility;
 }
 
-// The toilet walk: the request starts the partner's toilet step, and the
-// script that waits for it goes on once the step is over.
+// The toilet walk asked for starts the partner's toilet step (care.cpp),
+// which walks it and lets the waiting script go on.
 void serve_toilet(Overworld& scene, ScriptRequests& r) {
-    vm::ScriptMachine& m = scene.script_machine;
-    if (r.toilet) {
-        const scene::ToiletRecord t = *std::exchange(r.toilet, std::nullopt);
-        print_out(fmt::format("Toilet: the partner goes ({}, {}, {}, {})\n", t.x1, t.z1, t.x2, t.z2));
-        scene.toilet_step = 0;
-        scene.toilet_target = ToiletTarget{{t.x2, 0, t.z2, 0}, 0};
-        r.toilet_walk = true;
-        return;
-    }
-    if (r.toilet_walk && scene.toilet_step == kNone) {
-        r.toilet_walk = false;
-        m.routine_done = true;
-    }
+    if (!r.toilet) return;
+    const scene::ToiletRecord t = *std::exchange(r.toilet, std::nullopt);
+    print_out(fmt::format("Toilet: the partner goes ({}, {}, {}, {})\n", t.x1, t.z1, t.x2, t.z2));
+    scene.toilet_step = 0;
+    scene.toilet_target = ToiletTarget{{t.x2, 0, t.z2, 0}, 0};
+    r.toilet_walk = t;
 }
 
 void serve_partner_routine(Overworld& scene, const MapScene& map, ScriptRequests& r) {

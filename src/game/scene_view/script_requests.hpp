@@ -69,8 +69,8 @@ inline constexpr std::uint16_t kEventTimerFrames = 1500;
 
 struct ScriptRequests {
     std::optional<PartnerRoutine> partner_routine;
-    std::optional<scene::ToiletRecord> toilet;  // the toilet walk asked for
-    bool toilet_walk = false;                   // a toilet walk runs for a waiting script
+    std::optional<scene::ToiletRecord> toilet;       // the toilet walk asked for
+    std::optional<scene::ToiletRecord> toilet_walk;  // the toilet walk the partner's toilet step runs
     std::optional<vm::FollowerRecord> follower;
     bool follower_flag = false;
     std::vector<std::uint8_t> loads;    // NPC actor slots whose model SET_ZENDRAK loaded
@@ -100,8 +100,9 @@ struct ScriptRequests {
 // - object visibility: a map object whose byte is 0 is hidden, any other
 //   value shows it;
 // - the toilet walk asked for starts: "Toilet: the partner goes ({x1}, {z1},
-//   {x2}, {z2})", the partner's toilet step 0 with the seat as its target;
-//   once the toilet step is over the waiting script goes on;
+//   {x2}, {z2})", the partner's toilet step 0 with the seat as its target
+//   and the record as its walk (the care system walks it and lets the
+//   waiting script go on);
 // - a partner routine prints "Partner routine: {event|routine} {value} on
 //   map {map}; the partner's routines are not built yet" and the waiting
 //   script goes on;

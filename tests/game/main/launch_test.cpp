@@ -1008,6 +1008,24 @@ TEST_F(TestDiscRun, ACalledSectionsRequestsReachTheSceneAndItsWaitsEnd) {
     }
 }
 
+// MAPHEAD section 47's toilet walk in the built program: the partner goes to
+// map 15's toilet, uses it, and only then does the section place its item.
+TEST_F(TestDiscRun, ACalledToiletWalkEndsBeforeItsSectionGoesOn) {
+    const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscToiletSection) + " --smoke 600";
+    const Ran ran = run(call, KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0);
+    std::size_t at = 0;
+    for (const std::string line : {
+             "Toilet: the partner goes (-281, 652, -176, 1306)\n",
+             "Toilet: used (",
+             "Item 0x24 lies at tile (53, 45) (slot 0)\n",
+         }) {
+        const std::size_t found = ran.out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << ran.out;
+        if (found != std::string::npos) at = found + line.size();
+    }
+}
+
 TEST_F(TestDiscRun, AFieldSceneContinuesASave) {
     save::Save save;
     save.state.game.partner.kind = test::kTestDiscCreatureType;

@@ -1,8 +1,10 @@
 // The scripts' requests served on the field of the test disc: a loaded NPC
 // gets its model and an unloaded one loses it, a hidden map object is
 // hidden, a partner routine and a scene event nobody plays yet are said and
-// end their waits, and the toilet walk starts the partner's toilet step.
+// end their waits, and the toilet walk takes the partner to the toilet and
+// back before its script goes on.
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -90,22 +92,70 @@ TEST(ScriptRequests, APartnerRoutinesReportEndsTheEntityWait) {
     m.stopped = true;  // no section to go on in
 }
 
-// The toilet walk starts the partner's toilet step with the seat as its
-// target, and the script waiting for the walk goes on once the step is over.
-TEST(ScriptRequests, TheToiletWalkStartsTheToiletStep) {
+// Whether the partner stands within a tile of ground point (x, z).
+bool near(const gte::Vec3& at, std::int32_t x, std::int32_t z) {
+    return std::abs(at[0] - x) <= 100 && std::abs(at[2] - z) <= 100;
+}
+
+// Section 47's toilet walk on map 15 (toilet 4: approach (-281, 652), seat
+// (-176, 1306)): the partner walks to the approach point, on to the seat,
+// squats there, walks back, and only then does the script go on.
+TEST(ScriptRequests, TheToiletWalkGoesToTheSeatAndBackBeforeTheScriptGoesOn) {
+    auto app = field_app({"--call", fmt::format("0:{}", test::kTestDiscToiletSection)});
+    ASSERT_TRUE(app);
+    Overworld& s = app->scene();
+    app->frames(1);
+    ASSERT_FALSE(s.script_machine.stopped);
+    ASSERT_FALSE(near(app->position(kPartnerSlot), -281, 652)) << "the walk has a way to go";
+    // The step the toilet walk is in at each change, and where the partner
+    // stood then.
+    std::vector<std::pair<std::uint8_t, gte::Vec3>> changes;
+    std::uint8_t step = s.toilet_step;
+    std::size_t item_at = 0;
+    for (int frame = 0; frame < 600 && !s.script_machine.stopped; ++frame) {
+        app->frames(1);
+        if (s.toilet_step != step) {
+            step = s.toilet_step;
+            changes.emplace_back(step, app->position(kPartnerSlot));
+        }
+        if (item_at == 0 && app->out.find("Item 0x24 lies at tile (53, 45)") != std::string::npos) {
+            item_at = changes.size();
+        }
+    }
+    EXPECT_TRUE(s.script_machine.stopped) << "the section ran to its end";
+    EXPECT_TRUE(in_order(app->out, {"Toilet: the partner goes (-281, 652, -176, 1306)\n", "Toilet: used (",
+                                    "Item 0x24 lies at tile (53, 45) (slot 0)\n"}))
+        << app->out;
+    EXPECT_EQ(app->err, "");
+    ASSERT_EQ(changes.size(), 6u);
+    EXPECT_EQ(changes[0].first, 0) << "asked for";
+    EXPECT_EQ(changes[1].first, 1) << "walking to the approach point";
+    EXPECT_FALSE(near(changes[1].second, -281, 652));
+    EXPECT_EQ(changes[2].first, 2) << "walking on to the seat";
+    EXPECT_TRUE(near(changes[2].second, -281, 652)) << changes[2].second[0] << ", " << changes[2].second[2];
+    EXPECT_EQ(changes[3].first, 3) << "squatting";
+    EXPECT_TRUE(near(changes[3].second, -176, 1306)) << changes[3].second[0] << ", " << changes[3].second[2];
+    EXPECT_EQ(changes[4].first, 4) << "walking back";
+    EXPECT_TRUE(near(changes[4].second, -176, 1306));
+    EXPECT_EQ(changes[5].first, kNone);
+    EXPECT_TRUE(near(changes[5].second, -281, 652)) << changes[5].second[0] << ", " << changes[5].second[2];
+    EXPECT_EQ(item_at, changes.size()) << "the script went on once the walk was over";
+    EXPECT_FALSE(app->map().script_requests.toilet_walk);
+}
+
+// A toilet step that no toilet walk asked for squats where the partner
+// stands.
+TEST(ScriptRequests, AToiletStepWithoutAWalkSquatsInPlace) {
     auto app = field_app({});
     ASSERT_TRUE(app);
     Overworld& s = app->scene();
-    app->map().script_requests.toilet = scene::ToiletRecord{-196, -1831, -392, -976};
-    s.script_machine.routine_done = false;
     app->frames(1);
-    EXPECT_NE(app->out.find("Toilet: the partner goes (-196, -1831, -392, -976)\n"), std::string::npos) << app->out;
-    EXPECT_NE(s.toilet_step, kNone);
-    EXPECT_EQ(s.toilet_target.position, (std::array<std::int32_t, 4>{-392, 0, -976, 0}));
-    EXPECT_FALSE(s.script_machine.routine_done);
-    s.toilet_step = kNone;  // the toilet step is over
-    app->frames(1);
-    EXPECT_TRUE(s.script_machine.routine_done);
+    const gte::Vec3 start = app->position(kPartnerSlot);
+    s.toilet_step = 0;
+    for (int frame = 0; frame < 200 && s.toilet_step != kNone; ++frame) app->frames(1);
+    EXPECT_EQ(s.toilet_step, kNone);
+    EXPECT_NE(app->out.find("Toilet: used ("), std::string::npos) << app->out;
+    EXPECT_EQ(app->position(kPartnerSlot), start);
 }
 
 }  // namespace
