@@ -1,7 +1,9 @@
 #include "game/props/chest_view.hpp"
 
+#include "formats/props/prop_visibility.hpp"
+
 namespace kq::chest_view {
 
-bool phase_active(std::uint8_t phase) { return phase >= 1 && phase <= 6; }
+bool phase_active(std::uint8_t phase) { return props::sequence_phase_active(phase); }
 
 }  // namespace kq::chest_view
