@@ -97,8 +97,10 @@ struct SpawnFrame {
 
 // A ring slot of the map: kind 2 empty, 0 around the spawn's target, any
 // other kind around actor 2; the parameter byte is the wave point's frame.
+inline constexpr std::uint8_t kRingEmpty = 2;
+inline constexpr std::uint8_t kRingActor = 2;  // the actor of a ring of kind other than 0
 struct RingSlot {
-    std::uint8_t kind = 2;
+    std::uint8_t kind = kRingEmpty;
     std::uint8_t parameter = 0;
 
     bool operator==(const RingSlot&) const = default;

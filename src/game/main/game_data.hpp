@@ -173,8 +173,6 @@ struct GameData {
 
     ModelWithVram tama_model;
     ModelWithVram iwa_model;
-    // The poop pile's model; none until a loader reads it.
-    std::optional<ModelWithVram> pile_model;
     std::array<model::TmdModel, 2> box_models;  // BIGBOX, SMABOX
     model::TmdModel gand_model;
     model::TmdModel abox_model;

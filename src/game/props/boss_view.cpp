@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/main/game_data.hpp"
-#include "game/props/puppet.hpp"
+#include "game/props/prop_gate.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -20,23 +20,86 @@ bool in_depth_window(const map::MapCamera& camera, const map::Vec3d& p) {
     return depth >= 33.0 && depth <= 4095.0;
 }
 
-std::optional<boss::BossPosition> actor_place(engine::World& world, std::uint8_t actor) {
+// The scene model of script actor `actor`, if one is spawned.
+const puppet::Puppet* find_actor(engine::World& world, std::uint64_t actor) {
     for (auto [puppet, tag] : world.query<const puppet::Puppet, const scene_view::SceneModelTag>()) {
-        if (tag.slot != actor) continue;
-        const auto& player = puppet.model.player;
-        if (player.poses.empty()) return std::nullopt;
-        const gte::Vec3& t = player.poses[0].translation;
-        return boss::BossPosition{t[0],
-                                  t[1],
-                                  t[2],
-                                  player.poses[0].rotation.y(),
-                                  player.animation,
-                                  static_cast<std::uint8_t>(player.state == anim::kStateIdle ? 1 : 0)};
+        if (tag.slot == actor) return &puppet;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<boss::BossPosition> actor_place(engine::World& world, std::uint8_t actor) {
+    const puppet::Puppet* puppet = find_actor(world, actor);
+    if (!puppet || puppet->model.player.poses.empty()) return std::nullopt;
+    const auto& player = puppet->model.player;
+    const gte::Vec3& t = player.poses[0].translation;
+    return boss::BossPosition{t[0],
+                              t[1],
+                              t[2],
+                              player.poses[0].rotation.y(),
+                              player.animation,
+                              static_cast<std::uint8_t>(player.state == anim::kStateIdle ? 1 : 0)};
 }
 
 }  // namespace
+
+model::BonePose ring_pose(const boss::WavePoint& point) {
+    model::BonePose pose;
+    pose.scale = {point.h, point.height, point.h2};
+    pose.translation = {point.x, point.y, point.z};
+    const auto tail = static_cast<std::uint32_t>(point.tail);
+    pose.rotation =
+        gte::AngleTriple::of(static_cast<std::int32_t>(tail & 0xffff), static_cast<std::int32_t>(tail >> 16), 0);
+    return pose;
+}
+
+Status boss_ring_system(engine::World& world) {
+    const auto map = world.resource<scene_view::MapScene>();
+    const auto data = world.resource<main::GameData>();
+    if (!map || !data || !map.is_changed()) return {};
+
+    std::vector<engine::Entity> old;
+    for (auto [e, ring] : world.query<engine::Entity, const BossRing>()) old.push_back(e);
+    for (const engine::Entity e : old) puppet::despawn_prop(world, e);
+
+    if (!world.has_resource<RingState>()) world.insert_resource(RingState{});
+    auto state = world.resource_mut<RingState>();
+    for (std::size_t i = 0; i < map->boss_rings.size(); ++i) {
+        if (map->boss_rings[i].kind == boss::kRingEmpty) state->told[i] = false;
+    }
+    if (!data->boss_effect_model || !map->boss_spawn) return {};
+    const std::optional<props::PropGate> gate = props::prop_gate(world);
+    if (!gate) return {};
+    if (gate->props_hidden == 0 && !props::scene_free_for_props(*gate)) return {};
+
+    engine::Commands commands = world.commands();
+    const model::BoneLink bone{1, 0, 0, 0};
+    for (std::size_t i = 0; i < map->boss_rings.size(); ++i) {
+        const boss::RingSlot slot = map->boss_rings[i];
+        if (slot.kind == boss::kRingEmpty) continue;
+        const std::uint8_t target = slot.kind == 0 ? map->boss_spawn->target : boss::kRingActor;
+        const std::optional<boss::BossPosition> place = actor_place(world, target);
+        if (!place) {
+            // An actor the rule cannot pose: this ring waits for it.
+            if (!state->told[i]) {
+                print_out(fmt::format("Boss: no ring for slot {}: actor {} has no bone pose\n", i, target));
+                state->told[i] = true;
+            }
+            continue;
+        }
+        state->told[i] = false;
+        const boss::WavePoint point = boss::wave_point(slot.kind != 0, slot.parameter, *place, data->sine_table);
+        const model::BonePose pose = ring_pose(point);
+        KQ_TRY(const model::PosedMesh mesh,
+               model::build_posed_mesh(*data->boss_effect_model, std::span(&bone, 1), std::span(&pose, 1)));
+        KQ_TRY(const engine::Entity root,
+               puppet::build_prop(commands, engine::assets<engine::Mesh>(world),
+                                  engine::assets<engine::Material>(world), engine::assets<engine::Image>(world),
+                                  mesh.triangles, map->vram, state->cache, glm::vec3(1.0f), std::nullopt));
+        commands.insert(root, BossRing{}, scene_view::SceneEntity{});
+    }
+    return {};
+}
 
 std::vector<efe_engine::EfeItem> trail_lines(std::span<const boss::TrailPoint> trail, const map::MapCamera& camera) {
     std::vector<efe_engine::EfeItem> out;
@@ -161,6 +224,7 @@ Status boss_sequence_system(engine::World& world) {
 
 void BossViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, boss_sequence_system).in_set(scene_view::kFieldSet);
+    app.add_system(engine::FixedUpdate, boss_ring_system).in_set(scene_view::kFieldSet);
 }
 
 }  // namespace kq::boss_view

@@ -1,8 +1,10 @@
 #pragma once
-// The boss's entrance on the field: the spawn sequence (build-up, the spawn
-// animation with its camera shot, the end) and its draw lists, the trail as
-// pulsing wire squares and the sparks as effect sprites.
+// The boss's entrance on the field: the rings around the creatures that
+// bring the boss forth, the spawn sequence (build-up, the spawn animation
+// with its camera shot, the end) and its draw lists, the trail as pulsing
+// wire squares and the sparks as effect sprites.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,9 +14,27 @@
 #include "engine/app.hpp"
 #include "formats/battle/boss.hpp"
 #include "formats/effects/efe_output.hpp"
+#include "formats/psx/model.hpp"
 #include "formats/script/map_camera.hpp"
+#include "game/props/puppet.hpp"
 
 namespace kq::boss_view {
+
+// A ring entity (spawned as a prop with SceneEntity).
+struct BossRing {};
+
+// The ring system's memory: the rings' texture pages, and for each ring
+// slot whether its missing actor or pose was told already (told again once
+// the slot has had its ring or been emptied).
+struct RingState {
+    puppet::TextureCache cache;
+    std::array<bool, 3> told{};
+};
+
+// A ring's bone pose from its wave point: scale (h, height, h), the
+// target's position, and the two angles packed in the last word (x in the
+// low half, y in the high half).
+model::BonePose ring_pose(const boss::WavePoint& point);
 
 // The sequence system's memory: the map camera in use before the shot.
 struct BossShot {
@@ -36,6 +56,16 @@ std::vector<efe_engine::EfeItem> trail_lines(std::span<const boss::TrailPoint> t
 std::vector<efe_engine::EfeSprite> spark_sprites(std::span<const boss::Spark> sparks, const boss::BossPosition& boss,
                                                  const map::MapCamera& camera, std::array<std::uint32_t, 2> scroll,
                                                  std::span<const std::int16_t> sine);
+
+// On frames in which MapScene changed: the old rings go; while the boss
+// effect model and a spawn record are there and the props may show (or the
+// props-hidden flag is set), one ring of the boss effect model, textured
+// from the map's VRAM, for each ring slot that is not empty (kind 2): around
+// the spawn's target for kind 0, around actor 2 for any other kind, posed by
+// the wave point of (kind not 0, the slot's parameter, the actor's root
+// position). A target missing or without a bone pose skips its ring with
+// "Boss: no ring for slot {i}: actor {n} has no bone pose" (once).
+Status boss_ring_system(engine::World& world);
 
 // Every frame: the build-up flag ("Boss: the build-up starts on entity {n}"
 // and request 8), the spawn flag ("Boss: the spawn starts"), one step of the

@@ -6,6 +6,7 @@
 #include "engine/render.hpp"
 #include "formats/state/poop.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/battle_host.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -16,17 +17,6 @@ namespace kq::scene_view {
 namespace {
 
 using engine::Entity;
-
-void despawn_prop(engine::World& world, Entity root) {
-    auto& meshes = engine::assets<engine::Mesh>(world);
-    auto& materials = engine::assets<engine::Material>(world);
-    const std::vector<Entity> children(world.children_of(root).begin(), world.children_of(root).end());
-    for (const Entity child : children) {
-        if (const auto* mesh = world.get<engine::Mesh3d>(child)) meshes.remove(mesh->mesh);
-        if (const auto* material = world.get<engine::MeshMaterial>(child)) materials.remove(material->material);
-    }
-    world.despawn(root);
-}
 
 std::int32_t reference_height(engine::World& world) {
     for (auto [puppet, tag] : world.query<const puppet::Puppet, const SceneModelTag>()) {
@@ -70,7 +60,7 @@ Status pile_props_system(engine::World& world) {
     const auto scene = world.resource<Overworld>();
     const auto map = world.resource<MapScene>();
     const auto data = world.resource<main::GameData>();
-    if (!scene || !map || !data || !data->pile_model) return {};
+    if (!scene || !map || !data || data->unti_model.objects.empty()) return {};
 
     std::vector<PileProp> wanted;
     if (scene->scripted_sequence == -1) wanted = wanted_piles(scene->script_machine.state.game.piles, map->map_id);
@@ -82,7 +72,7 @@ Status pile_props_system(engine::World& world) {
         if (std::find(wanted.begin(), wanted.end(), prop) != wanted.end()) {
             shown.push_back(prop);
         } else {
-            despawn_prop(world, e);
+            puppet::despawn_prop(world, e);
         }
     }
 
@@ -95,14 +85,13 @@ Status pile_props_system(engine::World& world) {
         const auto tile =
             poop::tile_centre(static_cast<std::uint8_t>(pile.word >> 8), static_cast<std::uint8_t>(pile.word >> 16));
         const auto size = static_cast<std::uint8_t>(pile.word >> 24);
-        KQ_TRY(const model::PosedMesh mesh, pile_mesh(data->pile_model->model, size, {tile[0], y, tile[1]}));
+        KQ_TRY(const model::PosedMesh mesh, pile_mesh(data->unti_model, size, {tile[0], y, tile[1]}));
         print_out(fmt::format("Pile {}: at ({}, {}, {}), size {}, {} faces\n", pile.slot, tile[0], y, tile[1], size,
                               mesh.triangles.size()));
-        KQ_TRY(
-            const Entity root,
-            puppet::build_prop(commands, engine::assets<engine::Mesh>(world), engine::assets<engine::Material>(world),
-                               engine::assets<engine::Image>(world), mesh.triangles, data->pile_model->vram,
-                               textures->cache, glm::vec3(1.0f), std::nullopt));
+        KQ_TRY(const Entity root,
+               puppet::build_prop(commands, engine::assets<engine::Mesh>(world),
+                                  engine::assets<engine::Material>(world), engine::assets<engine::Image>(world),
+                                  mesh.triangles, data->vram, textures->cache, glm::vec3(1.0f), std::nullopt));
         commands.insert(root, pile, SceneEntity{});
     }
     return {};
@@ -115,6 +104,25 @@ std::optional<std::array<std::int32_t, 3>> slot_position_for_code(
     const auto it = positions.find(*slot);
     if (it == positions.end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<std::array<std::int32_t, 2>> partner_overhead_point(const main::GameData& data, const MapScene& map,
+                                                                  const puppet::Puppet& partner) {
+    const auto& poses = partner.model.player.poses;
+    if (poses.empty()) return std::nullopt;
+    const std::int32_t height =
+        data.partner_type < data.creature_types.size() ? data.creature_types[data.partner_type].second_size : 0;
+    const gte::Vec3& root = poses[0].translation;
+    const auto point = screen_point(map, model::Vec3d{double(root[0]), -100.0 - double(height), double(root[2])});
+    if (!point) return std::nullopt;
+    return std::array<std::int32_t, 2>{(*point)[0] - map::kScreenWidth / 2, (*point)[1] - map::kScreenHeight / 2};
+}
+
+std::optional<map::Vec2d> project_actor_root(const MapScene& map, const puppet::Puppet& actor) {
+    const auto& poses = actor.model.player.poses;
+    if (poses.empty()) return std::nullopt;
+    const gte::Vec3& root = poses[0].translation;
+    return map::project_to_image(map.camera, map::Vec3d{double(root[0]), double(root[1]), double(root[2])});
 }
 
 void PilePropsPlugin::build(engine::App& app) const {

@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "engine/app.hpp"
 #include "formats/psx/model.hpp"
+#include "formats/script/map_camera.hpp"
 #include "formats/state/game_state.hpp"
 #include "game/props/puppet.hpp"
 
@@ -49,7 +50,8 @@ Result<model::PosedMesh> pile_mesh(const model::TmdModel& model, std::uint8_t si
 // Each frame: despawns the props whose pile changed or left the map and
 // spawns the missing ones ("Pile {slot}: at (x, y, z), size {}, {} faces"),
 // on the tamer's height; while a scripted sequence runs no pile is shown.
-// Nothing happens without the data set's pile model.
+// Nothing happens without the data set's pile model (UNTI.TMD), textured
+// from the data set's VRAM.
 Status pile_props_system(engine::World& world);
 
 // The actor slot of a script actor code (0xFD the tamer, 0xFC the partner,
@@ -57,6 +59,17 @@ Status pile_props_system(engine::World& world);
 // when no slot matches or the slot has no record.
 std::optional<std::array<std::int32_t, 3>> slot_position_for_code(
     const MapScene& map, const std::map<std::uint64_t, std::array<std::int32_t, 3>>& positions, std::uint8_t code);
+
+// The point 100 above the partner kind's second size over the partner's
+// root x and z (y = -100 - second size), on the screen from its centre:
+// projected through the map camera, less the scroll and (160, 120). None
+// when it does not project or the actor has no bone pose.
+std::optional<std::array<std::int32_t, 2>> partner_overhead_point(const main::GameData& data, const MapScene& map,
+                                                                  const puppet::Puppet& partner);
+
+// The actor's root position projected into the map camera's background
+// image; none when it does not project or the actor has no bone pose.
+std::optional<map::Vec2d> project_actor_root(const MapScene& map, const puppet::Puppet& actor);
 
 struct PilePropsPlugin {
     void build(engine::App& app) const;

@@ -1,5 +1,5 @@
-// The boss's entrance on an engine world: the build-up line and request,
-// the spawn lines, the camera shot saved once and put back, the props hidden
+// The boss's entrance on an engine world: the rings around their actors,
+// the build-up line and request, the spawn lines, the camera shot saved once and put back, the props hidden
 // during the shot, the draw lists and the released entity wait at the end.
 #include "game/props/boss_view.hpp"
 
@@ -7,12 +7,14 @@
 
 #include "engine/app.hpp"
 #include "game/main/game_data.hpp"
+#include "game/props/field_inputs.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/test_disc_data.hpp"
 #include "support/efe_builder.hpp"
 #include "support/mmd_builder.hpp"
+#include "support/tmd_builder.hpp"
 
 namespace kq::boss_view {
 namespace {
@@ -57,6 +59,91 @@ struct Scene {
         return testing::internal::GetCapturedStdout();
     }
 };
+
+// One object, one unlit triangle.
+model::TmdModel ring_model() {
+    test::TmdParts parts;
+    test::TmdObjectParts object{.vertices = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}};
+    object.packets.push_back(
+        test::packet(test::TmdPolygon{.mode = 0x20, .flag = 1, .colours = {0xff00ff}, .vertices = {0, 1, 2}}));
+    parts.objects.push_back(std::move(object));
+    return model::parse_tmd(test::build_tmd(parts)).value();
+}
+
+std::size_t rings(engine::World& world) {
+    std::size_t n = 0;
+    for (auto [e] : world.query<engine::Entity, engine::With<BossRing>>()) n += e.is_null() ? 0 : 1;
+    return n;
+}
+
+std::string run_rings(engine::World& world) {
+    testing::internal::CaptureStdout();
+    const Status s = boss_ring_system(world);
+    world.apply_commands();
+    EXPECT_TRUE(s) << s.error().message;
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(BossRings, OneRingForEachSlotWithAnActor) {
+    Scene s;
+    engine::World& world = s.world();
+    s.map().boss_rings = {boss::RingSlot{0, 5}, boss::RingSlot{1, 0}, boss::RingSlot{}};
+    // Without the model or a spawn record no ring is made.
+    EXPECT_EQ(run_rings(world), "");
+    EXPECT_EQ(rings(world), 0u);
+    world.resource_mut<main::GameData>()->boss_effect_model = ring_model();
+    EXPECT_EQ(run_rings(world), "");
+    EXPECT_EQ(rings(world), 0u);
+
+    // Slot 0 rings the spawn's target (actor 3); slot 1 asks for actor 2,
+    // which the scene does not have: told once, while the slot waits.
+    s.map().boss_spawn = boss::SpawnRecord{{}, 3};
+    EXPECT_EQ(run_rings(world), "Boss: no ring for slot 1: actor 2 has no bone pose\n");
+    EXPECT_EQ(rings(world), 1u);
+    EXPECT_EQ(run_rings(world), "");
+    EXPECT_EQ(rings(world), 1u);  // rebuilt, not added
+    std::size_t with_scene = 0;
+    for (auto [e] : world.query<engine::Entity, engine::With<BossRing>, engine::With<scene_view::SceneEntity>>()) {
+        with_scene += e.is_null() ? 0 : 1;
+    }
+    EXPECT_EQ(with_scene, 1u);  // the ring goes with the scene
+
+    // A battle that holds the scene takes the rings away, unless the props
+    // are hidden (the boss's shot), which builds them.
+    auto& battle = s.scene().battle.emplace();
+    battle.battle.emplace();
+    battle.effects = efe_engine::EfeEngine::create(test::synthetic_sine_table());
+    EXPECT_EQ(run_rings(world), "");
+    EXPECT_EQ(rings(world), 0u);
+    s.scene().props_hidden = 1;
+    run_rings(world);
+    EXPECT_EQ(rings(world), 1u);
+    s.scene().battle.reset();
+    s.scene().props_hidden = 0;
+    world.insert_resource(props::PhaseGate{2});
+    run_rings(world);
+    EXPECT_EQ(rings(world), 0u);
+    world.insert_resource(props::PhaseGate{});
+
+    // Emptied slots leave no ring; a slot emptied and filled again tells
+    // its missing actor again.
+    s.map().boss_rings = {boss::RingSlot{}, boss::RingSlot{}, boss::RingSlot{}};
+    EXPECT_EQ(run_rings(world), "");
+    EXPECT_EQ(rings(world), 0u);
+    s.map().boss_rings[2] = boss::RingSlot{7, 1};
+    EXPECT_EQ(run_rings(world), "Boss: no ring for slot 2: actor 2 has no bone pose\n");
+    EXPECT_EQ(rings(world), 0u);
+}
+
+TEST(BossRings, PoseFromTheWavePoint) {
+    const boss::WavePoint point{1, 4500, 600, 4500, 300, -20, 500, 0x8000000};
+    const model::BonePose pose = ring_pose(point);
+    EXPECT_EQ(pose.scale, (gte::Vec3{4500, 600, 4500}));
+    EXPECT_EQ(pose.translation, (gte::Vec3{300, -20, 500}));
+    EXPECT_EQ(pose.rotation.x(), 0);
+    EXPECT_EQ(pose.rotation.y(), 2048);
+    EXPECT_EQ(pose.rotation.z(), 0);
+}
 
 TEST(BossSequence, BuildUpWithoutASpawnRecord) {
     Scene s;

@@ -1,7 +1,8 @@
 // The pile props on an engine world: the piles of the current map with a
 // size, one prop each (two on one tile give two), a resized pile spawned
 // again with its line, none after a map change or while a scripted sequence
-// runs; and the positions recorded for script actor codes.
+// runs; the positions recorded for script actor codes, and the screen
+// points of the partner's head and of an actor's root.
 #include "game/scene_view/pile_props.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/test_disc_data.hpp"
+#include "support/mmd_builder.hpp"
 #include "support/tmd_builder.hpp"
 
 namespace kq::scene_view {
@@ -39,7 +41,7 @@ struct Scene {
         app.insert_resource(std::move(map));
         auto data = test::load_test_disc_data();
         EXPECT_TRUE(data) << data.error().message;
-        data->pile_model = main::ModelWithVram{pile_model(), {}};
+        data->unti_model = pile_model();
         app.insert_resource(std::move(*data));
     }
     game_state::Piles& piles() { return app.world().resource_mut<Overworld>()->script_machine.state.game.piles; }
@@ -104,7 +106,7 @@ TEST(PileProps, MeshScaleAndNoModel) {
     EXPECT_NEAR(mesh.triangles[1].positions[0][2], 300.0f, 0.01f);
 
     Scene s;
-    s.app.world().resource_mut<main::GameData>()->pile_model.reset();
+    s.app.world().resource_mut<main::GameData>()->unti_model = model::TmdModel{};
     s.piles().piles[0] = {15, 1, 2, 3};
     EXPECT_EQ(s.run(), "");
     EXPECT_TRUE(s.props().empty());
@@ -120,6 +122,50 @@ TEST(SlotPositions, ByScriptActorCode) {
     EXPECT_EQ(slot_position_for_code(map, positions, 0x41), (std::array<std::int32_t, 3>{7, 8, 9}));
     EXPECT_FALSE(slot_position_for_code(map, positions, 0x42));  // no slot has it
     EXPECT_FALSE(slot_position_for_code(map, {}, 0xFC));         // no record
+}
+
+TEST(ScenePoints, OverTheHeadAndAtTheRoot) {
+    // The camera looks along +z at (300, -150, 500): that point is the
+    // background image's centre, (320, 240) of 640 x 480.
+    MapScene map;
+    map.camera = map::ViewCamera::look_at({300, -150, -500}, {300, -150, 500}, 280).value();
+    map.camera.width = 640;
+    map.camera.height = 480;
+    map.scroll = {100, 80};
+    auto loaded = test::load_test_disc_data();
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    main::GameData& data = *loaded;
+    data.partner_type = 3;
+    data.creature_types.at(3).second_size = 50;  // the head point: y = -150
+    auto model = test::load_creature(test::test_creature(2, "NPC2"), zendrak::TexturePlacement::of(0x15, 0x7a00, 0, 0));
+    ASSERT_TRUE(model) << model.error().message;
+    ASSERT_TRUE(zendrak::place_and_idle(*model, {300, 0, 500}, 0));
+    puppet::Puppet partner{std::move(*model)};
+    ASSERT_FALSE(partner.model.player.poses.empty());
+    ASSERT_EQ(partner.model.player.poses[0].translation, (gte::Vec3{300, 0, 500}));
+
+    // (320, 240) less the scroll (100, 80) and the screen centre (160, 120).
+    EXPECT_EQ(partner_overhead_point(data, map, partner), (std::array<std::int32_t, 2>{60, 40}));
+    data.creature_types[3].second_size = 0;  // 50 higher: above the centre
+    const auto higher = partner_overhead_point(data, map, partner);
+    ASSERT_TRUE(higher);
+    EXPECT_EQ((*higher)[0], 60);
+    EXPECT_GT((*higher)[1], 40);
+
+    // The root lies below the view's axis: the image's middle column, below
+    // its centre, with no scroll taken off.
+    const auto at_root = project_actor_root(map, partner);
+    ASSERT_TRUE(at_root);
+    EXPECT_DOUBLE_EQ((*at_root)[0], 320.0);
+    EXPECT_GT((*at_root)[1], 240.0);
+
+    // Behind the eye, or without a bone pose: no point.
+    partner.model.player.poses[0].translation = {300, 0, -900};
+    EXPECT_FALSE(partner_overhead_point(data, map, partner));
+    EXPECT_FALSE(project_actor_root(map, partner));
+    partner.model.player.poses.clear();
+    EXPECT_FALSE(partner_overhead_point(data, map, partner));
+    EXPECT_FALSE(project_actor_root(map, partner));
 }
 
 }  // namespace
