@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "formats/battle/command_menu.hpp"
 #include "formats/battle/command_shout.hpp"
@@ -14,6 +15,8 @@
 #include "formats/script/bubble.hpp"
 #include "formats/script/door.hpp"
 #include "formats/script/vm.hpp"
+#include "formats/state/evolution.hpp"
+#include "formats/state/needs.hpp"
 #include "formats/text/text.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
@@ -313,7 +316,9 @@ Bytes test_disc_boot_exe() {
     exe.put(0x8012a1d8, std::string("Start text1"));
     exe.put(0x8012a1e4, std::string(57, 'b'));
     exe.put(0x8012a220, std::string(33, 'c'));
-    exe.put(0x801348bc, counting(180, 3));  // cup schedule
+    exe.put(0x801348bc, counting(180, 3));                                          // cup schedule
+    exe.put_u8(needs::kCreatureListAddress + 32 * kTestDiscSproutType + 9, 1);      // a first-stage kind
+    exe.put_i16(evolution::kKindStatsAddress + 14 * kTestDiscBloomType + 12, 256);  // becomes itself
     const std::uint32_t door_24 = door::kTableAddress + door::kRecordSize * 23;
     exe.put_u8(door_24, 7).put_i16(door_24 + 6, -300);  // door 24: model 7 at x -300
     exe.put_u32(0x8013b81c, exe.put_pooled(Bytes{0x89, 0x01, 0x89, 0x02}));
@@ -398,6 +403,13 @@ std::vector<TestCreature> test_disc_creatures() {
                                          test_disc_field_animations(true, true)));
     creatures.push_back(test_disc_elder_creature());
     creatures.push_back(test_disc_field_creature(kTestDiscKeeperType, std::string(kTestDiscKeeperName), false));
+    for (const auto& [type, name, colour] :
+         {std::tuple{kTestDiscSproutType, kTestDiscSproutName, kTestDiscSproutColour},
+          std::tuple{kTestDiscBloomType, kTestDiscBloomName, kTestDiscBloomColour}}) {
+        creatures.push_back(
+            test_disc_field_figure(test_disc_figure(type, std::string(name), kTestDiscPalWidth, kTestDiscPalHeight,
+                                                    colour, colour, test_disc_field_animations(true, true))));
+    }
     return creatures;
 }
 

@@ -332,6 +332,17 @@ std::vector<Bytes> test_disc_talk_line(std::uint8_t line);
 // counter (CALL_ROUTINE 8), whose lines are MAPHEAD section 1221's: line 2
 // "SHOP?" with the answers "BUY", "SELL" and "BYE", every other line k
 // "SHOP {k:X}".
+// A partner that evolves: SPROUT, type 15, is a first-stage kind (its
+// creature record's stage byte is 1), so once its evolution timer reaches 6
+// hours it grows into type 16, BLOOM, which becomes itself (its evolution
+// stats name no other kind). Both are figures of the partner's size and
+// animations, SPROUT red, BLOOM blue.
+inline constexpr std::uint16_t kTestDiscSproutType = 15;
+inline constexpr std::string_view kTestDiscSproutName = "SPROUT";
+inline constexpr std::uint32_t kTestDiscSproutColour = 0x0000ff;  // 0x00bbggrr: red
+inline constexpr std::uint16_t kTestDiscBloomType = 16;
+inline constexpr std::string_view kTestDiscBloomName = "BLOOM";
+inline constexpr std::uint32_t kTestDiscBloomColour = 0xff0000;  // blue
 inline constexpr std::uint16_t kTestDiscKeeperType = 153;
 inline constexpr std::string_view kTestDiscKeeperName = "KEEPER";
 inline constexpr std::array<std::int16_t, 3> kTestDiscKeeperHome = {-100, 0, 500};
