@@ -36,6 +36,7 @@
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_shop.hpp"
+#include "support/test_disc_training.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tmd_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -182,7 +183,11 @@ Bytes test_disc_std_rel() {
     return std_rel.image();
 }
 
-Bytes test_disc_trn_rel() { return AddressImage(main::kTrnRelBase, 0x8000).image(); }
+Bytes test_disc_trn_rel() {
+    AddressImage trn_rel(main::kTrnRelBase, 0x8000);
+    put_training_texts(trn_rel);
+    return trn_rel.image();
+}
 
 std::vector<Bytes> test_disc_dg_scripts() { return {script_text(2), script_text(3), script_text(4)}; }
 
@@ -293,6 +298,7 @@ Bytes test_disc_boot_exe() {
     put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName)), first});
     put_test_disc_fishing(exe, kTestDiscMapFlags);
     put_test_disc_curling(exe, kTestDiscMapFlags);
+    put_test_disc_gym(exe, kTestDiscMapFlags);
     put_main_menu_tables(exe, main_menu_tables());
     const naming::NamingTables names = test_disc_naming_tables();
     for (std::uint32_t r = 0; r < names.cursor_frames.size(); ++r)
@@ -494,6 +500,7 @@ Bytes test_disc_map_script() {
         .end_section();
     script.section(kTestDiscFishingMapId).end_section();
     add_curling_sections(script);
+    add_gym_sections(script);
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
         .raw({35, kTestDiscNewGameBag})  // SET_INVENTORY_SIZE
@@ -541,9 +548,10 @@ AnimSectionParts test_disc_field_animations(bool partner, bool figure) {
         animations.animations = {still(30), still(10), still(8), still(8), moving(kTestDiscPartnerSpeed),
                                  still(8),  still(8),  still(8)};
         // The care poses: eat (8), sleep (9), squat (10), pleased (11), after
-        // pooping (12), refuse (13), up to the scolded pose (25), and one
-        // more, so that the player's read past a pose's end stays in the data.
-        while (animations.animations.size() < 27) animations.animations.push_back(still(20));
+        // pooping (12), refuse (13), up to the scolded pose (25), one more,
+        // so that the player's read past a pose's end stays in the data, and
+        // the Hp gym's pose (27).
+        while (animations.animations.size() < 28) animations.animations.push_back(still(20));
     } else if (figure) {
         // The tamer: stand, a still pose, walk, run, then the care poses (the
         // bag 4, holding out 5, scolding 7, lying down 8, bending 12, praising
@@ -785,6 +793,7 @@ DiscBuilder test_disc_builder() {
     add_scene_creatures(disc);
     add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());
     add_test_disc_curling(disc);
+    add_test_disc_gym(disc);
     add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 

@@ -564,6 +564,8 @@ Status care_system(engine::World& world) {
     Care c{world, s, *map, *data, actors, *partner, *tamer};
 
     if (s.toilet_step != kNone) return toilet_step(c);
+    // A training session walks and poses the partner itself.
+    if (map->training_order.session) return {};
 
     // A script holding the scene: the partner stands, unless the script moves it.
     if (!m.stopped && m.script_control && s.evolution_step == kNone) {

@@ -17,6 +17,9 @@ struct TrainingOrder {
     std::uint8_t order = 0;
     std::uint8_t gym = 0;
     std::uint8_t bonus_try = 0;
+    // Set while a training session runs: the session walks and poses the
+    // partner, so the care system leaves it be.
+    bool session = false;
 
     bool operator==(const TrainingOrder&) const = default;
 };

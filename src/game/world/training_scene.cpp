@@ -8,6 +8,7 @@
 #include "formats/battle/move_techniques.hpp"
 #include "formats/psx/anim.hpp"
 #include "formats/script/overworld.hpp"
+#include "formats/state/partner.hpp"
 #include "formats/state/training_view.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/main/game_data.hpp"
@@ -29,7 +30,11 @@ using scene_view::Overworld;
 namespace {
 
 constexpr std::uint8_t kLookFrames = 10;
-constexpr std::uint8_t kWalkAnimation = 2;
+// The walk of each actor at its usual speed: the tamer's walk (speed 0,
+// animation speed + 2) and the partner's following walk (speed 1,
+// animation 2 x speed + 2), as the scripted walks number them.
+constexpr std::uint8_t kTamerWalk = 2;
+constexpr std::uint8_t kPartnerWalk = partner::kAnimWalk;
 constexpr std::uint8_t kStandAnimation = 0;
 constexpr std::int32_t kScreenMargin = 5;
 
@@ -101,7 +106,7 @@ public:
         const training::WalkCache order{actor, target, false};
         if (!t_.walking || t_.walking->actor != actor || t_.walking->target != target) {
             t_.walking = order;
-            play_animation(actor, kWalkAnimation);
+            play_animation(actor, actor == training::kPartner ? kPartnerWalk : kTamerWalk);
         }
         const gte::Vec3 at = scene_view::actor_position(*p);
         overworld::set_heading(*p, overworld::heading_to(gte::wrap32(std::int64_t{to.z} - at[2]),
@@ -240,12 +245,14 @@ void run_training(engine::World& world) {
         t->equipment_origins.clear();
         t->walking.reset();
     }
+    map->training_order.session = t->run.running();
     if (!t->run.running()) {
         scene->training.reset();
         return;
     }
     SceneTrainingHost host(*t, *scene, *map, actors, world);
     step_run(t->run, f, host);
+    map->training_order.session = t->run.running();
     if (t->effects) {
         training::bursts_to_rings(t->pool, *t->effects);
         t->effects->sprites.clear();

@@ -7,6 +7,7 @@
 #include "disc/index.hpp"
 #include "formats/psx/tim.hpp"
 #include "formats/script/bubble.hpp"
+#include "formats/text/text.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/overlay_files.hpp"
 #include "support/efe_builder.hpp"
@@ -15,6 +16,7 @@
 #include "support/math_tables_builder.hpp"
 #include "support/test_disc.hpp"
 #include "support/test_disc_shop.hpp"
+#include "support/test_disc_training.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tim_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -156,6 +158,10 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
               Bytes(life_rgba.begin(), life_rgba.end()));
     EXPECT_EQ(data.map_script, test::test_disc_map_script());
     EXPECT_EQ(data.dg_scripts, test::test_disc_dg_scripts());
+    // /TRN_REL.BIN's training texts, each cut at its end.
+    for (std::size_t i = 0; i < test::kTestDiscTrainingTexts.size(); ++i) {
+        EXPECT_EQ(data.training_tables.texts[i], text::ascii_to_sjis(test::kTestDiscTrainingTexts[i])) << i;
+    }
 
     // Later reads go through the kept image and index.
     EXPECT_EQ(read_disc_file(data, "/scn/maphead0.scn").value(), test::test_disc_map_script());
