@@ -626,7 +626,7 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({71, 0, 1, 0})  // SET_ZENDRAK
         .raw({73, 2})        // CALL_ZENDRAK_ROUTINE
         .raw({74, 201})      // WAIT_FOR_ENTITY
-        .raw({100, 29})      // CALL_ROUTINE
+        .raw({100, 53})      // CALL_ROUTINE
         .raw({87, 0, 1, 0})  // SET_OBJ_VISIBILITY
         .raw({116, 0x23, 52, 0, 45, 0})
         .end_section();

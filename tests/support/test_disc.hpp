@@ -282,7 +282,7 @@ inline constexpr std::int16_t kTestDiscCallWalkX = 0;
 inline constexpr std::int16_t kTestDiscCallWalkZ = 700;
 // MAPHEAD's section 46 (for --call 0:46), the scene's requests: NPC slot 0
 // loaded as type 1 (SET_ZENDRAK), a partner event (CALL_ZENDRAK_ROUTINE 2)
-// waited for (WAIT_FOR_ENTITY 201), scene event 29 (CALL_ROUTINE), map
+// waited for (WAIT_FOR_ENTITY 201), scene event 53 (CALL_ROUTINE), map
 // object 1 hidden (SET_OBJ_VISIBILITY), item 0x23 placed on tile (52, 45).
 inline constexpr std::uint16_t kTestDiscRequestSection = 46;
 // MAPHEAD's section 47 (for --call 0:47): the partner's toilet walk

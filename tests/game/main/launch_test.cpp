@@ -989,7 +989,7 @@ TEST_F(TestDiscRun, ACalledSectionGoesOnWithCrossUpToItsBattle) {
 }
 
 // The scene's requests of MAPHEAD section 46 in the built program: NPC slot
-// 0 is loaded, the partner event and scene event 29 are said and end their
+// 0 is loaded, the partner event and scene event 53 are said and end their
 // waits, and the section runs on to its item.
 TEST_F(TestDiscRun, ACalledSectionsRequestsReachTheSceneAndItsWaitsEnd) {
     const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscRequestSection) + " --smoke 40";
@@ -999,7 +999,7 @@ TEST_F(TestDiscRun, ACalledSectionsRequestsReachTheSceneAndItsWaitsEnd) {
     for (const std::string line : {
              "script: NPC slot 0 = type 1\n",
              "Partner routine: event 0 on map 15; the partner's routines are not built yet\n",
-             "Scene event 29 on map 15; no scene system plays it yet\n",
+             "Scene event 53 on map 15; no scene system plays it yet\n",
              "Item 0x23 lies at tile (52, 45) (slot 0)\n",
          }) {
         const std::size_t found = ran.out.find(line, at);

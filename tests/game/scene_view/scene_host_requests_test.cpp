@@ -37,7 +37,7 @@ TEST(SceneHostRoutines, WhatEachCreatureRoutineAsksOfTheScene) {
         {"a toilet number past the ten", 0, 11, false, "script: CALL_ZENDRAK_ROUTINE 0: map 15 has no toilet\n"},
         {"curling", 1, 0, true, ""},
         {"the follower", 8, 0, true, ""},
-        {"a plain partner routine", 7, 0, true, ""},
+        {"a story routine (a lost life)", 7, 0, true, ""},
         {"routine 2 is the machine's", 2, 0, false, "script: CALL_ZENDRAK_ROUTINE 2 not modelled\n"},
         {"routine 6", 6, 0, false, "script: CALL_ZENDRAK_ROUTINE 6 not modelled\n"},
         {"past the routines", 11, 0, false, ""},
@@ -55,16 +55,18 @@ TEST(SceneHostRoutines, WhatEachCreatureRoutineAsksOfTheScene) {
         EXPECT_EQ(r.toilet.has_value(), c.routine == 0 && c.started);
         EXPECT_EQ(map.curling_request, c.routine == 1 ? 1 : 0);
         EXPECT_EQ(r.follower_flag, c.routine == 8);
-        EXPECT_EQ(r.partner_routine.has_value(), c.routine == 7);
+        EXPECT_EQ(map.routine_request, c.routine == 7 ? 1 : 0);
+        EXPECT_FALSE(r.partner_routine.has_value());
     }
-    // Toilet 3's two points; the plain routine carries its number.
+    // Toilet 3's two points; the story routine carries its number.
     MapScene map;
     map.entry.toilet = 3;
     SceneHost host(vm::ScriptTable{}, map);
     host.call_zendrak_routine(0);
     EXPECT_EQ(map.script_requests.toilet, (scene::ToiletRecord{-1200, -925, -2544, -935}));
     host.call_zendrak_routine(9);
-    EXPECT_EQ(map.script_requests.partner_routine, (PartnerRoutine{false, 9}));
+    EXPECT_EQ(map.routine_request, 1);
+    EXPECT_EQ(map.routine, 9);
     host.request_partner_routine(0x31);
     EXPECT_EQ(map.script_requests.partner_routine, (PartnerRoutine{true, 0x31}));
 }
@@ -173,13 +175,10 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         bool started;
     };
     const Case cases[] = {
-        {"a plain event", 29, 15, 0, true},
-        {"the naming screen", 32, 15, 9, true},
-        {"a training on the gym map", 7, 112, 4, true},
-        {"a training off its map", 7, 99, 1, false},
-        {"mist on map 117", 37, 117, 0, true},
-        {"no mist on map 15", 37, 15, 0, false},
-        {"event 50 without its timer", 50, 15, 0, false},
+        {"a plain event", 53, 15, 0, true},          {"the egg box", 29, 15, 0, true},
+        {"the naming screen", 32, 15, 9, true},      {"a training on the gym map", 7, 112, 4, true},
+        {"a training off its map", 7, 99, 1, false}, {"mist on map 117", 37, 117, 0, true},
+        {"no mist on map 15", 37, 15, 0, false},     {"event 50 without its timer", 50, 15, 0, false},
         {"an unknown event", 60, 15, 0, false},
     };
     for (const Case& c : cases) {
@@ -192,13 +191,15 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         p[246] = 1;
         EXPECT_EQ(host.start_scene_event(c.routine, p), c.started);
         const ScriptRequests& r = map.script_requests;
-        // The naming view and the training orders system release their own
-        // threads; the other events wait for the script-request system.
+        // The naming view, the training orders system and the egg box release
+        // their own threads; the other events wait for the script-request system.
         const bool naming = c.routine == kNamingRoutine;
         const bool training = c.routine == kTrainingRoutine;
+        const bool egg_box = c.routine == kEggBoxRoutine;
+        EXPECT_EQ(map.egg_box_request, egg_box ? 1 : 0);
         EXPECT_EQ(map.naming_request, (NamingRequest{naming, static_cast<std::uint8_t>(naming ? c.p254 : 0)}));
         EXPECT_EQ(map.training_order, (c.started && training ? TrainingOrder{1, c.p254, 1} : TrainingOrder{}));
-        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training);
+        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training && !egg_box);
         if (r.scene_event) {
             EXPECT_EQ(r.scene_event->routine, c.routine);
         }

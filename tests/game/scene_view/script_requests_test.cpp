@@ -55,7 +55,7 @@ TEST(ScriptRequests, TheSectionsRequestsAreServedAndItsWaitsEnd) {
     const vm::ScriptMachine& m = app->scene().script_machine;
     EXPECT_TRUE(in_order(app->out, {"script: NPC slot 0 = type 1\n",
                                     "Partner routine: event 0 on map 15; the partner's routines are not built yet\n",
-                                    "Scene event 29 on map 15; no scene system plays it yet\n",
+                                    "Scene event 53 on map 15; no scene system plays it yet\n",
                                     "Item 0x23 lies at tile (52, 45) (slot 0)\n"}))
         << app->out;
     EXPECT_TRUE(m.stopped) << "the section ran to its end";
