@@ -4,15 +4,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kq::main {
 
 struct Ran {
     int code = -1;
     std::string out;
+    std::string err;  // the program's standard error, kept out of `out`
 };
 
 // `p` as one shell word.
@@ -52,10 +57,30 @@ inline Ran run_program(const std::filesystem::path& program, const std::string& 
 #else
     const std::string preload;
 #endif
+    // Standard error goes to a file of its own beside the test's folder, so
+    // that the folder holds only what the program writes there.
+    std::string err_path = (std::filesystem::temp_directory_path() / "kq-stderr-XXXXXX").string();
+    const int err_fd = ::mkstemp(err_path.data());
+    if (err_fd >= 0) ::close(err_fd);
+    const std::string err_target = err_fd >= 0 ? quoted(std::filesystem::path(err_path)) : std::string("/dev/null");
     const std::string command = "cd " + quoted(cwd) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=" + std::string(video_driver) +
-                                " SDL_AUDIODRIVER=dummy " + preload + quoted(program) + " " + args + " 2>/dev/null";
-    return run_shell(command);
+                                " SDL_AUDIODRIVER=dummy " + preload + quoted(program) + " " + args + " 2>" + err_target;
+    Ran ran = run_shell(command);
+    if (err_fd >= 0) {
+        std::ifstream in(err_path, std::ios::binary);
+        ran.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
+        std::error_code ec;
+        std::filesystem::remove(err_path, ec);
+    }
+    // A run that did not end well leaves its standard error in the test's
+    // log, where a failing test shows it.
+    if (ran.code != 0 && !ran.err.empty()) {
+        std::fprintf(stderr, "[%s exited with %d; its standard error:]\n%s\n", program.filename().c_str(), ran.code,
+                     ran.err.c_str());
+    }
+    return ran;
 }
 
 }  // namespace kq::main
