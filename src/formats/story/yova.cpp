@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/script/mood_bubble.hpp"
 #include "formats/script/overworld.hpp"
 #include "formats/state/game_state.hpp"
 
@@ -47,11 +48,6 @@ void place(YovaCue& cue, const Placement& p) {
     cue.place = p;
 }
 
-std::int32_t lerp(std::int32_t from, std::int32_t to, std::int32_t t, std::int32_t span) {
-    if (span <= 0) return to;
-    return static_cast<std::int32_t>(from + static_cast<std::int64_t>(to - from) * t / span);
-}
-
 std::int32_t sine_of(std::span<const std::int16_t> sine, std::uint32_t angle) {
     if (sine.empty()) return 0;
     return sine[(angle & 0xFFF) % sine.size()];
@@ -66,24 +62,23 @@ HatchRun rebirth_start(std::uint32_t egg) {
 }
 
 void draw_rising(DeathRun& run, const CameraBlock& start, std::int32_t a, std::int32_t b, std::int32_t n) {
-    if (n < a || n > b) return;
-    const std::int32_t distance = 5 * run.height + 1200;
-    const Placement& p = run.place;
-    const std::array<std::int32_t, 3> target{p.x, p.y - run.height / 2, p.z};
-    const std::array<std::int32_t, 3> far{p.x, p.y - distance / 2, p.z - distance};
-    const std::array<std::int32_t, 3> near{p.x, p.y - distance / 4, p.z - distance / 2};
-    const std::int32_t mid = a + (b - a) / 2;
     CameraBlock& c = run.camera_path;
-    c.focal = start.focal;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (n <= mid) {
-            c.eye[i] = lerp(start.eye[i], far[i], n - a, mid - a);
-            c.target[i] = lerp(start.target[i], target[i], n - a, mid - a);
-        } else {
-            c.eye[i] = lerp(far[i], near[i], n - mid, b - mid);
-            c.target[i] = target[i];
-        }
-    }
+    bubble::RiseRecord record{.height = run.height,
+                              .x0 = start.screen_x,
+                              .y0 = start.screen_y,
+                              .point = c.eye,
+                              .start = start.target,
+                              .r = c.focal,
+                              .u = c.screen_x,
+                              .w = c.screen_y,
+                              .position = c.target};
+    const bubble::RiseGoal goal{{run.place.x, run.place.y, run.place.z}, run.place.heading};
+    bubble::frame_rise(record, goal, a, b, n);
+    c.eye = record.point;
+    c.target = record.position;
+    c.focal = record.r;
+    c.screen_x = record.u;
+    c.screen_y = record.w;
 }
 
 YovaCue death_step(DeathRun& run, const Pose& pose, std::array<std::int32_t, 3> tamer, std::uint32_t& rng,

@@ -19,10 +19,14 @@
 namespace kq::yova {
 
 // A camera placement: the eye, the point it looks at and the focal value.
+// A camera placement: the eye, the point looked at, the projection
+// distance and the screen point the target is drawn at.
 struct CameraBlock {
     std::array<std::int32_t, 3> eye{};
     std::array<std::int32_t, 3> target{};
     std::int32_t focal = 256;
+    std::int32_t screen_x = 160;
+    std::int32_t screen_y = 120;
 
     bool operator==(const CameraBlock&) const = default;
 };
@@ -143,9 +147,12 @@ struct YovaCue {
 // The egg models: model egg * 6 + piece of the fixed data set, posed.
 using EggModels = std::vector<std::vector<Polygon>>;
 
-// Moves the run's camera path over the frame window [a, b] at frame n, in
-// two halves split at the window's middle: from the start view up and back
-// to 5 * height + 1200 from the partner, then in to half of that.
+// Moves the run's camera path over the frame window [a, b] at frame n along
+// the bubble module's framing path: in the first half the target goes from
+// the start's target to the partner raised by half its height and the screen
+// point to the centre; in the second half the eye goes to 5 * height + 1200
+// behind and above the partner as it faces, the projection distance to 1000.
+// Nothing outside the window.
 void draw_rising(DeathRun& run, const CameraBlock& start, std::int32_t a, std::int32_t b, std::int32_t n);
 
 // One frame of the death.

@@ -113,6 +113,34 @@ TEST(DeathStep, FacesTheTamerFromTheOriginWhenTheShardsBegin) {
     EXPECT_EQ(run.place.heading, static_cast<std::int16_t>(overworld::heading_to(400, 0)));
 }
 
+TEST(DrawRising, FramesThePartnerInTwoHalvesOfItsWindow) {
+    DeathRun run;
+    run.height = 100;
+    run.place = {1000, 500, 2000, -1592};  // faces so that "behind" is +z
+    const CameraBlock start{{10, 20, 30}, {0, 0, 0}, 300, 40, 200};
+    run.camera_path = start;
+
+    draw_rising(run, start, 35, 85, 34);
+    draw_rising(run, start, 35, 85, 86);
+    EXPECT_EQ(run.camera_path, start);
+
+    // First half: the target rises to the partner's middle, the screen point
+    // goes to the centre; the eye and the projection stay.
+    draw_rising(run, start, 35, 85, 60);
+    EXPECT_EQ(run.camera_path.target, (std::array<std::int32_t, 3>{1000, 450, 2000}));
+    EXPECT_EQ(run.camera_path.screen_x, 160);
+    EXPECT_EQ(run.camera_path.screen_y, 120);
+    EXPECT_EQ(run.camera_path.eye, start.eye);
+    EXPECT_EQ(run.camera_path.focal, 300);
+
+    // Second half's end: the eye 5 * 100 + 1200 behind, 2 * 100 + 400 above.
+    draw_rising(run, start, 35, 85, 85);
+    EXPECT_EQ(run.camera_path.target, (std::array<std::int32_t, 3>{1000, 450, 2000}));
+    EXPECT_EQ(run.camera_path.eye, (std::array<std::int32_t, 3>{1000, -150, 3700}));
+    EXPECT_EQ(run.camera_path.focal, 1000);
+    EXPECT_EQ(run.camera_path.screen_y, 130);
+}
+
 struct HatchTable {
     std::vector<YovaCue> cues;  // cues[c]: the frame after counter c
     std::vector<std::int32_t> cracks;
