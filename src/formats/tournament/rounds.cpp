@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "formats/psx/tim.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/state/partner.hpp"
 
@@ -107,6 +108,25 @@ BracketDraw draw_bracket(std::span<const std::uint8_t> pool, std::uint8_t partne
     d.opponents = {d.entrants[d.partner_slot ^ 1u], d.entrants[d.pair_winners[neighbour_pair]],
                    d.entrants[d.half_winners[other_half]]};
     return d;
+}
+
+std::string draw_line(std::uint8_t cup, std::span<const std::uint8_t> pool, const BracketDraw& draw) {
+    const auto list = [](auto&& values) {
+        std::vector<unsigned> v(values.begin(), values.end());
+        return fmt::format("[{}]", fmt::join(v, ", "));
+    };
+    return fmt::format("Tournament: cup {} (list {}), bracket {} (the partner at {}), opponents {}", cup, list(pool),
+                       list(draw.entrants), draw.partner_slot, list(draw.opponents));
+}
+
+Result<vram::Vram> cup_title(const bracket::BracketTables& tables, const vram::Vram* arena_vram,
+                             const arena::ReadFile& read, std::uint8_t cup) {
+    if (cup >= tables.cup_files.size()) return invalid_data("no title for cup {}", cup);
+    if (!arena_vram) return invalid_data("no arena");
+    KQ_TRY(const Bytes file, read(tables.cup_files[cup]));
+    vram::Vram title = *arena_vram;
+    KQ_CHECK(tim::upload_all(title, file));
+    return title;
 }
 
 std::uint16_t cup_level(const tournament::TournamentTables& tables, std::uint8_t cup) {
@@ -232,6 +252,17 @@ void record_result(save::State& state, std::uint8_t cup, std::uint8_t won) {
     vm::add_partner_stat(state, 18, won);
     vm::set_trigger(state, 37, false);
     state.pstats[255] = won;
+}
+
+void step_intro(CupIntro& intro) {
+    if (intro.running == 0) return;
+    const std::uint8_t before = intro.frame;
+    if (intro.frame < 120) ++intro.frame;
+    if (before < 100) return;
+    if (intro.title_y != 0) intro.title_y = static_cast<std::int16_t>(std::max(intro.title_y - 8, 0));
+    if (intro.title_a >= 9) intro.title_a = static_cast<std::uint8_t>(intro.title_a - 8);
+    if (intro.title_b != 0) intro.title_b = static_cast<std::uint8_t>(std::max(intro.title_b - 8, 0));
+    if (intro.frame >= 120) intro.running = 0;
 }
 
 BattleTally new_tally(std::uint8_t battles) {

@@ -15,8 +15,11 @@
 
 #include "base/error.hpp"
 #include "formats/battle/moves.hpp"
+#include "formats/psx/vram.hpp"
 #include "formats/state/game_state.hpp"
 #include "formats/state/save.hpp"
+#include "formats/tournament/arena.hpp"
+#include "formats/tournament/bracket.hpp"
 #include "formats/tournament/tournament.hpp"
 
 namespace kq::rounds {
@@ -66,6 +69,18 @@ std::uint8_t win_class(std::span<const moves::TypeRow> kinds, std::uint8_t kind,
 BracketDraw draw_bracket(std::span<const std::uint8_t> pool, std::uint8_t partner_kind,
                          std::span<const moves::TypeRow> kinds, std::span<const tournament::Triplet, 4> win_table,
                          std::uint32_t& rng);
+
+// "Tournament: cup {} (list {}), bracket {} (the partner at {}), opponents
+// {}": the cup, the pool it was drawn from, the eight entrants' kinds, the
+// partner's slot and its three opponents, lists as "[a, b]".
+std::string draw_line(std::uint8_t cup, std::span<const std::uint8_t> pool, const BracketDraw& draw);
+
+// The cup's title: every TIM of its title file (the bracket tables' path of
+// the cup) uploaded into a copy of the arena's VRAM. Fails with "no title
+// for cup {}", "no arena" without the arena's VRAM, or the read's or the
+// upload's own message.
+Result<vram::Vram> cup_title(const bracket::BracketTables& tables, const vram::Vram* arena_vram,
+                             const arena::ReadFile& read, std::uint8_t cup);
 
 // The cup's level: its head word, 100 for a cup beyond them.
 std::uint16_t cup_level(const tournament::TournamentTables& tables, std::uint8_t cup);
@@ -133,6 +148,26 @@ std::uint8_t rounds_to_win(std::uint8_t cup);
 // `tournament_wins` grows by `won`; trigger 37 is cleared and pstat 255 is
 // `won`. The counters keep to their caps.
 void record_result(save::State& state, std::uint8_t cup, std::uint8_t won);
+
+// ---------------------------------------------------------------------------
+// The cup intro
+
+// The cup title shown before the first bracket screen, and its three fade
+// values.
+struct CupIntro {
+    std::uint16_t running = 1;
+    std::uint8_t frame = 0;  // 0..120
+    std::int16_t title_y = 128;
+    std::uint8_t title_a = 128;
+    std::uint8_t title_b = 128;
+
+    bool operator==(const CupIntro&) const = default;
+};
+
+// One frame: the title holds still for 100 frames, then the three values
+// fall by 8 a frame (`title_a` not below 8, the others not below 0) until
+// the intro ends at frame 120.
+void step_intro(CupIntro& intro);
 
 // ---------------------------------------------------------------------------
 // The Battle Mode tally

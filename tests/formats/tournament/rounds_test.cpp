@@ -7,6 +7,7 @@
 #include "formats/battle/field_setup.hpp"
 #include "formats/script/vm.hpp"
 #include "support/psx_rng.hpp"
+#include "support/tim_builder.hpp"
 
 namespace kq::rounds {
 namespace {
@@ -276,6 +277,54 @@ TEST(TournamentRound, TheRoundLine) {
               "moves [46, 50, 255, 58]");
 }
 
+TEST(TournamentDraw, TheDrawLine) {
+    BracketDraw d;
+    d.entrants = {1, 2, 3, 4, 5, 6, 7, 8};
+    d.partner_slot = 5;
+    d.opponents = {5, 8, 2};
+    EXPECT_EQ(draw_line(3, Bytes{10, 11}, d),
+              "Tournament: cup 3 (list [10, 11]), bracket [1, 2, 3, 4, 5, 6, 7, 8] (the partner at 5), opponents "
+              "[5, 8, 2]");
+    EXPECT_EQ(draw_line(0, Bytes{}, BracketDraw{}),
+              "Tournament: cup 0 (list []), bracket [0, 0, 0, 0, 0, 0, 0, 0] (the partner at 0), opponents [0, 0, 0]");
+}
+
+TEST(TournamentTitle, TheCupsImagesOverTheArena) {
+    bracket::BracketTables tables;
+    tables.cup_files = {"/STDDAT/CUP0.TIM", "/STDDAT/CUP1.TIM"};
+    vram::Vram ground;
+    ground.pixels()[3] = 0x1234;
+    int reads = 0;
+    const arena::ReadFile read = [&](const std::string& path) -> Result<Bytes> {
+        ++reads;
+        if (path != "/STDDAT/CUP1.TIM") return not_found("no file {}", path);
+        return test::build_tim(test::tim16(10, 2, 2, 1, {0x7fff, 0x0001}));
+    };
+    const auto title = cup_title(tables, &ground, read, 1);
+    ASSERT_TRUE(title) << title.error().message;
+    EXPECT_EQ(title->pixel(10, 2), 0x7fff);
+    EXPECT_EQ(title->pixel(11, 2), 0x0001);
+    EXPECT_EQ(title->pixel(3, 0), 0x1234) << "over a copy of the arena's VRAM";
+    EXPECT_EQ(ground.pixel(10, 2), 0) << "the arena's own VRAM stays";
+
+    struct Case {
+        const char* what;
+        const vram::Vram* vram;
+        std::uint8_t cup;
+        const char* message;
+    } cases[] = {
+        {"a cup past the paths", &ground, 2, "no title for cup 2"},
+        {"no arena", nullptr, 1, "no arena"},
+        {"a missing file", &ground, 0, "no file /STDDAT/CUP0.TIM"},
+    };
+    for (const Case& c : cases) {
+        const auto t = cup_title(tables, c.vram, read, c.cup);
+        ASSERT_FALSE(t) << c.what;
+        EXPECT_EQ(t.error().message, c.message) << c.what;
+    }
+    EXPECT_EQ(reads, 2);
+}
+
 TEST(TournamentRound, CupLevels) {
     tournament::TournamentTables t;
     t.head_words[0] = 40;
@@ -388,6 +437,20 @@ TEST(TournamentResult, RecordedInTheState) {
     record_result(s, 1, 3);
     EXPECT_EQ(s.game.tournaments_won, 50);
     EXPECT_EQ(s.game.tournament_wins, 12);
+}
+
+TEST(TournamentIntro, HoldsAHundredFramesAndEndsAtTheHundredAndTwentieth) {
+    CupIntro intro;
+    for (int i = 0; i < 100; ++i) step_intro(intro);
+    EXPECT_EQ(intro, (CupIntro{1, 100, 128, 128, 128}));
+    step_intro(intro);
+    EXPECT_EQ(intro, (CupIntro{1, 101, 120, 120, 120}));
+    for (int i = 0; i < 18; ++i) step_intro(intro);
+    EXPECT_EQ(intro, (CupIntro{1, 119, 0, 8, 0})) << "y and b stop at 0, a at 8";
+    step_intro(intro);
+    EXPECT_EQ(intro, (CupIntro{0, 120, 0, 8, 0}));
+    step_intro(intro);
+    EXPECT_EQ(intro, (CupIntro{0, 120, 0, 8, 0})) << "an ended intro stays";
 }
 
 TEST(BattleModeTally, ResultsMarkTheRows) {
