@@ -279,7 +279,7 @@ void RecordingHost::request_counter_music(const audio::MusicRequest& request) {
     counter_music.push_back(request);
 }
 
-std::optional<shop::TournamentSchedule> RecordingHost::tournament_schedule() const { return schedule; }
+std::optional<std::vector<std::uint8_t>> RecordingHost::cup_schedule() const { return cups; }
 
 std::uint16_t RecordingHost::pad_pressed() const { return pressed; }
 

@@ -49,7 +49,7 @@ public:
     Bytes songs;                                                  // item_list answers this
     std::array<std::int32_t, 5> class_prices{};                   // card_prices answers this
     std::optional<std::uint16_t> playing;                         // playing_song answers this
-    std::optional<shop::TournamentSchedule> schedule;             // tournament_schedule answers this
+    std::optional<Bytes> cups;                                    // cup_schedule answers this
     std::map<std::uint8_t, partner::TechniqueRecord> techniques;  // by kind
     std::uint16_t pressed = 0;                                    // the pad this frame
     std::uint16_t held = 0;
@@ -139,7 +139,7 @@ public:
     std::array<std::int32_t, 5> card_prices() const override;
     std::optional<std::uint16_t> playing_song() const override;
     void request_counter_music(const audio::MusicRequest& music) override;  // "request_counter_music 1 29 3"
-    std::optional<shop::TournamentSchedule> tournament_schedule() const override;
+    std::optional<std::vector<std::uint8_t>> cup_schedule() const override;
     std::uint16_t pad_pressed() const override;
     std::uint16_t pad_held() const override;
     std::optional<partner::TechniqueRecord> technique_record(std::uint8_t kind) const override;

@@ -10,6 +10,7 @@
 #include "formats/menus/shop.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/script.hpp"
+#include "formats/tournament/tournament.hpp"
 
 namespace kq::vm {
 namespace {
@@ -428,13 +429,14 @@ Result<Yield> call_routine(const Step& s) {
         case 16: m.keeper_section_set = 0; return Yield::Next;
         case 18: {
             if (trigger(m.state, 37)) return Yield::Next;
-            auto schedule = s.host.tournament_schedule();
-            if (!schedule) {
+            const auto cups = s.host.cup_schedule();
+            if (!cups) {
                 s.host.log("tournament schedule: no cup data");
                 return Yield::Next;
             }
+            const View script = s.table.script(m.script).value_or(View{});
             shop::ShopCounter c = open_counter(shop::ShopKind::Schedule, kScheduleSection, p[254]);
-            c.schedule = std::move(*schedule);
+            c.schedule = tournament_schedule(m.state, script, *cups);
             c.registration = shop::Registration{};
             return opened(m, std::move(c));
         }
@@ -990,6 +992,20 @@ std::optional<bytes::View> ScriptTable::script(std::uint16_t n) const {
 bool trigger(const State& state, std::uint32_t n) {
     if (n >= kTriggerCount) return false;
     return (state.triggers[n / 8] >> (n % 8)) & 1;
+}
+
+shop::TournamentSchedule tournament_schedule(const State& state, std::span<const std::uint8_t> script,
+                                             std::span<const std::uint8_t> cup_schedule) {
+    const tournament::CupContext context = tournament::cup_context(script, state.triggers);
+    const game_state::Clock& clock = state.game.clock;
+    const std::uint8_t kind = state.game.partner.kind;
+    shop::TournamentSchedule s;
+    s.days =
+        tournament::schedule_days(cup_schedule, clock.day, std::int32_t{clock.hour} * 60 + clock.minute, kind, context);
+    s.day_value = static_cast<std::uint8_t>(clock.day);
+    s.kind = kind;
+    for (const auto& cup : context.cups) s.cup_kinds.push_back(cup ? cup->kinds_a : std::vector<std::uint8_t>{});
+    return s;
 }
 
 void set_trigger(State& state, std::uint32_t n, bool value) {

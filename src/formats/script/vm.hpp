@@ -323,9 +323,9 @@ public:
     // The jukebox's music request: silence, a song of a bank, or the map's
     // own music again (mode None).
     virtual void request_counter_music(const audio::MusicRequest& /*music*/) {}
-    // The tournament schedule of the running script for the schedule
-    // counter, none without cup data.
-    virtual std::optional<shop::TournamentSchedule> tournament_schedule() const { return std::nullopt; }
+    // The 30-day cup schedule of the data set (a row of six cup ids a day,
+    // 0xff ending a shorter row), none without one.
+    virtual std::optional<std::vector<std::uint8_t>> cup_schedule() const { return std::nullopt; }
     // The pad buttons newly pressed and held this frame.
     virtual std::uint16_t pad_pressed() const { return 0; }
     virtual std::uint16_t pad_held() const { return 0; }
@@ -369,6 +369,14 @@ private:
 bool trigger(const State& state, std::uint32_t n);
 // Sets or clears trigger n; triggers above 799 are left alone.
 void set_trigger(State& state, std::uint32_t n, bool value);
+
+// The schedule counter's record: the cups of the five days from today that
+// the partner may enter (the cups of `script`'s section 10 and the byte list
+// of its section 11 against `cup_schedule`), today's and tomorrow's marked
+// for the partner's kind, the day and the kind a registration keeps, and
+// each cup's first kind list as the kinds it takes.
+shop::TournamentSchedule tournament_schedule(const State& state, std::span<const std::uint8_t> script,
+                                             std::span<const std::uint8_t> cup_schedule);
 
 // Little-endian operands of an instruction at a byte position; 0 for a
 // position past the instruction (the decoded lengths cover every operand).

@@ -167,6 +167,12 @@ std::array<std::int32_t, 5> SceneHost::card_prices() const {
     return data_ ? data_->card_class_prices : std::array<std::int32_t, 5>{};
 }
 
+std::optional<std::vector<std::uint8_t>> SceneHost::cup_schedule() const {
+    if (!data_) return std::nullopt;
+    const auto& cups = data_->start_tables.cup_schedule;
+    return std::vector<std::uint8_t>(cups.begin(), cups.end());
+}
+
 void SceneHost::set_pads(std::uint16_t pressed, std::uint16_t held) {
     pressed_ = pressed;
     held_ = held;

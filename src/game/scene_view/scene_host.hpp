@@ -103,6 +103,8 @@ public:
     std::vector<std::uint8_t> goods_list() const override;
     std::vector<std::uint8_t> price_list() const override;
     std::array<std::int32_t, 5> card_prices() const override;
+    // The data set's cup schedule (none without the data set).
+    std::optional<std::vector<std::uint8_t>> cup_schedule() const override;
 
     // The pad words of the frame (PS1 bits: 0x40 Cross, 0x10 Triangle,
     // 0x1000 Up, 0x4000 Down), read by the text box and the selections.

@@ -7,6 +7,7 @@
 
 #include "formats/script/script.hpp"
 #include "formats/script/vm.hpp"
+#include "support/cup_builder.hpp"
 #include "support/psx_rng.hpp"
 #include "support/recording_host.hpp"
 #include "support/script_builder.hpp"
@@ -338,7 +339,7 @@ TEST(ShopCounters, TheCountersTheThreadOpens) {
         host.prices = {4, 5, 6, 7};
         host.songs = {29, 0, 29, 1};
         host.class_prices = {10, 20, 30, 40, 50};
-        host.schedule = shop::TournamentSchedule{};
+        host.cups = Bytes(180, 0xff);
         auto m = started(host, s);
         frame(host, m);
         ASSERT_EQ(m.wait, WaitState::Shop);
@@ -509,6 +510,58 @@ TEST(ShopCounters, ARunThroughTheMachine) {
         EXPECT_EQ(r.m.state.pstats[kMark], 2);
         EXPECT_EQ(r.host.logs, std::vector<std::string>{"Skyrel: to map 70 exit 9"});
     }
+}
+
+// DG script 1 with section 1 (routine 18, then mark 9) and its cups in
+// section 10: cup 0 takes kind 9, cup 1 asks for five met kinds, cup 2's
+// second list holds kind 9.
+RecordingHost schedule_host() {
+    ScriptBuilder b;
+    b.section(1).raw({CALL_ROUTINE, 18}).raw({SET_PSTAT, 0, kMark, 9}).end_section();
+    test::cup_section(
+        b, {test::CupSpec{0, {}, {9}, {}, std::nullopt}, test::CupSpec{0, {5, 0, 0, 0, 0}, {9}, {}, Bytes{1, 2}},
+            test::CupSpec{0, {}, {4}, {9}, std::nullopt}});
+    RecordingHost host(maphead(), {Bytes{0, 0, 0xff, 0xff}, b.build()});
+    host.cups = Bytes(180, 0xff);
+    (*host.cups)[3 * 6] = 1;  // day 3: cup 1, then cup 0
+    (*host.cups)[3 * 6 + 1] = 0;
+    (*host.cups)[4 * 6] = 2;  // day 4: cup 2
+    return host;
+}
+
+TEST(ShopCounters, TheScheduleFromTheScriptsCups) {
+    State s;
+    s.game.clock.day = 3;
+    s.game.clock.hour = 9;
+    s.game.partner.kind = 9;
+    CounterRun r{schedule_host()};
+    r.m = started(r.host, s);
+    r.run({0});
+    ASSERT_TRUE(r.m.shop);
+    ASSERT_TRUE(r.m.shop->schedule);
+    const shop::TournamentSchedule& t = *r.m.shop->schedule;
+    EXPECT_EQ(t.days[0], 0x40) << "today: cup 1 is closed, cup 0 takes the partner";
+    EXPECT_EQ(t.days[1], 0xff);
+    EXPECT_EQ(t.days[6], 0x80 | 2) << "tomorrow: cup 2's second list holds the partner";
+    EXPECT_EQ(t.days[12], 0xff);
+    EXPECT_EQ(t.day_value, 3);
+    EXPECT_EQ(t.kind, 9);
+    ASSERT_EQ(t.cup_kinds.size(), 23u);
+    EXPECT_EQ(t.cup_kinds[0], Bytes{9});
+    EXPECT_EQ(t.cup_kinds[2], Bytes{4});
+    EXPECT_TRUE(t.cup_kinds[3].empty());
+
+    // Cross on today's cup 0, then yes: the registration.
+    r.run({0, 0x40, 0, 0});
+    r.host.answer = {AnswerKind::Chosen, 0};
+    r.run({0, 0, 0, 0});
+    EXPECT_FALSE(r.m.shop);
+    EXPECT_EQ(r.m.state.pstats[3], 0) << "the cup";
+    EXPECT_EQ(r.m.state.pstats[2], 3) << "the day";
+    EXPECT_EQ(r.m.state.pstats[4], 9) << "the kind";
+    EXPECT_TRUE(trigger(r.m.state, 37));
+    EXPECT_TRUE(trigger(r.m.state, 40)) << "the partner may enter";
+    EXPECT_EQ(r.host.logs, std::vector<std::string>{"tournament: registered for cup 0 (day 0x03)"});
 }
 
 TEST(ShopCounters, WhatAClosingCounterLeaves) {
