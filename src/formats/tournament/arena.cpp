@@ -255,6 +255,12 @@ CameraBetween camera_between(const gte::Vec3& p, const gte::Vec3& q) {
     return c;
 }
 
+ArenaView arena_view(const std::optional<gte::Vec3>& partner, const std::optional<gte::Vec3>& opponent) {
+    if (!partner || !opponent) return {kArenaEye, kArenaLook};
+    const CameraBetween c = camera_between(*partner, *opponent);
+    return {c.eye, c.look};
+}
+
 Status shift_object_uvs(std::span<std::uint8_t> tmd, std::uint32_t object, std::int32_t du, std::int32_t dv) {
     const auto word = [&](std::uint64_t offset) -> Result<std::uint32_t> {
         if (!bytes::in_range(tmd.size(), offset, 4)) {

@@ -245,6 +245,21 @@ struct CameraBetween {
     std::int32_t reach = 0;     // how far the eye stands off their middle
 };
 
+// The arena's fixed camera: the eye and the point it looks at.
+inline constexpr gte::Vec3 kArenaEye = {0, -952, -2888};
+inline constexpr gte::Vec3 kArenaLook = {0, -952 + 626, -2888 + 4048};
+
+struct ArenaView {
+    gte::Vec3 eye{};
+    gte::Vec3 look{};
+
+    bool operator==(const ArenaView&) const = default;
+};
+
+// The arena camera between the two fighters when both stand on the scene
+// (`camera_between`), else the fixed one.
+ArenaView arena_view(const std::optional<gte::Vec3>& partner, const std::optional<gte::Vec3>& opponent);
+
 // The eye stands off the middle of partner p and opponent q, at right angles
 // to the line between them, 1000 units away (500 d / 200 up to 4200 once
 // the fighters are 400 apart), at height -1000, looking 700 units down onto

@@ -300,6 +300,15 @@ TEST(ArenaCamera, BetweenTwoFighters) {
     EXPECT_NE(along_x.pitch, camera_between({0, 0, 0}, {3000, 0, 0}).pitch);
 }
 
+TEST(ArenaCamera, TheFixedCameraWithoutBothFighters) {
+    const ArenaView fixed{{0, -952, -2888}, {0, -326, 1160}};
+    EXPECT_EQ(arena_view(std::nullopt, std::nullopt), fixed);
+    EXPECT_EQ(arena_view(gte::Vec3{500, 0, 0}, std::nullopt), fixed);
+    EXPECT_EQ(arena_view(std::nullopt, gte::Vec3{-500, 0, 0}), fixed);
+    const CameraBetween between = camera_between({500, 0, 0}, {-500, 0, 0});
+    EXPECT_EQ(arena_view(gte::Vec3{500, 0, 0}, gte::Vec3{-500, 0, 0}), (ArenaView{between.eye, between.look}));
+}
+
 // One object: a textured triangle, a textured quad, an untextured polygon
 // and a textured triangle after it.
 test::TmdParts champion_object() {
