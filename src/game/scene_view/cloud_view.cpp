@@ -6,6 +6,7 @@
 #include "engine/transform.hpp"
 #include "formats/script/cloud.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/camera_quads.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -15,23 +16,10 @@ namespace kq::scene_view {
 Status CloudSystem::operator()(engine::World& world) {
     const auto scene = world.resource<Overworld>();
     if (!scene || !scene.is_changed()) return {};
-    std::vector<engine::Entity> old;
-    for (auto [e] : world.query<engine::Entity, engine::With<CloudSprite>>()) old.push_back(e);
-    for (const engine::Entity e : old) {
-        if (const auto* mesh = world.get<engine::Mesh3d>(e)) engine::assets<engine::Mesh>(world).remove(mesh->mesh);
-        if (const auto* material = world.get<engine::MeshMaterial>(e)) {
-            engine::assets<engine::Material>(world).remove(material->material);
-        }
-        world.despawn(e);
-    }
+    const std::array<glm::vec3, 2> axes = clear_camera_quads<CloudSprite>(world);
     const auto map = world.resource<MapScene>();
     const auto data = world.resource<main::GameData>();
     if (!map || !data) return {};
-    std::array<glm::vec3, 2> axes = {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)};
-    for (auto [transform] : world.query<const engine::Transform, engine::With<SceneCamera>>()) {
-        axes = {glm::normalize(transform.rotation * glm::vec3(1, 0, 0)),
-                glm::normalize(transform.rotation * glm::vec3(0, 1, 0))};
-    }
     const cloud::CloudAssets& a = data->clouds;
     const bubble::SpriteRecord& s = a.sprite;
     const puppet::QuadTexture base{static_cast<std::uint16_t>(s.texture_page & 0x1F), s.clut,

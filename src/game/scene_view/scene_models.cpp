@@ -10,6 +10,7 @@
 #include "formats/psx/anim.hpp"
 #include "formats/psx/zendrak.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/camera_quads.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -128,23 +129,10 @@ std::vector<SpriteRequest> sprite_requests(const Overworld& scene, const main::G
 Status SceneSpriteSystem::operator()(engine::World& world) {
     const auto scene = world.resource<Overworld>();
     if (!scene || !scene.is_changed()) return {};
-    std::vector<Entity> old;
-    for (auto [e] : world.query<Entity, engine::With<SceneSprite>>()) old.push_back(e);
-    for (const Entity e : old) {
-        if (const auto* mesh = world.get<engine::Mesh3d>(e)) engine::assets<engine::Mesh>(world).remove(mesh->mesh);
-        if (const auto* material = world.get<engine::MeshMaterial>(e)) {
-            engine::assets<engine::Material>(world).remove(material->material);
-        }
-        world.despawn(e);
-    }
+    const std::array<glm::vec3, 2> axes = clear_camera_quads<SceneSprite>(world);
     const auto map = world.resource<MapScene>();
     const auto data = world.resource<main::GameData>();
     if (!map || !data) return {};
-    std::array<glm::vec3, 2> axes = {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)};
-    for (auto [transform] : world.query<const engine::Transform, engine::With<SceneCamera>>()) {
-        axes = {glm::normalize(transform.rotation * glm::vec3(1, 0, 0)),
-                glm::normalize(transform.rotation * glm::vec3(0, 1, 0))};
-    }
     engine::Commands commands = world.commands();
     for (const SpriteRequest& request : sprite_requests(*scene, *data)) {
         if (request.type == kSpriteEnd) break;
