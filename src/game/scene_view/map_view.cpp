@@ -6,6 +6,7 @@
 #include "game/props/shadow_view.hpp"
 #include "game/scene_view/bubble_view.hpp"
 #include "game/scene_view/cloud_view.hpp"
+#include "game/scene_view/countdown_view.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -51,6 +52,7 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::Update, result_box_system);
     app.add_system(engine::Update, dialogue_box_system);
     app.add_system(engine::Update, item_box_layer_system);
+    app.add_system(engine::Update, countdown_layer_system);
 }
 
 }  // namespace kq::scene_view
