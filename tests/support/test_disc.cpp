@@ -8,6 +8,8 @@
 
 #include "formats/battle/command_menu.hpp"
 #include "formats/battle/command_shout.hpp"
+#include "formats/battle/field_setup.hpp"
+#include "formats/battle/moves.hpp"
 #include "formats/effects/evo_sequence.hpp"
 #include "formats/menus/naming.hpp"
 #include "formats/menus/shop.hpp"
@@ -311,6 +313,9 @@ Bytes test_disc_boot_exe() {
     for (std::uint32_t k = 0; k < 8; ++k) exe.put_u32(bubble::kFrameListsAddress + 4 * k, 0x80139000);
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
     exe.put(0x80131378, sound.voice_block_table).put(0x801313bc, sound.battle_section_table);
+    // Move 0, the move of every type's codes: a hit of power 40 within reach
+    // 2000, free of MP.
+    exe.put(moves::kMovesAddress, Bytes{0xd0, 0x07, 0, 0, 40, 0, 0, 10, 2, 0, 0, 90, 0, 0, 0, 0});
     // The small tables a test samples.
     exe.put(0x8012a194, counting(66, 1));  // kind sizes
     exe.put(0x80135914, test_disc_pause_caption());
@@ -458,8 +463,16 @@ NpcParts test_disc_npc(std::int16_t type, std::array<std::int16_t, 3> home, std:
     return npc;
 }
 
+NpcParts test_disc_fighting_npc(NpcParts npc) {
+    npc::NpcRecord record;
+    record.words = npc.words;
+    battle::set_npc_battle_stats(record, kTestDiscNpcFighter);
+    npc.words = record.words;
+    return npc;
+}
+
 std::vector<NpcParts> test_disc_map_npcs() {
-    return {test_disc_npc(1, {100, 0, 300}, 1024, 21, 0),
+    return {test_disc_fighting_npc(test_disc_npc(1, {100, 0, 300}, 1024, 21, 0)),
             test_disc_npc_route(test_disc_npc(2, {-200, 0, 600}, 0, 22, 1)),
             test_disc_npc(1, {500, 0, 200}, 2048, 23, 2),
             test_disc_npc(kTestDiscKeeperType, kTestDiscKeeperHome, 1024, kTestDiscKeeperTalkSection, 0)};
@@ -549,9 +562,21 @@ AnimSectionParts test_disc_field_animations(bool partner, bool figure) {
                                  still(8),  still(8),  still(8)};
         // The care poses: eat (8), sleep (9), squat (10), pleased (11), after
         // pooping (12), refuse (13), up to the scolded pose (25), one more,
-        // so that the player's read past a pose's end stays in the data, and
-        // the Hp gym's pose (27).
-        while (animations.animations.size() < 28) animations.animations.push_back(still(20));
+        // so that the player's read past a pose's end stays in the data.
+        while (animations.animations.size() < 27) animations.animations.push_back(still(20));
+        // The battle poses, as the fighter creature has them: 35 and 36 walk
+        // the root forward, the others stand still; 27 is also the Hp gym's.
+        for (std::uint8_t n = 27; n < kFighterAnimations; ++n) {
+            Animation pose = still(fighter_animation_frames(n));
+            if (n == 35 || n == 36) {
+                pose.stream = join(
+                    {keyframe(1, {KeyEntry{0,
+                                           static_cast<std::int16_t>(kFighterWalkFrames),
+                                           {{8, static_cast<std::int16_t>(-kFighterStride * kFighterWalkFrames)}}}}),
+                     stream_end()});
+            }
+            animations.animations.push_back(pose);
+        }
     } else if (figure) {
         // The tamer: stand, a still pose, walk, run, then the care poses (the
         // bag 4, holding out 5, scolding 7, lying down 8, bending 12, praising
@@ -634,6 +659,14 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({73, 0})    // CALL_ZENDRAK_ROUTINE: the toilet
         .raw({74, 201})  // WAIT_FOR_ENTITY
         .raw({116, 0x24, 53, 0, 45, 0})
+        .end_section();
+    script.section(kTestDiscBattleSection)
+        .raw({30, 0, 250, 1})                     // SET_PSTAT: the opponents are named
+        .raw({30, 0, 251, kTestDiscFighterCode})  // NPC 0 by its code
+        .raw({30, 0, 252, 255})
+        .raw({30, 0, 253, 255})
+        .raw({102, 0})                   // START_BATTLE
+        .raw({116, 0x23, 52, 0, 45, 0})  // SPAWN_ITEM once the battle is over
         .end_section();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/battle/field_setup.hpp"
 #include "formats/menus/naming.hpp"
 #include "support/disc_builder.hpp"
 #include "support/map_builder.hpp"
@@ -190,7 +191,8 @@ SetupParts test_disc_map_setup();
 // Exit i at (300, 0, 500 - 100 i) facing heading 400 i; its fifth and sixth
 // values name map 15 and exit i.
 std::array<ExitParts, 10> test_disc_map_exits();
-// NPC 0: type 1 at (100, 0, 300), heading 1024, script 21, AI 0; NPC 1:
+// NPC 0: type 1 at (100, 0, 300), heading 1024, script 21, AI 0, with the
+// battle values of kTestDiscNpcFighter; NPC 1:
 // type 2 at (-200, 0, 600), heading 0, script 22, AI 1; NPC 2: type 1 at
 // (500, 0, 200), heading 2048, script 23, AI 2.
 std::vector<NpcParts> test_disc_map_npcs();
@@ -291,6 +293,26 @@ inline constexpr std::uint16_t kTestDiscRequestSection = 46;
 inline constexpr std::uint16_t kTestDiscToiletSection = 47;
 inline constexpr std::uint8_t kTestDiscToilet = 4;
 void add_field_sections(class ScriptBuilder& script);
+// MAPHEAD's section 49 (for --call 0:49): a battle against NPC 0, named by
+// its code (21) in pstats 250 to 253, which fights as key 2, then item 0x23
+// on tile (52, 45). NPC 0 fights
+// with HP 60, MP 30, offense 20, defense 20, speed 50 and brains 50, its
+// one move code 46 (the test disc's type rows give every code move 0), and
+// the partner's creature has the fighter creature's battle poses 27..61.
+inline constexpr std::uint16_t kTestDiscBattleSection = 49;
+inline constexpr std::uint8_t kTestDiscFighterCode = 21;
+inline constexpr std::uint8_t kTestDiscFighterKey = 2;
+inline const battle::NpcBattleStats kTestDiscNpcFighter{.hp = 60,
+                                                        .max_hp = 60,
+                                                        .mp = 30,
+                                                        .max_mp = 30,
+                                                        .offense = 20,
+                                                        .defense = 20,
+                                                        .speed = 50,
+                                                        .brains = 50,
+                                                        .reward = 10,
+                                                        .moves = {46, 255, 255, 255},
+                                                        .battle_word = 10};
 // The second map: id 20 "TEST2" in /MAP/MAP2, map 15's camera over a 3 x 2
 // grid of six cells whose every index is 1, a single colour (384 x 256); its
 // open square is map 15's without walls; exit i at (-300 + 60 i, 0, 0),

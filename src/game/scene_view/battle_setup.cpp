@@ -78,7 +78,8 @@ std::vector<battle::SetupCandidate> setup_candidates(const MapScene& map, const 
 
 std::optional<std::vector<engine::Entity>> battle_setup(Overworld& scene, const MapScene& map,
                                                         const main::GameData& data, ActorQuery& actors) {
-    if (scene.frozen || scene.battle || scene.battle_outcome != kNone ||
+    // `--battle-result` answers every battle without a fight.
+    if (scene.frozen || scene.battle || scene.battle_outcome != kNone || scene.debug_outcome != kNone ||
         scene.script_machine.wait != vm::WaitState::InBattle) {
         return std::nullopt;
     }

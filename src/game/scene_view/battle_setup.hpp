@@ -33,9 +33,10 @@ std::vector<battle::SetupCandidate> setup_candidates(const MapScene& map, const 
                                                      const std::array<ActorSlot, kActorKeys>& actors);
 
 // One setup, when the battle is asked for and can be set up this frame (the
-// game not paused, no battle on, no outcome waiting, the script waiting in
-// state 7, the tamer and the partner on the map): the entities it takes off
-// the map, whose visibility the caller sets Hidden. Prints the setup line.
+// game not paused, no battle on, no outcome waiting or given by the command
+// line, the script waiting in state 7, the tamer and the partner on the
+// map): the entities it takes off the map, whose visibility the caller sets
+// Hidden. Prints the setup line.
 std::optional<std::vector<engine::Entity>> battle_setup(Overworld& scene, const MapScene& map,
                                                         const main::GameData& data, ActorQuery& actors);
 

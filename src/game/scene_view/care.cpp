@@ -549,7 +549,8 @@ Status care_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
     auto data = world.resource_mut<main::GameData>();
     if (!scene || !map || !data || scene->frozen || scene->death_scene != -1) return {};
-    if (scene->battle && scene->battle->running) return {};
+    // The partner is a fighter from the battle's setup to its end.
+    if (scene->battle && (scene->battle->running || scene->battle->battle_state != BattleState::None)) return {};
     const Actors actors = find_actors(world);
     anim::AnimPlayer* partner = actors.player(kPartnerSlot);
     anim::AnimPlayer* tamer = actors.player(kTamerSlot);

@@ -11,6 +11,8 @@
 #include "game/main/game_data.hpp"
 #include "game/minigames/fishing_view.hpp"
 #include "game/scene_view/actors.hpp"
+#include "game/scene_view/battle_entry.hpp"
+#include "game/scene_view/battle_setup.hpp"
 #include "game/scene_view/care.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_menu.hpp"
@@ -104,14 +106,11 @@ constexpr std::array<const char*, 4> kOutcomeNames = {"Lost", "Fled", "Won", "Dr
 
 // A thread waiting for its battle takes the outcome of the battle that ended
 // (used up), else the command line's (which answers every battle); with
-// neither it waits on, and says once that no battle scene takes the request.
+// neither it waits on while the battle is fought.
 void battle_wait(Frame& f) {
     vm::ScriptMachine& m = f.machine();
     Overworld& s = f.scene;
-    if (m.wait != vm::WaitState::InBattle || !f.loaded()) {
-        s.battle_wait_told = 0;
-        return;
-    }
+    if (m.wait != vm::WaitState::InBattle || !f.loaded()) return;
     const char* source = "fought";
     std::uint8_t outcome = s.battle_outcome;
     if (outcome != kNone) {
@@ -120,14 +119,7 @@ void battle_wait(Frame& f) {
         source = "debug";
         outcome = s.debug_outcome;
     }
-    if (outcome == kNone) {
-        if (!s.battle_wait_told) {
-            print_out(fmt::format("Battle: requested on map {}; the battle scene is not built yet\n", f.map->map_id));
-        }
-        s.battle_wait_told = 1;
-        return;
-    }
-    s.battle_wait_told = 0;
+    if (outcome == kNone) return;
     game_state::GameState& game = m.state.game;
     const std::uint32_t after = partner::apply_battle_outcome(
         game, f.data->needs_tables, static_cast<partner::BattleOutcome>(outcome), f.map->flags());
@@ -437,6 +429,8 @@ void FieldPlugin::build(engine::App& app) const {
     if (!app.world().has_resource<Fade>()) app.insert_resource(Fade{});
     app.add_system(engine::Startup, spawn_veil);
     app.add_system(engine::FixedUpdate, field_system).in_set(kFieldSet);
+    app.add_system(engine::FixedUpdate, battle_setup_system).in_set(kFieldSet);
+    app.add_system(engine::FixedUpdate, battle_entry_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, care_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, script_motion_system).in_set(kFieldSet);
     app.add_system(engine::FixedUpdate, script_request_system).in_set(kFieldSet);

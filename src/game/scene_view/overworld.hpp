@@ -182,7 +182,6 @@ struct Overworld {
     std::uint8_t pending_wavrusk = 0;
     std::uint8_t battle_outcome = kNone;               // 0 Lost, 1 Fled, 2 Won
     std::uint8_t debug_outcome = kNone;                // `--battle-result`: the outcome of every battle
-    std::uint8_t battle_wait_told = 0;                 // the wait said no battle scene takes it
     std::optional<std::uint8_t> debug_curling_result;  // `--curling-result`: 0 lost, 1 won, 2 perfect
     std::uint8_t on_script_tile = 0;
     std::uint8_t script_tile_code = 0;

@@ -973,8 +973,11 @@ TEST_F(TestDiscRun, ACalledSectionGoesOnWithCrossUpToItsBattle) {
     const std::size_t item = ran.out.find("Item 0x21 lies at tile (50, 45) (slot 0)\n");
     EXPECT_NE(ran.out.find("text: Tamer / Hello\n"), std::string::npos) << ran.out;
     EXPECT_LT(ran.out.find("text: Tamer / Hello\n"), item) << ran.out;
-    EXPECT_LT(item, ran.out.find("Battle: requested on map 15; the battle scene is not built yet\n")) << ran.out;
-    EXPECT_EQ(ran.out.find("not built yet"), ran.out.rfind("not built yet"));
+    // No NPC is on the map; the battle is set up all the same.
+    const std::size_t setup = ran.out.find("Battle: setup on map 15: fighters [1, 255], ");
+    EXPECT_LT(item, setup) << ran.out;
+    EXPECT_NE(setup, std::string::npos) << ran.out;
+    EXPECT_EQ(setup, ran.out.rfind("Battle: setup"));
     EXPECT_EQ(ran.out.find("Item 0x22"), std::string::npos);
 
     const Ran won = run(call + " --hour 5 --battle-result won", KQ_GAME_TESTDISC_EXE);
@@ -985,7 +988,34 @@ TEST_F(TestDiscRun, ACalledSectionGoesOnWithCrossUpToItsBattle) {
     EXPECT_LT(won.out.find("Item 0x21 lies at tile (50, 45) (slot 0)\n"), battle) << won.out;
     EXPECT_NE(battle, std::string::npos) << won.out;
     EXPECT_LT(battle, won.out.find("Item 0x22 lies at tile (51, 45) (slot 1)\n")) << won.out;
-    EXPECT_EQ(won.out.find("not built yet"), std::string::npos);
+    EXPECT_EQ(won.out.find("Battle: setup"), std::string::npos) << "the command line's outcome needs no fight";
+}
+
+// A called section names NPC 0 as its opponent and starts the battle; a
+// strong partner wins it, and the section goes on after it to its end.
+TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
+    const Ran ran = run("--scene 15 --npcs --call 0:" + std::to_string(test::kTestDiscBattleSection) +
+                            " --partner-stats 200,100,200,100,100,400 --moves 0 --smoke 2500",
+                        KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    std::size_t at = 0;
+    for (const std::string& line : {
+             std::string("Battle: setup on map 15: fighters [1, 2], running [3, 4, 5], off the map [], "),
+             std::string("Map sounds: SB\n"),
+             std::string("Battle: intro over after 1 frames; choose a command\n"),
+             std::string(") uses Bite (move 0) on fighter "),
+             std::string(" takes move 0 from fighter "),
+             std::string(": fighter 1 faints\n"),
+             std::string("Map sounds: ESALL bank 0\n"),
+             std::string("Battle: over (Won) after "),
+             std::string("Battle: fought (Won) -> "),
+             std::string("Item 0x23 lies at tile (52, 45) (slot 0)\n"),
+         }) {
+        const std::size_t next = ran.out.find(line, at);
+        ASSERT_NE(next, std::string::npos) << "missing after " << at << ": " << line << "\n" << ran.out;
+        at = next + line.size();
+    }
+    EXPECT_EQ(ran.out.find("fighter 0 faints"), std::string::npos) << ran.out;
 }
 
 // The scene's requests of MAPHEAD section 46 in the built program: NPC slot

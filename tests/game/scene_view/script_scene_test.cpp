@@ -1,7 +1,7 @@
 // Field scripts acting on the scene of the test disc: the called section of
 // MAPHEAD (kTestDiscCallSection) shows its text, waits for Cross, walks the
-// partner, places an item and waits for its battle, which the command line's
-// outcome ends.
+// partner, places an item and waits for its battle, which is fought, or
+// which the command line's outcome ends.
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -16,7 +16,10 @@ namespace kq::scene_view {
 namespace {
 
 const std::string kCall = fmt::format("0:{}", test::kTestDiscCallSection);
-constexpr const char* kNotBuilt = "Battle: requested on map 15; the battle scene is not built yet\n";
+// No NPC is on the map: the partner fights the talking NPC that is not there.
+constexpr const char* kSetup =
+    "Battle: setup on map 15: fighters [1, 255], running [], off the map [], commands [0b, 01, 07, 06, 05, 03], "
+    "1: buffs 1 finisher 3000\n";
 
 std::unique_ptr<test::FieldApp> call_app(std::vector<std::string> args) {
     args.insert(args.begin(), {"--scene", "15", "--call", kCall});
@@ -58,14 +61,16 @@ TEST(ScriptScene, TheTextWaitsForCrossThenThePartnerWalksAndTheBattleWaits) {
     app->frames(4);  // Cross: the walk starts and the thread waits for it
     EXPECT_EQ(m.wait, vm::WaitState::Actor);
     EXPECT_EQ(app->out.find("Item 0x21"), std::string::npos);
-    app->frames(60);
+    // Up to the frame the walk ends in (the battle poses the partner after it).
+    for (int i = 0; i < 60 && app->out.find("Item 0x21") == std::string::npos; ++i) app->frames(1);
     EXPECT_NE(app->position(kPartnerSlot), partner);
     // It stopped on the tile of its target.
     EXPECT_EQ(app->position(kPartnerSlot)[0] / 100, test::kTestDiscCallWalkX / 100);
     EXPECT_EQ(app->position(kPartnerSlot)[2] / -100, test::kTestDiscCallWalkZ / -100);
-    EXPECT_TRUE(in_order(app->out, {"Item 0x21 lies at tile (50, 45) (slot 0)\n", kNotBuilt})) << app->out;
     app->frames(30);
-    EXPECT_EQ(count(app->out, kNotBuilt), 1u) << "said once while it waits";
+    EXPECT_TRUE(in_order(app->out, {"Item 0x21 lies at tile (50, 45) (slot 0)\n", kSetup})) << app->out;
+    EXPECT_EQ(count(app->out, "Battle: setup"), 1u) << "set up once while it waits";
+    EXPECT_TRUE(app->scene().battle);
     EXPECT_EQ(m.wait, vm::WaitState::InBattle);
     EXPECT_FALSE(m.stopped);
     EXPECT_EQ(app->out.find("Item 0x22"), std::string::npos);
@@ -85,7 +90,7 @@ TEST(ScriptScene, TheCommandLinesOutcomeEndsTheBattle) {
                                         "AfterBattle { daytime: 0, skip_daytime: 0 }\n",
                                         "Item 0x22 lies at tile (51, 45) (slot 1)\n"}))
             << app->out;
-        EXPECT_EQ(app->out.find("not built yet"), std::string::npos);
+        EXPECT_EQ(app->out.find("Battle: setup"), std::string::npos) << "the command line's outcome needs no fight";
         EXPECT_TRUE(app->scene().script_machine.stopped);
         EXPECT_EQ(app->scene().script_machine.state.pstats[255], 1);
         EXPECT_FALSE(app->app.world().resource<main::GameData>()->hold_silence);
