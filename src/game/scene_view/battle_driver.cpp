@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "formats/battle/effect_placement.hpp"
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/moves.hpp"
 #include "formats/psx/pad.hpp"
 #include "formats/script/overworld.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/battle_frame.hpp"
+#include "game/scene_view/battle_start.hpp"
 
 namespace kq::scene_view {
 
@@ -116,10 +118,7 @@ std::vector<FighterSummary> fighter_summaries(const SceneBattle& b, const game_s
         }
         // A move without an effect cannot be used.
         for (std::uint8_t& m : s.moves) {
-            const std::uint8_t effect = data.moves && s.kind <= 0xff
-                                            ? moves::move_for_code(*data.moves, static_cast<std::uint8_t>(s.kind), m)
-                                            : moves::kNoMove;
-            if (effect == moves::kNoMove) m = battle::kEmptySlot;
+            if (effect_number(data.moves.get(), s.kind, m) == moves::kNoMove) m = battle::kEmptySlot;
         }
         out.push_back(s);
     }
@@ -140,13 +139,26 @@ void countdown_step(SceneBattle& b, const save::State& state, ActorQuery& actors
 }
 
 void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors) {
-    const game_state::GameState& game = scene.script_machine.state.game;
+    game_state::GameState& game = scene.script_machine.state.game;
     const std::vector<FighterSummary> summaries = fighter_summaries(b, game, map, data);
     b.effects = efe_engine::EfeEngine::create(data.sine_table);
-    b.fighter_effect_slots.assign(summaries.size(), {-1, -1, -1, -1});
     b.fighter_moves.clear();
     for (const FighterSummary& s : summaries) b.fighter_moves.push_back(pack_moves(s.moves));
-    print("Battle: 0 move effects loaded\n");
+    {
+        // The effects start on a host of the fighters; the random states it
+        // draws from go back to the game state.
+        battle::RngCell cell{game.rng};
+        std::array<std::uint32_t, 2> pair{game.custom_rng.a, game.custom_rng.b};
+        std::vector<std::uint32_t> kinds;
+        for (const FighterSummary& s : summaries) kinds.push_back(s.kind);
+        SceneBattleHost host(std::vector<std::uint64_t>(b.fighter_list.begin(), b.fighter_list.end()), std::move(kinds),
+                             actors, scene.map_field, map, data, cell, pair, b.host);
+        host.lend_effects(&*b.effects);
+        load_move_effects(b, summaries, effect_sources(data), host);
+        game.rng = cell.state;
+        game.custom_rng.a = pair[0];
+        game.custom_rng.b = pair[1];
+    }
 
     // The opening poses; the partner faces the first opponent.
     map.tamer_path.active = 0;

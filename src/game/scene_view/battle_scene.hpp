@@ -21,6 +21,7 @@
 #include "formats/battle/result_window.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/menus/title.hpp"
+#include "formats/psx/model.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_contacts.hpp"
@@ -70,11 +71,27 @@ struct EffectPalette {
     bool operator==(const EffectPalette&) const = default;
 };
 
-// The VRAM the move effects draw from, its palettes and its change counter.
+// Where a move effect's texture lies: present (1), its texture page, its
+// CLUT word and its UV offset.
+struct EffectPlacement {
+    std::uint16_t present = 0;
+    std::uint16_t page = 0;
+    std::uint16_t clut = 0;
+    std::uint8_t u = 0;
+    std::uint8_t v = 0;
+
+    bool operator==(const EffectPlacement&) const = default;
+};
+
+// The VRAM the move effects draw from (the battle's own copy), its palettes
+// and its change counter, and by engine slot each effect's texture placement
+// and model.
 struct EffectImages {
     vram::Vram vram = vram::new_vram();
     std::vector<EffectPalette> palettes;
     std::uint32_t changes = 0;
+    std::array<EffectPlacement, efe_engine::kSlotCount> placements{};
+    std::array<std::optional<model::TmdModel>, efe_engine::kSlotCount> models;
 };
 
 // The end of a fight: the closing machine's value (`battle_end`) and its

@@ -105,12 +105,17 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     EXPECT_EQ(d.battle().start_countdown, 0);
     EXPECT_TRUE(d.battle().effects);
     EXPECT_TRUE(d.battle().intro);
-    EXPECT_EQ(d.out, "Battle: 0 move effects loaded\n");
+    // The test disc's every code names move 0, whose effect record's texture
+    // block holds no TIM: the partner's two moves and the opponent's one.
+    EXPECT_EQ(d.out,
+              "Battle: effect 0 texture: not a TIM header\nBattle: effect 0 texture: not a TIM header\n"
+              "Battle: effect 0 texture: not a TIM header\nBattle: 3 move effects loaded\n");
     EXPECT_EQ(d.battle().show_all_gauges, 0) << "Select during the intro";
     EXPECT_EQ(d.battle().command_window.menu_steps[4], 1u) << "the window's counters run from the start's frame";
     EXPECT_EQ(d.battle().fighter_moves, (std::vector<std::uint32_t>{0xffff2f2eu, 0xffffff2eu}))
         << "moves 45 and 62 have no effect: 255";
-    EXPECT_EQ(d.battle().fighter_effect_slots.size(), 2u);
+    EXPECT_EQ(d.battle().fighter_effect_slots,
+              (std::vector<std::array<std::int32_t, 4>>{{0, 1, -1, -1}, {2, -1, -1, -1}}));
 
     // The opening poses: the tamer 3, the partner 33 (HP above a fifth),
     // the bystander 36, the opponent keeps its own; the partner faces it.
@@ -155,7 +160,7 @@ TEST(BattleDriver, TheFightIsBuiltFromTheFightersAndTheirSetupRecords) {
     EXPECT_EQ(p.reserve, 2) << "brains 100: buffs 2";
     EXPECT_EQ(p.finisher_charge_max, 2980);
     EXPECT_EQ(p.move_codes, (std::array<std::uint8_t, 4>{46, 47, 255, 255}));
-    EXPECT_EQ(p.slot_effects, (std::array<std::int32_t, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(p.slot_effects, (std::array<std::int32_t, 4>{0, 1, -1, -1}));
     EXPECT_EQ(p.radius, 50) << "the kind's radius";
     EXPECT_EQ(p.gauge, 100);
     EXPECT_EQ(fight.fighters[1].hp, 80);

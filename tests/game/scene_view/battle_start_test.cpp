@@ -1,0 +1,108 @@
+// The move effects of a battle's start: each usable move's record starts in
+// the battle's engine, its texture lands in the battle's own VRAM at its
+// turn's place, a missing record or a bad texture is a line,
+// and a fighter without moves gets no slots.
+
+#include "game/scene_view/battle_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/battle_builder.hpp"
+#include "support/efe_builder.hpp"
+#include "support/tim_builder.hpp"
+
+namespace kq::scene_view {
+namespace {
+
+constexpr std::uint16_t kColour = 0x1234;
+constexpr std::uint32_t kTail = 256;  // where the blocks start, after the code
+
+// A record whose init script stops at once, with a texture block (a 4 x 2
+// direct-colour TIM, or bytes no TIM reader takes) and a model block of
+// bytes no TMD reader takes, each only when asked for.
+efe::EfeRecord record(std::optional<bool> good_texture, bool model) {
+    test::EfeBlock block = test::EfeBlock::with_code(test::EfeCode().end(), kTail);
+    Bytes tail;
+    if (model) {
+        block.header.tmd = {kTail, kTail + 16};
+        tail.assign(16, 0xee);
+    }
+    const auto tim_start = static_cast<std::uint32_t>(kTail + tail.size());
+    if (good_texture) {
+        const Bytes tim = *good_texture
+                              ? test::build_tim(test::tim16(0, 0, 4, 2, std::vector<std::uint16_t>(8, kColour)))
+                              : Bytes(40, 0x11);
+        tail.insert(tail.end(), tim.begin(), tim.end());
+    }
+    block.data.insert(block.data.end(), tail.begin(), tail.end());
+    block.header.tim = {tim_start, static_cast<std::uint32_t>(block.data.size())};
+    block.header.data_end = static_cast<std::uint32_t>(block.data.size());
+    return block.record();
+}
+
+TEST(BattleStart, EachUsableMoveStartsItsEffectWithItsTextureInTheBattlesVram) {
+    const auto table = test::battle_move_table();
+    const vram::Vram field = vram::new_vram();
+    // Move 0 (Jab) textured, 1 (Slam) missing, 2 (Call) with a bad texture.
+    const std::vector<std::optional<efe::EfeRecord>> records = {record(true, false), std::nullopt, record(false, false),
+                                                                record(std::nullopt, true)};
+    const std::vector<FighterSummary> summaries = {
+        {1, {test::kCodeJab, test::kCodeSlam, 255, 255}, test::kTestType, 100},
+        {2, {test::kCodeCall, test::kCodeJab, 255, 255}, test::kTestType, 100},
+        {3, {255, 255, 255, 255}, test::kTestType, 100},
+    };
+    SceneBattle b;
+    b.effects = efe_engine::EfeEngine::create(test::synthetic_sine_table());
+    test::CellHost host;
+    testing::internal::CaptureStdout();
+    const std::size_t loaded = load_move_effects(b, summaries, {table.get(), &records, &field}, host);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(loaded, 3u);
+    EXPECT_EQ(b.fighter_effect_slots,
+              (std::vector<std::array<std::int32_t, 4>>{{0, -1, -1, -1}, {1, 2, -1, -1}, {-1, -1, -1, -1}}));
+    const std::size_t missing = out.find("Battle: no effect file for move 1\n");
+    const std::size_t texture = out.find("Battle: effect 2 texture: ");
+    EXPECT_NE(missing, std::string::npos) << out;
+    EXPECT_LT(missing, texture) << out;
+    EXPECT_TRUE(out.ends_with("\nBattle: 3 move effects loaded\n")) << out;
+    EXPECT_EQ(out.find(" texture: ", out.find('\n', texture)), std::string::npos)
+        << "the good textures load quietly: " << out;
+
+    // The textured records in turn: Jab (n 0), Call (n 1, its TIM refused),
+    // Jab again (n 2, 64 rows down).
+    ASSERT_TRUE(b.effect_images);
+    const EffectImages& images = *b.effect_images;
+    EXPECT_EQ(images.placements[0], (EffectPlacement{1, 25, 0x7a08, 0, 0}));
+    EXPECT_EQ(images.placements[1], (EffectPlacement{1, 25, 0x7a00 + 384 + 8, 0, 32}));
+    EXPECT_EQ(images.placements[2], (EffectPlacement{1, 25, 0x7a00 + 2 * 384 + 8, 0, 64}));
+    EXPECT_EQ(images.placements[3], EffectPlacement{});  // no fourth start
+    EXPECT_EQ(images.palettes.at(0), (EffectPalette{1, 0x7a08}));
+    EXPECT_EQ(images.palettes.at(3), EffectPalette{});
+    EXPECT_EQ(images.vram.pixel(576, 256), kColour);
+    EXPECT_EQ(images.vram.pixel(579, 257), kColour);
+    EXPECT_EQ(images.vram.pixel(576, 256 + 32), 0) << "the refused TIM left its place empty";
+    EXPECT_EQ(images.vram.pixel(576, 256 + 64), kColour);
+    EXPECT_EQ(field.pixel(576, 256), 0) << "the field's VRAM is untouched";
+    EXPECT_FALSE(images.models[0]) << "no model block";
+}
+
+TEST(BattleStart, AFullEngineLeavesTheLaterMovesWithoutEffects) {
+    const auto table = test::battle_move_table();
+    const std::vector<std::optional<efe::EfeRecord>> records = {record(std::nullopt, false)};
+    std::vector<FighterSummary> summaries(
+        5, {1, {test::kCodeJab, test::kCodeJab, test::kCodeJab, test::kCodeJab}, test::kTestType, 100});
+    SceneBattle b;
+    b.effects = efe_engine::EfeEngine::create(test::synthetic_sine_table());
+    test::CellHost host;
+    testing::internal::CaptureStdout();
+    const std::size_t loaded = load_move_effects(b, summaries, {table.get(), &records, nullptr}, host);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded, efe_engine::kSlotCount);
+    EXPECT_EQ(b.fighter_effect_slots[3], (std::array<std::int32_t, 4>{12, 13, 14, 15}));
+    EXPECT_EQ(b.fighter_effect_slots[4], (std::array<std::int32_t, 4>{-1, -1, -1, -1}));
+    EXPECT_NE(out.find("Battle: effect 0 did not load (-1)\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kq::scene_view
