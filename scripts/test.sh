@@ -36,7 +36,10 @@ run_tests build/ci 600
 echo "== sanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_WERROR=ON -DKQ_BUILD_BENCH=OFF
 cmake --build build/sanitize -j "$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The sanitizer runtime's tracking of dynamic thread-local storage misreads
+# the C library's (a bogus range that crashes the leak check's tracer at exit
+# in some runs of the built program); the leak check does without it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_tests build/sanitize 900
