@@ -39,7 +39,8 @@ FieldMusic field_music(const engine::World& world) {
     const auto scene = world.resource<scene_view::Overworld>();
     if (!scene) return {};
     const save::State& state = scene->script_machine.state;
-    return FieldMusic{true, state.pstats[kCueKindPstat], static_cast<std::uint16_t>(state.game.clock.hour)};
+    return FieldMusic{true, state.pstats[kCueKindPstat], static_cast<std::uint16_t>(state.game.clock.hour),
+                      scene->battle ? field_battle_music(*scene->battle) : std::nullopt};
 }
 
 // The current song stops: its player goes, its source too, and the capture
@@ -138,8 +139,22 @@ bool PcmStream::render(std::span<std::int16_t> block) {
 // ---------------------------------------------------------------------------
 // Systems
 
+std::optional<BattleMusic> field_battle_music(const scene_view::SceneBattle& battle) {
+    if (battle.battle_state == scene_view::BattleState::None) return std::nullopt;
+    // The enemy-kind record of a field battle is the setup's opponent class
+    // (1, 2 or other), and the battle plays its fonts' repeating track; the
+    // fight is the phase before the end steps, which begin once the battle
+    // is decided. A reading to check on a real disc.
+    BattleMusic music;
+    music.opponent_class = battle.opponent_class;
+    music.phase = battle.outcome ? kBattleEndPhase : 0;
+    music.track = kBattleTrack;
+    return music;
+}
+
 MusicValues music_values(const main::GameData& data, const FieldMusic& field) {
     MusicValues v;
+    v.battle = field.battle;
     v.scene_mode = field.scene ? kFieldMode : 0;
     v.request = data.music_request;
     v.bgm_cue = data.bgm_cue;

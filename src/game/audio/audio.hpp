@@ -29,6 +29,10 @@
 #include "formats/audio/music_choice.hpp"
 #include "game/record/record.hpp"
 
+namespace kq::scene_view {
+struct SceneBattle;
+}
+
 namespace kq::main {
 struct GameData;
 }
@@ -150,7 +154,15 @@ struct FieldMusic {
     bool scene = false;
     std::uint8_t cue_kind = 0;
     std::uint16_t hour = 0;
+    std::optional<BattleMusic> battle;  // while a field battle runs
 };
+
+// What a field battle tells the music: nothing once its battle state is
+// none; else its opponent class, the battle fonts' repeating track, and the
+// end phase once the fight is decided.
+inline constexpr std::uint8_t kBattleTrack = 2;
+inline constexpr std::uint8_t kBattleEndPhase = 2;
+std::optional<BattleMusic> field_battle_music(const scene_view::SceneBattle& battle);
 MusicValues music_values(const main::GameData& data, const FieldMusic& field);
 
 // The music system: the wanted music of this step, and on a change the old

@@ -146,6 +146,40 @@ TEST_F(AudioSteps, MusicAndEffectsStepByStep) {
     EXPECT_EQ(engine::assets<MusicSource>(app.world()).size(), 1u);
 }
 
+TEST_F(AudioSteps, AFieldBattlePlaysTheMusicOfItsOpponentClassUntilItIsDecided) {
+    start(true);
+    data().bgm_cue = {true, 1};
+    scene().script_machine.state.game.clock.hour = 8;
+    (void)step();
+    const WantedMusic map_song = music().current.music;
+    ASSERT_TRUE(map_song.play);
+
+    const struct {
+        const char* what;
+        std::function<void(scene_view::SceneBattle&)> change;
+        WantedMusic wanted;
+    } steps[] = {
+        {"an opponent of class 1 gives font 32 and its repeating track",
+         [](scene_view::SceneBattle& b) { b.opponent_class = 1; }, WantedMusic::song(32, 2)},
+        {"class 2 gives font 31", [](scene_view::SceneBattle& b) { b.opponent_class = 2; }, WantedMusic::song(31, 2)},
+        {"any other class font 30", [](scene_view::SceneBattle& b) { b.opponent_class = 7; }, WantedMusic::song(30, 2)},
+        {"a decided battle on the field is silent",
+         [](scene_view::SceneBattle& b) { b.outcome = scene_view::BattleEnd{}; }, WantedMusic::silence()},
+        {"a closed battle state gives the map's music back",
+         [](scene_view::SceneBattle& b) { b.battle_state = scene_view::BattleState::None; }, map_song},
+    };
+    scene().battle.emplace();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(*scene().battle);
+        (void)step();
+        EXPECT_EQ(music().current.music, s.wanted);
+    }
+    scene().battle.reset();
+    (void)step();
+    EXPECT_EQ(music().current.music, map_song);
+}
+
 TEST_F(AudioSteps, WithoutSoundTheLinesSayMutedAndNothingPlays) {
     start(false);
     data().bgm_cue = {true, 1};

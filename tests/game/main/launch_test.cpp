@@ -1001,13 +1001,18 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
     std::size_t at = 0;
     for (const std::string& line : {
              std::string("Battle: setup on map 15: fighters [1, 2], running [3, 4, 5], off the map [], "),
+             // The battle's music: VELK's class gives font 30, which the
+             // test disc's music archive does not hold.
+             std::string("kq-game: music font 30 track 2: "),
              std::string("Map sounds: SB\n"),
              std::string("Battle: intro over after 1 frames; choose a command\n"),
              std::string(") uses Bite (move 0) on fighter "),
              std::string(" takes move 0 from fighter "),
              std::string(": fighter 1 faints\n"),
              std::string("Map sounds: ESALL bank 0\n"),
+             std::string("Music: none\n"),  // the decided battle is silent
              std::string("Battle: over (Won) after "),
+             std::string("Music: font 1 track 0"),  // and the map's music comes back
              std::string("Battle: fought (Won) -> "),
              std::string("Item 0x23 lies at tile (52, 45) (slot 0)\n"),
          }) {
