@@ -219,15 +219,28 @@ void run_training(engine::World& world) {
     // The result window's labels: the data set holds none for the field.
     static const scene_view::ResultTemplate kLabels;
     const scene_view::Actors actors = scene_view::find_actors(world);
-    TrainingFrame f{scene->script_machine.state, kinds, data->font, data->training_tables, techniques, names, kLabels,
+    // The 0 after the map number is the special places' map value, the
+    // height their bursts stand at: the i16 at byte 52 of the map's record in
+    // the map table. That table's records are 16 bytes, so no record holds
+    // such a value, and the bursts stand on the ground; to check on a real
+    // disc.
+    TrainingFrame f{scene->script_machine.state,
+                    kinds,
+                    data->font,
+                    data->training_tables,
+                    techniques,
+                    names,
+                    kLabels,
                     map->map_id,
-                    // The special places' map value, the height their bursts
-                    // stand at: the i16 at byte 52 of the map's record in the
-                    // map table. That table's records are 16 bytes, so no
-                    // record holds such a value, and the bursts stand on the
-                    // ground; to check on a real disc.
-                    0, scene->pad_held, scene->pad_pressed, partner_marker(*map, actors), scene->sound_cues,
-                    data->kept_sound_requests, data->stop_kept_requests, scene->script_machine, map->message_window};
+                    0,
+                    scene->pad_held,
+                    scene->pad_pressed,
+                    partner_marker(*map, actors),
+                    scene->sound_cues,
+                    data->kept_sound_requests,
+                    data->stop_kept_requests,
+                    scene->script_machine,
+                    map->message_window};
 
     if (take_order(t->run, map->training_order, f)) {
         t->sparks = {};
