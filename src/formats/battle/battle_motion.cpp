@@ -414,6 +414,19 @@ Status move_start(Battle& b, std::uint8_t a, std::uint8_t t, Ports& p) {
     return {};
 }
 
+namespace {
+
+void own_action_step(Fighter& f, std::uint8_t k, Ports& p) {
+    --f.own_action_frames;
+    if (f.own_action_frames <= 1) {
+        f.flags &= ~std::uint32_t{0x20fe};
+    } else {
+        play(p, k, kPoseOwnAction);
+    }
+}
+
+}  // namespace
+
 Status move_fighter(Battle& b, std::uint8_t k, Ports& p) {
     KQ_CHECK(check(b, k));
     Fighter& f = b.fighters[k];
@@ -432,7 +445,12 @@ Status move_fighter(Battle& b, std::uint8_t k, Ports& p) {
         }
         return {};
     }
-    if (f.phase == kPhaseIdle) return {};
+    if (f.phase == kPhaseIdle) {
+        // An own action rolled before the fighter's first choice still runs
+        // out; otherwise it would hold the fighter for the rest of the battle.
+        if ((f.flags & kOwnAction) != 0) own_action_step(f, k, p);
+        return {};
+    }
     if ((f.flags & kHeld) != 0) {
         if (!b.finisher_active && tamer_command(b, k, p)) return {};
         if (valid_target(b, t)) KQ_CHECK(in_range_step(b, k, t, 121, p));
@@ -463,12 +481,7 @@ Status move_fighter(Battle& b, std::uint8_t k, Ports& p) {
         return {};
     }
     if ((f.flags & kOwnAction) != 0) {
-        --f.own_action_frames;
-        if (f.own_action_frames <= 1) {
-            f.flags &= ~std::uint32_t{0x20fe};
-        } else {
-            play(p, k, kPoseOwnAction);
-        }
+        own_action_step(f, k, p);
         return {};
     }
     if ((f.flags & kApproaching) != 0) {

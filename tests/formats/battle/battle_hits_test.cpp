@@ -146,6 +146,25 @@ TEST(BattleMotion, CooldownBlocksTheSideThatUsedTheMarkedMove) {
     EXPECT_EQ(g.battle.cooldown[0], 0);
 }
 
+TEST(BattleMotion, AnOwnActionRunsOutWhetherOrNotTheFighterHasChosen) {
+    // The roll can come before the fighter's first choice, while its phase
+    // is still idle: the action must run out there too, or the fighter
+    // would never refill its gauge nor choose again.
+    for (const std::uint8_t phase : {kPhaseIdle, std::uint8_t{2}}) {
+        Ground g(1);
+        Fighter& f = g.battle.fighters[1];
+        f.phase = phase;
+        f.flags = kOwnAction | kHandled;
+        f.own_action_frames = 100;
+        for (int k = 0; k < 98; ++k) ASSERT_TRUE(resolve(g.battle, g.ports));
+        EXPECT_NE(f.flags & kOwnAction, 0u) << int{phase};
+        EXPECT_EQ(f.own_action_frames, 2) << int{phase};
+        EXPECT_GT(g.count("play_fighter_animation 1 19"), 0u) << int{phase};
+        ASSERT_TRUE(resolve(g.battle, g.ports));
+        EXPECT_EQ(f.flags & (kOwnAction | kHandled), 0u) << int{phase};
+    }
+}
+
 TEST(BattleMotion, FinisherStartAndSeenMoves) {
     Ground g(1);
     Fighter& p = g.battle.fighters[0];
