@@ -29,7 +29,21 @@ Status upload_texture(vram::Vram& vram, efe::View bytes, const EffectTexturePlac
                           static_cast<std::uint16_t>(place.clut_y));
 }
 
+constexpr std::uint16_t kAuraX = 768;
+constexpr std::uint16_t kAuraY = 448;
+constexpr std::uint16_t kAuraClutX = 192;
+constexpr std::uint16_t kAuraClutY = 500;
+
 }  // namespace
+
+void upload_finisher_aura(vram::Vram& vram, efe::View aura) {
+    if (aura.empty()) return;
+    const Result<tim::Tim> image = tim::parse(aura);
+    if (!image) return;
+    if (const Status up = tim::upload_at(vram, *image, kAuraX, kAuraY, kAuraClutX, kAuraClutY); !up) {
+        print(fmt::format("Battle: finisher aura TIM: {}\n", up.error().message));
+    }
+}
 
 EffectSources effect_sources(const main::GameData& data) {
     return {data.moves.get(), &data.effect_records, &data.vram};
@@ -42,6 +56,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
     b.effect_images.emplace();
     EffectImages& images = *b.effect_images;
     if (sources.vram) images.vram = *sources.vram;
+    upload_finisher_aura(images.vram, sources.aura);
     images.palettes.assign(efe_engine::kSlotCount, EffectPalette{});
     b.fighter_effect_slots.assign(summaries.size(), {-1, -1, -1, -1});
     std::uint32_t textured = 0;

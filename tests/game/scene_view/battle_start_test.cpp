@@ -104,5 +104,54 @@ TEST(BattleStart, AFullEngineLeavesTheLaterMovesWithoutEffects) {
     EXPECT_NE(out.find("Battle: effect 0 did not load (-1)\n"), std::string::npos) << out;
 }
 
+// The finisher aura goes into the battle's VRAM, image and CLUT at their
+// places; a TIM the VRAM refuses is one line, bytes no TIM reader takes are
+// none, and the field's VRAM never changes.
+TEST(BattleStart, TheFinisherAuraLandsInTheBattlesVram) {
+    const std::vector<std::uint16_t> clut = {0,      0x0111, 0x0222, 0x0333, 0x0444, 0x0555, 0x0666, 0x0777,
+                                             0x0888, 0x0999, 0x0aaa, 0x0bbb, 0x0ccc, 0x0ddd, 0x0eee, 0x7fff};
+    // Indices 1, 2, 3, 4 in the first row: 0x2 1 and 0x4 3 packed low first.
+    const Bytes good = test::build_tim(test::tim4(0, 0, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, clut));
+    // 128 rows from row 448 run past the VRAM's 512.
+    const Bytes tall = test::build_tim(test::tim16(0, 0, 4, 128, std::vector<std::uint16_t>(4 * 128, kColour)));
+    const Bytes garbage(40, 0x11);
+    struct Case {
+        const char* name;
+        efe::View aura;
+        bool uploaded;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {"a good TIM", good, true, 0},
+        {"a TIM past the VRAM", tall, false, 1},
+        {"bytes no reader takes", garbage, false, 0},
+        {"no aura", {}, false, 0},
+    };
+    const auto table = test::battle_move_table();
+    const std::vector<std::optional<efe::EfeRecord>> records;
+    const vram::Vram field = vram::new_vram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneBattle b;
+        b.effects = efe_engine::EfeEngine::create(test::synthetic_sine_table());
+        test::CellHost host;
+        testing::internal::CaptureStdout();
+        load_move_effects(b, {}, {table.get(), &records, &field, c.aura}, host);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::size_t lines = 0;
+        for (std::size_t at = out.find("Battle: finisher aura TIM: "); at != std::string::npos;
+             at = out.find("Battle: finisher aura TIM: ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.lines) << out;
+        ASSERT_TRUE(b.effect_images);
+        const vram::Vram& v = b.effect_images->vram;
+        EXPECT_EQ(v.pixel(768, 448), c.uploaded ? 0x4321 : 0);
+        EXPECT_EQ(v.pixel(192 + 15, 500), c.uploaded ? 0x7fff : 0);
+        EXPECT_EQ(v.pixel(192 + 1, 500), c.uploaded ? 0x0111 : 0);
+        EXPECT_EQ(field.pixel(768, 448), 0);
+        EXPECT_EQ(field.pixel(192 + 15, 500), 0);
+    }
+}
+
 }  // namespace
 }  // namespace kq::scene_view
