@@ -226,21 +226,23 @@ Result<collision::CollisionGrid> arena_grid(const ArenaCache& cache) {
     return collision::grid_from_bytes(std::span<const std::uint8_t>(cache.atr).first(collision::kCells));
 }
 
-namespace {
-
-std::int64_t isqrt(std::int64_t v) {
-    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
-    while (r > 0 && r * r > v) --r;
-    while ((r + 1) * (r + 1) <= v) ++r;
+std::int64_t ground_distance(const gte::Vec3& a, const gte::Vec3& b) {
+    const std::int64_t dx = std::int64_t{a[0]} - b[0];
+    const std::int64_t dz = std::int64_t{a[2]} - b[2];
+    const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dz) * dz));
+    constexpr std::int64_t kExact = std::int64_t{1} << 31;  // the squares' sum stays below 2^63
+    if (std::abs(dx) >= kExact || std::abs(dz) >= kExact) return root;
+    const std::int64_t sq = dx * dx + dz * dz;
+    std::int64_t r = root;
+    while (r > 0 && r * r > sq) --r;
+    while ((r + 1) * (r + 1) <= sq) ++r;
     return r;
 }
-
-}  // namespace
 
 CameraBetween camera_between(const gte::Vec3& p, const gte::Vec3& q) {
     const std::int64_t dx = std::int64_t{q[0]} - p[0];
     const std::int64_t dz = std::int64_t{q[2]} - p[2];
-    std::int64_t d = isqrt(dx * dx + dz * dz);
+    std::int64_t d = ground_distance(p, q);
     if (d < 2) d = 1;
     const std::int64_t m = 500 * d < 199997 ? 1000 : std::min<std::int64_t>(500 * d / 200, 4200);
     CameraBetween c;

@@ -260,6 +260,9 @@ struct ArenaView {
 // (`camera_between`), else the fixed one.
 ArenaView arena_view(const std::optional<gte::Vec3>& partner, const std::optional<gte::Vec3>& opponent);
 
+// The truncated square root of the squared horizontal (x, z) distance.
+std::int64_t ground_distance(const gte::Vec3& a, const gte::Vec3& b);
+
 // The eye stands off the middle of partner p and opponent q, at right angles
 // to the line between them, 1000 units away (500 d / 200 up to 4200 once
 // the fighters are 400 apart), at height -1000, looking 700 units down onto

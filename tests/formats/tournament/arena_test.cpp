@@ -300,6 +300,22 @@ TEST(ArenaCamera, BetweenTwoFighters) {
     EXPECT_NE(along_x.pitch, camera_between({0, 0, 0}, {3000, 0, 0}).pitch);
 }
 
+TEST(ArenaCamera, GroundDistance) {
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        gte::Vec3 a, b;
+        std::int64_t d;
+    } cases[] = {
+        {{0, 0, 0}, {3, -900, 4}, 5},  // the height does not count
+        {{0, 0, 0}, {1, 0, 1}, 1},     // truncated
+        {{10, 0, 10}, {10, 0, 10}, 0},
+        {{0, 0, 0}, {46341, 0, 0}, 46341},
+        {{lo, 0, lo}, {hi, 0, hi}, 6074000998},  // 4294967295 x sqrt 2, without overflow
+    };
+    for (const auto& c : cases) EXPECT_EQ(ground_distance(c.a, c.b), c.d) << c.d;
+}
+
 TEST(ArenaCamera, TheFixedCameraWithoutBothFighters) {
     const ArenaView fixed{{0, -952, -2888}, {0, -326, 1160}};
     EXPECT_EQ(arena_view(std::nullopt, std::nullopt), fixed);
