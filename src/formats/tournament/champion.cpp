@@ -127,4 +127,14 @@ ChampionStep step_champion_scene(ChampionScene& scene, bool playing) {
     return out;
 }
 
+ChampionTick champion_tick(std::uint8_t& wait, bool running) {
+    if (wait < 255) ++wait;
+    if (!running) {
+        if (wait <= 10) return ChampionTick::wait;
+        wait = 0;
+        return ChampionTick::build;
+    }
+    return wait <= 18 ? ChampionTick::camera : ChampionTick::step;
+}
+
 }  // namespace kq::arena

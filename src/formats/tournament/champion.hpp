@@ -99,4 +99,11 @@ NewChampionScene new_champion_scene(std::span<const std::uint16_t> camera_y, std
 // still plays its animation (false without a fighter).
 ChampionStep step_champion_scene(ChampionScene& scene, bool playing);
 
+// What the scene system does this frame, counted by the run's wait counter
+// (up by 1 a frame, holding at 255): a requested scene waits 10 frames and
+// is built on the 11th (the counter then restarts at 0); a running scene
+// only places the camera for 18 frames, then steps.
+enum class ChampionTick { wait, build, camera, step };
+ChampionTick champion_tick(std::uint8_t& wait, bool running);
+
 }  // namespace kq::arena

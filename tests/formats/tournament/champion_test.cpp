@@ -153,5 +153,42 @@ TEST(ChampionScene, TheRiseTurnsTheEyeRoundThePartner) {
     EXPECT_EQ(s.eye[2], 0);
 }
 
+// Counted from the request: built on frame 11, the camera alone for 18
+// frames, then the three phases (97, 80, the wait on animation 42, 21).
+TEST(ChampionScene, FramesCountedFromTheRequest) {
+    std::uint8_t wait = 0;
+    std::optional<ChampionScene> scene;
+    int frame = 0;
+    int built_on = 0;
+    int camera_frames = 0;
+    int over_on = 0;
+    const int animation_ends = 300;  // animation 42 plays until this frame
+    while (frame < 1000 && over_on == 0) {
+        ++frame;
+        const ChampionTick tick = champion_tick(wait, scene.has_value());
+        switch (tick) {
+            case ChampionTick::wait: ASSERT_FALSE(scene); break;
+            case ChampionTick::build:
+                scene = new_champion_scene(kCameraY, 0, 0).scene;
+                built_on = frame;
+                break;
+            case ChampionTick::camera: ++camera_frames; break;
+            case ChampionTick::step:
+                step_champion_scene(*scene, scene->phase == 2 && frame < animation_ends);
+                if (scene->done) over_on = frame;
+                break;
+        }
+    }
+    EXPECT_EQ(built_on, 11);
+    EXPECT_EQ(camera_frames, 18);
+    // Phases 0 and 1 take frames 30 .. 206; 42 plays to frame 299; 21 steps more.
+    EXPECT_EQ(over_on, 299 + 21);
+    // The counter holds at 255.
+    std::uint8_t held = 254;
+    EXPECT_EQ(champion_tick(held, true), ChampionTick::step);
+    EXPECT_EQ(champion_tick(held, true), ChampionTick::step);
+    EXPECT_EQ(held, 255);
+}
+
 }  // namespace
 }  // namespace kq::arena
