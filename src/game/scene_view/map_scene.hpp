@@ -17,6 +17,7 @@
 
 #include "formats/battle/boss.hpp"
 #include "formats/effects/efe_output.hpp"
+#include "formats/effects/mist_layers.hpp"
 #include "formats/psx/gte.hpp"
 #include "formats/psx/lights.hpp"
 #include "formats/psx/model.hpp"
@@ -270,6 +271,8 @@ struct NamingRequest {
 inline constexpr std::uint8_t kNamingRoutine = 32;
 // The scene event that opens the egg box of the rebirth.
 inline constexpr std::uint8_t kEggBoxRoutine = 29;
+// The scene event that fades the mist in.
+inline constexpr std::uint8_t kMistRoutine = 37;
 
 struct MapScene {
     std::uint16_t map_id = 0;
@@ -354,6 +357,10 @@ struct MapScene {
 
     // The NPCs' own state, by NPC slot.
     std::array<npc::NpcState, kNpcSlots> npc_states{};
+
+    // The mist's two layers and the fade-in of their palette (scene event 37).
+    mist::MistState mist;
+    std::uint8_t mist_fade_in = 0;
 
     // Drops the scripted motions (rotations among them), stops the map-object
     // movers and drops the camera's scripted move with its progress.

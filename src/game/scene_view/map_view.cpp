@@ -2,6 +2,7 @@
 
 #include "game/props/field_inputs.hpp"
 #include "game/props/items_view.hpp"
+#include "game/props/mist_view.hpp"
 #include "game/props/puppet.hpp"
 #include "game/props/shadow_view.hpp"
 #include "game/scene_view/bubble_view.hpp"
@@ -36,6 +37,7 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, palette_system).in_set(kMapSet);
     app.add_system(engine::FixedUpdate, anchor_system).in_set(kMapSet);
     app.add_system(engine::FixedUpdate, puppet::AnimatePuppets{}).in_set(kMapSet);
+    app.add_system(engine::FixedUpdate, mist_view::MistSystem{}).in_set(kMapSet);
 
     app.add_system(engine::Update, light_system);
     app.add_system(engine::Update, shadow_view::ShadowSystem{});

@@ -232,6 +232,10 @@ struct Overworld {
     // camera shot and the boss's draw lists.
     std::vector<std::uint16_t> scene_requests;
     std::uint8_t props_hidden = 0;
+    // Status bits the mist reads: bit 5 of the first clears maps 163 and 220, bit 4
+    // of the second settles the mist's palette at once.
+    std::uint8_t mist_status = 0;
+    std::uint8_t mist_status_2 = 0;
     std::uint8_t boss_view = 0;
     std::vector<efe_engine::EfeItem> boss_lines;
     std::vector<efe_engine::EfeSprite> boss_sprites;

@@ -73,9 +73,14 @@ void serve_partner_routine(Overworld& scene, const MapScene& map, ScriptRequests
     scene.script_machine.routine_done = true;
 }
 
-void serve_scene_event(Overworld& scene, const MapScene& map, ScriptRequests& r) {
+void serve_scene_event(Overworld& scene, MapScene& map, ScriptRequests& r) {
     if (!r.scene_event) return;
     const SceneEvent event = *std::exchange(r.scene_event, std::nullopt);
+    if (event.routine == kMistRoutine) {
+        // The mist system fades the mist in and ends the wait once it settles.
+        map.mist_fade_in = 1;
+        return;
+    }
     print_out(fmt::format("Scene event {} on map {}; no scene system plays it yet\n", event.routine, map.map_id));
     vm::ScriptMachine& m = scene.script_machine;
     if (m.wait == vm::WaitState::HostRoutine && m.wait_arg == event.routine) m.wait = vm::WaitState::Running;
