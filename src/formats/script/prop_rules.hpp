@@ -50,6 +50,17 @@ constexpr std::uint32_t pedestal_key(const Pedestal& p) {
     return (std::uint32_t{p.rise} << 16) | static_cast<std::uint16_t>(p.wobble);
 }
 
+// The dirt set: digging enabled, the dug clump's part (0 or 1; 2 none) and
+// whether the pile shows.
+inline constexpr std::uint8_t kNoDigPart = 2;
+struct Dirt {
+    std::uint8_t dig_enabled = 0;
+    std::uint8_t dig_part = kNoDigPart;
+    std::uint8_t pile_shown = 0;
+
+    bool operator==(const Dirt&) const = default;
+};
+
 // The pile's scale (4096 = 1.0) for its stage count: stage / 15 from stage
 // 6; none below (no pile).
 std::optional<std::int32_t> pile_scale(std::uint8_t stage);

@@ -19,6 +19,7 @@
 #include "game/minigames/fishing_view.hpp"
 #include "game/pause_view.hpp"
 #include "game/props/boss_view.hpp"
+#include "game/props/chest_view.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/evolution_scene.hpp"
@@ -299,6 +300,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(scene_view::EvolutionPlugin{});
     app.add_plugin(scene_view::PilePropsPlugin{});
     app.add_plugin(boss_view::BossViewPlugin{});
+    app.add_plugin(chest_view::ChestViewPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
     app.add_plugin(fishing_view::FishingViewPlugin{});

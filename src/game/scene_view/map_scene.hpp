@@ -28,6 +28,7 @@
 #include "formats/script/map_camera.hpp"
 #include "formats/script/map_table.hpp"
 #include "formats/script/npc.hpp"
+#include "formats/script/prop_rules.hpp"
 #include "formats/script/scene.hpp"
 #include "formats/script/scene_helpers.hpp"
 #include "formats/script/vm.hpp"
@@ -353,6 +354,13 @@ struct MapScene {
     // Props and walls that the field keeps blocked on the collision grid.
     scene::ChestSlots chests;
     scene::Boulder boulder;
+    // The other scripted props: the two toy boxes, the gearbox, the rising
+    // pedestal (and whether it rises) and the dirt set.
+    chest_view::ToyBoxes toy_boxes;
+    std::uint8_t gearbox = 0;
+    std::optional<chest_view::Pedestal> pedestal;
+    std::uint8_t pedestal_rising = 0;
+    chest_view::Dirt dirt;
     std::vector<scene::Cell> blocked_cells;
 
     // The NPCs' own state, by NPC slot.
