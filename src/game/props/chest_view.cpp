@@ -75,7 +75,7 @@ constexpr std::array<model::BoneLink, 2> kBodyAndLid = {{{1, 0, 0, 0}, {1, 1, 1,
 Status ChestSystem::operator()(engine::World& world) {
     const auto data = world.resource<main::GameData>();
     const auto map = world.resource<scene_view::MapScene>();
-    if (!data || !map || data->taka_model.objects.empty()) return {};
+    if (!data || !map || data->taka_model.objects.size() < kBodyAndLid.size()) return {};
     const std::optional<engine::Visibility> visibility = prop_visibility(world);
     if (!visibility) return {};
     std::array<bool, scene::kChestSlots> seen{};
@@ -136,7 +136,7 @@ Status ToyBoxSystem::operator()(engine::World& world) {
     auto map = world.resource_mut<scene_view::MapScene>();
     if (!data || !map) return {};
     if (std::any_of(data->box_models.begin(), data->box_models.end(),
-                    [](const model::TmdModel& m) { return m.objects.empty(); })) {
+                    [](const model::TmdModel& m) { return m.objects.size() < kBodyAndLid.size(); })) {
         return {};
     }
     const std::optional<engine::Visibility> visibility = prop_visibility(world);

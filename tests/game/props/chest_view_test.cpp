@@ -150,6 +150,18 @@ TEST(ChestSystem, OneChestAPlacedSlotRebuiltWhenItsLidMovesAndNoneForEmptySlots)
     s.run(chests);
     EXPECT_TRUE(s.props<ChestProp>().empty());
 
+    // A chest model without its lid object builds nothing (and fails nothing).
+    const model::TmdModel whole = s.data().taka_model;
+    s.data().taka_model.objects.resize(1);
+    place_chest(s.map(), 2, 0, 0);
+    s.run(chests);
+    EXPECT_TRUE(s.props<ChestProp>().empty());
+    s.data().taka_model = whole;
+    s.run(chests);
+    EXPECT_EQ(s.props<ChestProp>().size(), 1u);
+    s.map().chests[2].state = scene::kChestFree;
+    s.run(chests);
+
     // A prop that names a slot past the eight is dropped, never looked up.
     const Entity stray = s.world().spawn(ChestProp{8, 0});
     testing::internal::CaptureStderr();
