@@ -37,6 +37,17 @@ Bytes spot_picture() {
     return file;
 }
 
+// The sample fishing data with spot 6's reach lowered below where the aimed
+// cast of the fishing run lands (about 400 from the tamer), so that a hooked
+// fish is reeled in before it is caught.
+fishing::FishingData test_disc_fishing_data() {
+    fishing::FishingData data = fishing_data();
+    for (fishing::FishingSpot& spot : data.spots) {
+        if (spot.id == 6) spot.value = 150;
+    }
+    return data;
+}
+
 }  // namespace
 
 void put_test_disc_fishing(ExeBuilder& exe, std::uint8_t map_flags) {
@@ -44,7 +55,7 @@ void put_test_disc_fishing(ExeBuilder& exe, std::uint8_t map_flags) {
     map.sound_bank = map_flags;
     put_map_table(exe, {map});
     AddressImage overlay = fish_rel_image();
-    put_fishing_data(overlay, exe, fishing_data());
+    put_fishing_data(overlay, exe, test_disc_fishing_data());
 }
 
 void add_test_disc_fishing(DiscBuilder& disc, const Bytes& map, const Bytes& tfs) {
@@ -53,7 +64,7 @@ void add_test_disc_fishing(DiscBuilder& disc, const Bytes& map, const Bytes& tfs
     disc.add_file(stem + ".TFS", tfs);
     ExeBuilder scratch;
     AddressImage overlay = fish_rel_image();
-    put_fishing_data(overlay, scratch, fishing_data());
+    put_fishing_data(overlay, scratch, test_disc_fishing_data());
     disc.add_file("/FISH_REL.BIN", overlay.image());
     const Bytes picture = spot_picture();
     disc.add_file("/FISH/SPOT6.TIM", picture);

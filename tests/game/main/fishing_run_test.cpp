@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/psx/exe.hpp"
+#include "formats/state/save_file.hpp"
 #include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
 #include "support/png_reader.hpp"
@@ -100,6 +101,123 @@ TEST_F(FishingRun, ChoosingABaitTakesTheRodOutToTheCast) {
               "Fishing: rod state 0x1\n"
               "Fishing: rod state 0xe96\n"
               "Fishing: rod state 0x6\n");
+}
+
+// A whole outing: the cast turned toward the school, the strike while the
+// fish bites, the reel in two pulls (the fish runs out first, the line holds
+// under the full tension for a few frames), the catch panel closed, the rod
+// put away, and a quick save. Where the fish swim and when one bites follow
+// from a new game's fixed seeds: the walk's counts (24 frames of Right, the
+// strike 70 frames after the cast) were found by running it.
+TEST_F(FishingRun, AFishIsHookedReeledInCaughtAndSaved) {
+    const fs::path save = dir.path() / "saves" / "slot1.json";
+    const std::string walk =
+        "none:5,circle:1,none:6,cross:1,none:20,cross:1,none:30,"  // menu, Fish, the bait, the rod out
+        "right:24,none:2,cross:1,none:3,cross:1,"                  // turn, charge and throw
+        "none:70,cross:1,none:15,cross:1,none:5,"                  // the strike and its panel
+        "cross:30,none:6,cross:30,none:30,cross:1,none:100,"       // reel in, close the catch panel
+        "save:1,none:10";
+    const Ran ran =
+        run("--scene 6 --trigger 46 --item 0x26=3 --save-file " + quoted(save) + " --walk " + walk + " --smoke 10");
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    std::string fishing;
+    std::size_t from = 0;
+    while (from < ran.out.size()) {
+        const std::size_t end = ran.out.find('\n', from);
+        const std::string line = ran.out.substr(from, end - from);
+        if (line.starts_with("Menu: Fish") || line.starts_with("Fishing: ") || line.starts_with("kq-game: fishing"))
+            fishing += line + "\n";
+        if (line.starts_with("Saved ")) fishing += line.substr(0, line.find(": map")) + "\n";
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    EXPECT_EQ(fishing,
+              "Menu: Fish\n"
+              "Fishing: the rod out (rod 2)\n"
+              "Fishing: rod state 0x3\n"
+              "Fishing: rod state 0x1\n"
+              "Fishing: rod state 0xe96\n"
+              "Fishing: rod state 0x6\n"
+              "Fishing: rod state 0x7\n"
+              "Fishing: rod state 0x8\n"
+              "Fishing: rod state 0x9\n"
+              "Fishing: rod state 0xa\n"
+              "Fishing: rod state 0xb\n"
+              "Fishing: rod state 0xd\n"
+              "Fishing: rod state 0xe\n"
+              "Fishing: rod state 0x0\n"
+              "Fishing: the rod put away\n"
+              "Saved " +
+                  save.string() + "\n");
+
+    // The save: one of the three baits eaten, the fish in the bag as its
+    // item (its kind + 62), its size the kind's record, one fish caught.
+    const auto saved = save_file::read_save(save);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const auto& game = saved->state.game;
+    int baits = 0;
+    std::vector<std::uint8_t> others;
+    for (std::size_t i = 0; i < game.inventory.usable_slots(); ++i) {
+        if (game.inventory.amounts[i] == 0) continue;
+        if (game.inventory.types[i] == 0x26)
+            baits += game.inventory.amounts[i];
+        else
+            others.push_back(game.inventory.types[i]);
+    }
+    EXPECT_EQ(baits, 2);
+    ASSERT_EQ(others.size(), 1u);
+    const int kind = others[0] - 62;
+    ASSERT_GE(kind, 0);
+    ASSERT_LT(kind, 6);
+    for (std::size_t k = 0; k < game.fish_records.size(); ++k) {
+        if (static_cast<int>(k) == kind)
+            EXPECT_GT(game.fish_records[k], 0) << k;
+        else
+            EXPECT_EQ(game.fish_records[k], 0) << k;
+    }
+    EXPECT_EQ(game.partner.fish_caught, 1);
+}
+
+// The strike's panel over the fishing picture, against the same walk
+// without the strike: the tension gauge's sprite 31 at the picture's origin,
+// its five segments at (65 + 3 j, 56) in the gauge's white (the segment
+// sprite's own texels), and the panel window at (30, 162) with text 5's
+// glyphs. The colours are regression guards recorded from a run (looked
+// at): the test disc's sprite texels and the window frame's colours.
+TEST_F(FishingRun, TheStrikesPanelShowsTheGaugeAndItsWindow) {
+    const std::string cast =
+        "none:5,circle:1,none:6,cross:1,none:20,cross:1,none:30,right:24,none:2,cross:1,none:3,cross:1,";
+    const fs::path struck = dir.path() / "strike.png";
+    const fs::path waiting = dir.path() / "wait.png";
+    const Ran hooked = run("--scene 6 --trigger 46 --item 0x26=3 --walk " + cast +
+                           "none:70,cross:1,none:6 --screenshot " + quoted(struck));
+    const Ran plain =
+        run("--scene 6 --trigger 46 --item 0x26=3 --walk " + cast + "none:77 --screenshot " + quoted(waiting));
+    ASSERT_EQ(hooked.code, 0) << hooked.out;
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    EXPECT_EQ(hooked.out.rfind("Fishing: rod state "), hooked.out.find("Fishing: rod state 0xb\n")) << hooked.out;
+    EXPECT_EQ(plain.out.find("Fishing: rod state 0xb\n"), std::string::npos) << plain.out;
+    const auto p = test::read_png_rgba(struck.string());
+    const auto q = test::read_png_rgba(waiting.string());
+    ASSERT_TRUE(p) << p.error().message;
+    ASSERT_TRUE(q) << q.error().message;
+    const struct {
+        const char* what;
+        std::uint32_t x, y;
+        Pixel colour;
+    } probes[] = {
+        {"the gauge's sprite 31", 2, 2, {0, 8, 132, 255}},
+        {"the first segment", 65, 56, {15, 15, 255, 255}},
+        {"the last segment", 77, 56, {15, 15, 255, 255}},
+        {"the window's left frame", 31, 170, {74, 159, 197, 255}},
+        {"the window's inner frame line", 32, 180, {144, 217, 250, 255}},
+        {"a glyph of text 5", 46, 168, {255, 255, 255, 255}},
+    };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        EXPECT_EQ(at(*p, probe.x, probe.y), probe.colour);
+        EXPECT_NE(at(*q, probe.x, probe.y), probe.colour) << "without the strike";
+    }
 }
 
 }  // namespace
