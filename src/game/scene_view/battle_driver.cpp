@@ -12,6 +12,7 @@
 #include "formats/script/overworld.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/battle_frame.hpp"
+#include "game/scene_view/battle_intro.hpp"
 #include "game/scene_view/battle_start.hpp"
 
 namespace kq::scene_view {
@@ -181,6 +182,7 @@ void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, 
         }
     }
     b.intro = BattleIntro{};
+    b.intro->walk_index = first_walk_index(map.tamer_path);
 }
 
 battle::Battle build_battle(const SceneBattle& b, const game_state::GameState& game, const MapScene& map,

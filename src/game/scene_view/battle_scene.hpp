@@ -48,6 +48,7 @@ inline constexpr std::int32_t kStartCountdown = 45;
 struct BattleIntro {
     std::uint8_t intro_stage = 0;   // 0 while the title assembles, 1 once everyone is in place
     std::int32_t intro_frames = 0;  // frames since the intro began
+    std::int64_t walk_index = -1;   // the trail point the tamer walks back to; below 0 his start tile
 
     bool operator==(const BattleIntro&) const = default;
 };  // frames from the setup to the start

@@ -96,6 +96,7 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     EXPECT_EQ(overworld::heading_of(d.player(d.opponent)),
               static_cast<std::int16_t>(overworld::heading_to(-1500, -900)))
         << "the opponent turns to the partner";
+    d.map.tamer_path.count = 4;
     d.frames(42);
     EXPECT_EQ(d.battle().start_countdown, 1);
     EXPECT_FALSE(d.battle().effects);
@@ -104,7 +105,8 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     d.frame(pad::kPadSelect);
     EXPECT_EQ(d.battle().start_countdown, 0);
     EXPECT_TRUE(d.battle().effects);
-    EXPECT_TRUE(d.battle().intro);
+    ASSERT_TRUE(d.battle().intro);
+    EXPECT_EQ(d.battle().intro->walk_index, 3) << "the tamer walks back from the trail's newest point";
     // The test disc's every code names move 0, whose effect record's texture
     // block holds no TIM: the partner's two moves and the opponent's one.
     EXPECT_EQ(d.out,
