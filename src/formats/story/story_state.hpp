@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "formats/menus/main_menu.hpp"
 #include "formats/story/egg_box.hpp"
 #include "formats/story/ending.hpp"
 #include "formats/story/lives_box.hpp"
@@ -47,6 +48,13 @@ struct StoryState {
     std::uint8_t farewell_request = 0;
     std::optional<ending_view::FarewellState> farewell;
     std::uint8_t leave_to_title = 0;
+    // The ending's open menu and the scene event that opened it (53 the
+    // clear-data prompt, 54 the Save Machine); the Save Machine opens with
+    // its message rather than its question when the flag is set (no script
+    // sets it yet).
+    std::optional<main_menu::MainMenu> ending_menu;
+    std::uint8_t ending_event = 0;
+    std::uint8_t save_machine_message = 0;
 };
 
 }  // namespace kq::yova

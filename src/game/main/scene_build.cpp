@@ -30,6 +30,7 @@
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
+#include "game/story/ending_view.hpp"
 #include "game/story/naming_view.hpp"
 #include "game/story/shop_view.hpp"
 #include "game/story/yova_view.hpp"
@@ -308,6 +309,7 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(curling_view::CurlingViewPlugin{});
     app.add_plugin(world::TrainingPlugin{});
     app.add_plugin(yova_view::YovaViewPlugin{});
+    app.add_plugin(ending_view::EndingViewPlugin{});
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

@@ -201,10 +201,10 @@ bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& p) {
     ScriptRequests& r = map_.script_requests;
     switch (routine) {
         case kEggBoxRoutine: map_.egg_box_request = 1; return true;
+        case 53: map_.ending_prompt_request = 1; return true;
+        case 54: map_.save_machine_request = 1; return true;
         case 6:
-        case 48:
-        case 53:
-        case 54: break;
+        case 48: break;
         case kTrainingRoutine: return request_training(map_, p);
         case kNamingRoutine: map_.naming_request = NamingRequest{true, p[254]}; return true;
         case 37:

@@ -1,7 +1,7 @@
 // The scripts' requests served on the field of the test disc: a loaded NPC
 // gets its model and an unloaded one loses it, a hidden map object is
-// hidden, a partner routine and a scene event nobody plays yet are said and
-// end their waits, and the toilet walk takes the partner to the toilet and
+// hidden, a partner routine nobody plays yet is said and ends its wait, the
+// clear-data prompt's answer ends the section's wait on it, and the toilet walk takes the partner to the toilet and
 // back before its script goes on.
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/scene_host.hpp"
+#include "game/story/ending_view.hpp"
 #include "support/test_disc.hpp"
 
 namespace kq::scene_view {
@@ -55,8 +56,21 @@ TEST(ScriptRequests, TheSectionsRequestsAreServedAndItsWaitsEnd) {
     const vm::ScriptMachine& m = app->scene().script_machine;
     EXPECT_TRUE(in_order(app->out, {"script: NPC slot 0 = type 1\n",
                                     "Partner routine: event 0 on map 15; the partner's routines are not built yet\n",
-                                    "Scene event 53 on map 15; no scene system plays it yet\n",
-                                    "Item 0x23 lies at tile (52, 45) (slot 0)\n"}))
+                                    "Ending: the clear-data save menu\n"}))
+        << app->out;
+    // The section waits on the prompt; "no" lets it go on.
+    EXPECT_FALSE(m.stopped);
+    const std::uint16_t pads[] = {0, 0, 0, 0, 0, 0, 0, 0, pad::kPadDown, 0, 0, pad::kPadCross};
+    testing::internal::CaptureStdout();
+    for (const std::uint16_t pad : pads) {
+        app->scene().pad_pressed = pad;
+        ending_view::menu_system(app->app.world());
+    }
+    app->scene().pad_pressed = 0;
+    for (int i = 0; i < 100 && app->scene().story.ending_menu; ++i) ending_view::menu_system(app->app.world());
+    app->out += testing::internal::GetCapturedStdout();
+    app->frames(8);
+    EXPECT_TRUE(in_order(app->out, {"Ending: clear save declined\n", "Item 0x23 lies at tile (52, 45) (slot 0)\n"}))
         << app->out;
     EXPECT_TRUE(m.stopped) << "the section ran to its end";
     EXPECT_EQ(app->err, "");
