@@ -33,6 +33,7 @@
 #include "game/story/ending_view.hpp"
 #include "game/story/naming_view.hpp"
 #include "game/story/shop_view.hpp"
+#include "game/story/title_view.hpp"
 #include "game/story/yova_view.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/training_scene.hpp"
@@ -310,6 +311,9 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(world::TrainingPlugin{});
     app.add_plugin(yova_view::YovaViewPlugin{});
     app.add_plugin(ending_view::EndingViewPlugin{});
+    // The title chain the ending hands back to (nothing runs until it does).
+    app.add_system(engine::FixedUpdate, title_view::run_title);
+    app.add_system(engine::Update, title_view::title_render_system);
     // The save writer runs after every fixed-step system of the scene.
     app.add_plugin(scene_view::SaveWriterPlugin{});
 }

@@ -203,8 +203,8 @@ bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& p) {
         case kEggBoxRoutine: map_.egg_box_request = 1; return true;
         case 53: map_.ending_prompt_request = 1; return true;
         case 54: map_.save_machine_request = 1; return true;
-        case 6:
-        case 48: break;
+        case 48: map_.farewell_request = 1; return true;
+        case 6: break;
         case kTrainingRoutine: return request_training(map_, p);
         case kNamingRoutine: map_.naming_request = NamingRequest{true, p[254]}; return true;
         case 37:

@@ -4,15 +4,20 @@
 
 #include "engine/schedule.hpp"
 #include "formats/menus/main_menu.hpp"
+#include "formats/psx/model.hpp"
 #include "formats/story/ending.hpp"
 #include "formats/story/story_state.hpp"
 #include "game/main/game_data.hpp"
+#include "game/props/puppet.hpp"
+#include "game/scene_view/actors.hpp"
 #include "game/scene_view/field.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/save_screen_view.hpp"
 #include "game/scene_view/trace.hpp"
+#include "game/story/title_view.hpp"
 
 namespace kq::ending_view {
 
@@ -125,6 +130,82 @@ void menu_system(engine::World& world) {
     st.ending_event = 0;
 }
 
+namespace {
+
+// The partner model's points, object after object.
+std::vector<std::array<std::int32_t, 3>> model_points(const puppet::Puppet& partner) {
+    std::vector<std::array<std::int32_t, 3>> points;
+    for (const model::TmdObject& object : partner.model.objects.objects)
+        for (const model::SVector& v : object.vertices) points.push_back({v.x, v.y, v.z});
+    return points;
+}
+
+// The field scene goes: its entities (the map's and the actors'), then its
+// state; the title chain starts afresh at the closing movie (or straight at
+// the landing when the game asked to leave to the title).
+Status hand_back(engine::World& world, bool movies) {
+    std::vector<engine::Entity> old;
+    for (auto [e] : world.query<engine::Entity, engine::With<scene_view::SceneEntity>>()) old.push_back(e);
+    const scene_view::Actors actors = scene_view::find_actors(world);
+    for (std::size_t slot = 0; slot < scene_view::kActorSlots; ++slot)
+        if (actors.puppets[slot]) old.push_back(actors.entities[slot]);
+    for (const engine::Entity e : old) world.despawn(e);
+    world.remove_resource<scene_view::Overworld>();
+    world.remove_resource<scene_view::MapScene>();
+    return title_view::return_to_landing(world, movies);
+}
+
+}  // namespace
+
+Status farewell_system(engine::World& world) {
+    bool leave = false;
+    bool movies = true;
+    {
+        auto scene = world.resource_mut<scene_view::Overworld>();
+        auto map = world.resource_mut<scene_view::MapScene>();
+        if (!scene || !map || scene->frozen) return {};
+        yova::StoryState& st = scene->story;
+        puppet::Puppet* partner = scene_view::find_actors(world).puppets[scene_view::kPartnerSlot];
+        if (map->farewell_request != 0) {
+            map->farewell_request = 0;
+            if (!st.farewell && partner) {
+                st.farewell = start_farewell(partner->model.vram);
+                scene->sound_cues.push_back(kFarewellStartCue);
+                print_out("Ending: the farewell starts\n");
+            } else if (!partner) {
+                scene_view::print_error("kq-game: farewell: no partner on the field\n");
+            }
+        }
+        if (st.leave_to_title != 0) {
+            leave = true;
+            movies = false;
+        } else if (st.farewell && st.farewell->frame == -2) {
+            leave = true;
+        } else if (st.farewell && partner) {
+            FarewellState& f = *st.farewell;
+            const auto points = model_points(*partner);
+            const FarewellFrame out = step_farewell(f, points.size(), st.rng);
+            if (out.palette.size() == kFarewellColours) {
+                KQ_CHECK(vram::upload_rect(partner->model.vram, 0, kFarewellPaletteY, 16, 24, out.palette));
+                partner->textures_dirty = true;
+            }
+            anim::AnimPlayer& player = partner->model.player;
+            if (out.spin) player.poses[0].rotation = gte::AngleTriple::of(*out.spin, *out.spin, *out.spin);
+            if (out.reposition) {
+                for (Particle& p : f.particles)
+                    if (p.origin < points.size()) p.position = particle_position(p, points[p.origin]);
+            }
+            for (const std::uint16_t cue : out.cues) scene->sound_cues.push_back(cue);
+            if (out.done && f.frame == -1) {
+                f.frame = -2;
+                print_out("Ending: the farewell is over; the game loop ends (MAIN_STATE 3)\n");
+            }
+        }
+    }
+    if (!leave) return {};
+    return hand_back(world, movies);
+}
+
 Status menu_layer(engine::World& world) {
     const auto scene = world.resource<scene_view::Overworld>();
     const auto data = world.resource<main::GameData>();
@@ -148,6 +229,7 @@ Status menu_layer(engine::World& world) {
 
 void EndingViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, menu_system).in_set(scene_view::kFieldSet);
+    app.add_system(engine::FixedUpdate, farewell_system).in_set(scene_view::kFieldSet);
     app.add_system(engine::Update, menu_layer);
 }
 

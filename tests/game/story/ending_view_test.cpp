@@ -9,6 +9,7 @@
 #include "formats/menus/main_menu.hpp"
 #include "formats/story/ending.hpp"
 #include "game/scene_view/field_app.hpp"
+#include "game/story/title_view.hpp"
 #include "support/test_disc.hpp"
 
 namespace kq::ending_view {
@@ -120,6 +121,47 @@ TEST(EndingMenus, TheSaveMachineRegistersThePartnerInTheChosenBlock) {
               "Save Machine: menu 0x3c\nSave Machine: save declined\n");
     EXPECT_EQ(blocks[1].zendrak, 0);
     EXPECT_EQ(scene.save_request, 0);
+}
+
+}  // namespace
+}  // namespace kq::ending_view
+
+namespace kq::ending_view {
+namespace {
+
+// Scene event 48 on map 15: the farewell runs 60 fading frames, 20 of
+// particles with the spin and 23 of the rise; a second request meanwhile is
+// ignored; then the field scene goes and the title chain plays movie 3 and
+// shows the landing.
+TEST(Farewell, RunsOnTheFieldAndHandsBackToTheTitle) {
+    auto app = field();
+    ASSERT_TRUE(app);
+    app->frames(1);
+    app->map().farewell_request = 1;
+    app->frames(30);
+    ASSERT_TRUE(app->scene().story.farewell);
+    EXPECT_EQ(app->scene().story.farewell->frame, 30) << "the first step runs in the frame of the request";
+    app->map().farewell_request = 1;
+    app->frames(40);
+    const FarewellState& f = *app->scene().story.farewell;
+    EXPECT_EQ(f.phase, 1);
+    EXPECT_LE(f.particles.size(), kMaxParticles);
+    const gte::AngleTriple spin = app->actor(scene_view::kPartnerSlot)->poses[0].rotation;
+    EXPECT_NE(spin.x(), 0);
+    EXPECT_EQ(spin.x(), spin.y());
+    EXPECT_EQ(spin.y(), spin.z());
+
+    app->frames(60);
+    const std::string over = "Ending: the farewell is over; the game loop ends (MAIN_STATE 3)\n";
+    const std::size_t at = app->out.find(over);
+    ASSERT_NE(at, std::string::npos) << app->out;
+    EXPECT_EQ(app->out.find("Ending: the farewell starts\n"), app->out.rfind("Ending: the farewell starts\n"));
+    EXPECT_NE(app->out.find("Ending: movie 3, then the landing screen\n", at), std::string::npos) << app->out;
+    engine::World& world = app->app.world();
+    EXPECT_FALSE(world.resource<scene_view::Overworld>()) << "the field scene is gone";
+    EXPECT_FALSE(world.resource<scene_view::MapScene>());
+    EXPECT_TRUE(world.resource<title_view::TitleRun>());
+    EXPECT_EQ(app->err, "");
 }
 
 }  // namespace
