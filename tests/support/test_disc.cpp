@@ -668,6 +668,7 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({102, 0})                   // START_BATTLE
         .raw({116, 0x23, 52, 0, 45, 0})  // SPAWN_ITEM once the battle is over
         .end_section();
+    script.section(kTestDiscFarewellSection).raw({100, 48}).end_section();  // CALL_ROUTINE: the farewell
 }
 
 Bytes test_disc_second_map() {

@@ -292,6 +292,8 @@ inline constexpr std::uint16_t kTestDiscRequestSection = 46;
 // 201), then item 0x24 placed on tile (53, 45).
 inline constexpr std::uint16_t kTestDiscToiletSection = 47;
 inline constexpr std::uint8_t kTestDiscToilet = 4;
+// MAPHEAD's section 50 (for --call 0:50): the farewell (CALL_ROUTINE 48).
+inline constexpr std::uint16_t kTestDiscFarewellSection = 50;
 void add_field_sections(class ScriptBuilder& script);
 // MAPHEAD's section 49 (for --call 0:49): a battle against NPC 0, named by
 // its code (21) in pstats 250 to 253, which fights as key 2, then item 0x23
