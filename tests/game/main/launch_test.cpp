@@ -1024,17 +1024,20 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
 }
 
 // The scene's requests of MAPHEAD section 46 in the built program: NPC slot
-// 0 is loaded, the partner event and scene event 53 are said and end their
-// waits, and the section runs on to its item.
+// 0 is loaded, the partner event is said and ends its wait, scene event 53
+// opens the clear-data save prompt, whose "no" ends the section's wait on
+// it, and the section runs on to its item.
 TEST_F(TestDiscRun, ACalledSectionsRequestsReachTheSceneAndItsWaitsEnd) {
-    const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscRequestSection) + " --smoke 40";
+    const std::string call = "--scene 15 --call 0:" + std::to_string(test::kTestDiscRequestSection) +
+                             " --walk none:20,down:1,none:3,cross:1,none:30 --smoke 40";
     const Ran ran = run(call, KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(ran.code, 0);
     std::size_t at = 0;
     for (const std::string line : {
              "script: NPC slot 0 = type 1\n",
              "Partner routine: event 0 on map 15; the partner's routines are not built yet\n",
-             "Scene event 53 on map 15; no scene system plays it yet\n",
+             "Ending: the clear-data save menu\n",
+             "Ending: clear save declined\n",
              "Item 0x23 lies at tile (52, 45) (slot 0)\n",
          }) {
         const std::size_t found = ran.out.find(line, at);
