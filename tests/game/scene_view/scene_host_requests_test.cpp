@@ -175,10 +175,17 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         bool started;
     };
     const Case cases[] = {
-        {"a plain event", 53, 15, 0, true},          {"the egg box", 29, 15, 0, true},
-        {"the naming screen", 32, 15, 9, true},      {"a training on the gym map", 7, 112, 4, true},
-        {"a training off its map", 7, 99, 1, false}, {"mist on map 117", 37, 117, 0, true},
-        {"no mist on map 15", 37, 15, 0, false},     {"event 50 without its timer", 50, 15, 0, false},
+        {"a plain event", 6, 15, 0, true},
+        {"the egg box", 29, 15, 0, true},
+        {"the clear-data prompt", 53, 15, 0, true},
+        {"the Save Machine", 54, 15, 0, true},
+        {"the farewell", 48, 15, 0, true},
+        {"the naming screen", 32, 15, 9, true},
+        {"a training on the gym map", 7, 112, 4, true},
+        {"a training off its map", 7, 99, 1, false},
+        {"mist on map 117", 37, 117, 0, true},
+        {"no mist on map 15", 37, 15, 0, false},
+        {"event 50 without its timer", 50, 15, 0, false},
         {"an unknown event", 60, 15, 0, false},
     };
     for (const Case& c : cases) {
@@ -191,15 +198,20 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         p[246] = 1;
         EXPECT_EQ(host.start_scene_event(c.routine, p), c.started);
         const ScriptRequests& r = map.script_requests;
-        // The naming view, the training orders system and the egg box release
-        // their own threads; the other events wait for the script-request system.
+        // The naming view, the training orders system, the egg box and the
+        // ending's systems release their own threads; the other events wait
+        // for the script-request system.
         const bool naming = c.routine == kNamingRoutine;
         const bool training = c.routine == kTrainingRoutine;
         const bool egg_box = c.routine == kEggBoxRoutine;
+        const bool ending = c.routine == 48 || c.routine == 53 || c.routine == 54;
         EXPECT_EQ(map.egg_box_request, egg_box ? 1 : 0);
+        EXPECT_EQ(map.ending_prompt_request, c.routine == 53 ? 1 : 0);
+        EXPECT_EQ(map.save_machine_request, c.routine == 54 ? 1 : 0);
+        EXPECT_EQ(map.farewell_request, c.routine == 48 ? 1 : 0);
         EXPECT_EQ(map.naming_request, (NamingRequest{naming, static_cast<std::uint8_t>(naming ? c.p254 : 0)}));
         EXPECT_EQ(map.training_order, (c.started && training ? TrainingOrder{1, c.p254, 1} : TrainingOrder{}));
-        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training && !egg_box);
+        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training && !egg_box && !ending);
         if (r.scene_event) {
             EXPECT_EQ(r.scene_event->routine, c.routine);
         }
