@@ -289,12 +289,7 @@ Result<SceneBuild> build_scene_on(const LaunchOptions& options, GameData data) {
     return build;
 }
 
-void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& options) {
-    app.insert_resource(std::move(build.scene));
-    app.insert_resource(std::move(build.map));
-    app.insert_resource(std::move(build.data));
-    app.insert_resource(scene_view::SaveSlot{
-        .cached = false, .slot = 0, .base = options.save_path, .explicit_path = options.save_path_explicit});
+void add_scene_plugins(engine::App& app) {
     // The pause toggle runs just before the field frame.
     app.add_plugin(pause_view::PausePlugin{});
     app.add_plugin(scene_view::FieldPlugin{});
@@ -311,6 +306,15 @@ void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& optio
     app.add_plugin(world::TrainingPlugin{});
     app.add_plugin(yova_view::YovaViewPlugin{});
     app.add_plugin(ending_view::EndingViewPlugin{});
+}
+
+void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& options) {
+    app.insert_resource(std::move(build.scene));
+    app.insert_resource(std::move(build.map));
+    app.insert_resource(std::move(build.data));
+    app.insert_resource(scene_view::SaveSlot{
+        .cached = false, .slot = 0, .base = options.save_path, .explicit_path = options.save_path_explicit});
+    add_scene_plugins(app);
     // The title chain the ending hands back to (nothing runs until it does).
     app.add_system(engine::FixedUpdate, title_view::run_title);
     app.add_system(engine::Update, title_view::title_render_system);

@@ -68,4 +68,9 @@ Status learn_moves(save::State& state, const partner::Techniques& techniques, st
 // (its camera).
 void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& options);
 
+// The field scene's plugins, from the pause toggle to the ending, in their
+// order; a scene run and the title chain's game both add them (the save
+// writer, which runs after them all, is the caller's).
+void add_scene_plugins(engine::App& app);
+
 }  // namespace kq::main

@@ -12,6 +12,7 @@
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_view.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/save_writer.hpp"
 #include "game/story/naming_view.hpp"
 
 namespace kq::main {
@@ -58,11 +59,10 @@ void insert_title(engine::App& app, TitleBuild build, const LaunchOptions& optio
     app.insert_resource(std::move(build.run));
     app.insert_resource(scene_view::SaveSlot{.cached = false, .slot = 0, .base = options.save_path});
     app.add_plugin(title_view::TitlePlugin{});
-    // The scene's systems, which wait for the scene the hand-over inserts.
-    app.add_plugin(pause_view::PausePlugin{});
-    app.add_plugin(scene_view::FieldPlugin{});
-    app.add_plugin(naming_view::NamingViewPlugin{});
-    app.add_plugin(scene_view::MapViewPlugin{});
+    // The scene's systems, the same as a scene run's, which wait for the
+    // scene the hand-over inserts; the save writer after them all.
+    add_scene_plugins(app);
+    app.add_plugin(scene_view::SaveWriterPlugin{});
     app.set_fixed_hz(50.0);
 }
 

@@ -232,6 +232,26 @@ TEST_F(TitleRun, ContinueOfASaveAndTheSameSaveLoaded) {
     expect_probes(continued, probes);
 }
 
+// A game continued from the title has the field scene's systems of a scene
+// run: the partner's care tells its needs (the saved partner is hungry).
+TEST_F(TitleRun, AContinuedGameRunsThePartnersCare) {
+    save::Save save;
+    save.tamer_name = text::ascii_to_sjis("ROY");
+    save.state.game.partner.kind = test::kTestDiscCreatureType;
+    save.state.game.trail = {15, 15, 2, 0};
+    save.state.game.clock.hour = 9;
+    save.state.game.partner.lifetime = 500;  // a partner with its life before it
+    save.state.game.partner.max_hp = save.state.game.partner.hp = 100;
+    save.state.game.partner.energy = 50;
+    save.tamer = {{300, 0, 100}, 0};
+    save.partner = {{300, 0, 300}, 2048};
+    ASSERT_TRUE(save_file::write_save(dir / "saves" / "slot1.json", save));
+    const Ran ran =
+        run("--no-movies --smoke 20 --walk " + kToTheMenu + ",down:1,none:1,cross:1,none:2,cross:1,none:20");
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    expect_in_order(ran.out, {"Continue: ROY (map 15), day 0 09:00\n", "Partner: Hungry at 09:00"});
+}
+
 TEST_F(TitleRun, ARecordedTitleRunKeepsRealTime) {
     // The title chain steps at 50 Hz: each of the 30 frames adds 44,100 / 50
     // = 882 stereo 16-bit sample frames to the capture.
