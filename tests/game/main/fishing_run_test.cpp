@@ -3,6 +3,8 @@
 // the rod out (trigger 46: the better rod), the camera comes to the tamer and
 // the bait menu opens over the map with the bag's two baits.
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 #include "formats/psx/exe.hpp"
 #include "formats/state/save_file.hpp"
@@ -22,6 +24,20 @@ constexpr std::uint32_t kScale = test::kWindowScale;
 
 using test::at;
 using test::Pixel;
+
+// The lines of `out` that `keep` keeps, each as `keep` gives it, one a line.
+template <typename Keep>
+std::string kept_lines(const std::string& out, Keep keep) {
+    std::string kept;
+    std::size_t from = 0;
+    while (from < out.size()) {
+        const std::size_t end = out.find('\n', from);
+        if (const std::optional<std::string> line = keep(out.substr(from, end - from))) kept += *line + "\n";
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return kept;
+}
 
 struct FishingRun : test::TestDiscProgram {
     FishingRun() : TestDiscProgram("fishing-run") {}
@@ -84,15 +100,10 @@ TEST_F(FishingRun, ChoosingABaitTakesTheRodOutToTheCast) {
             "--screenshot " +
             quoted(shot));
     ASSERT_EQ(ran.code, 0) << ran.out;
-    std::string fishing;
-    std::size_t from = 0;
-    while (from < ran.out.size()) {
-        const std::size_t end = ran.out.find('\n', from);
-        const std::string line = ran.out.substr(from, end - from);
-        if (line.starts_with("Fishing: ") || line.starts_with("kq-game: fishing")) fishing += line + "\n";
-        if (end == std::string::npos) break;
-        from = end + 1;
-    }
+    const std::string fishing = kept_lines(ran.out, [](const std::string& line) -> std::optional<std::string> {
+        if (line.starts_with("Fishing: ") || line.starts_with("kq-game: fishing")) return line;
+        return std::nullopt;
+    });
     // The test disc's tamer has a pose for every number up to 40, so the
     // rod's tamer animations 0x1b and 0x1c start (no "fishing anim" line).
     EXPECT_EQ(fishing,
@@ -120,17 +131,12 @@ TEST_F(FishingRun, AFishIsHookedReeledInCaughtAndSaved) {
     const Ran ran =
         run("--scene 6 --trigger 46 --item 0x26=3 --save-file " + quoted(save) + " --walk " + walk + " --smoke 10");
     ASSERT_EQ(ran.code, 0) << ran.out;
-    std::string fishing;
-    std::size_t from = 0;
-    while (from < ran.out.size()) {
-        const std::size_t end = ran.out.find('\n', from);
-        const std::string line = ran.out.substr(from, end - from);
+    const std::string fishing = kept_lines(ran.out, [](const std::string& line) -> std::optional<std::string> {
         if (line.starts_with("Menu: Fish") || line.starts_with("Fishing: ") || line.starts_with("kq-game: fishing"))
-            fishing += line + "\n";
-        if (line.starts_with("Saved ")) fishing += line.substr(0, line.find(": map")) + "\n";
-        if (end == std::string::npos) break;
-        from = end + 1;
-    }
+            return line;
+        if (line.starts_with("Saved ")) return line.substr(0, line.find(": map"));
+        return std::nullopt;
+    });
     EXPECT_EQ(fishing,
               "Menu: Fish\n"
               "Fishing: the rod out (rod 2)\n"

@@ -12,6 +12,7 @@
 #include "formats/state/save_file.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/run_program.hpp"
+#include "support/lines_in_order.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
@@ -67,16 +68,7 @@ Pixel backdrop(std::uint32_t x, std::uint32_t y) {
     return p;
 }
 
-// Whether each line is printed, in this order (other lines may lie between).
-void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        const std::size_t found = out.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\nin:\n" << out;
-        if (found == std::string::npos) return;
-        at = found + line.size();
-    }
-}
+using test::in_order;
 
 std::string repeat(const std::string& step, int n) {
     std::string out;
@@ -129,13 +121,13 @@ const std::string kCaption =
 TEST_F(TitleRun, ANewGameFromTheLandingToTheFirstMap) {
     Ran ran;
     const test::RgbaPicture first = shot("--no-movies --smoke 150 --walk " + kNewGame + ",none:2", "first.png", &ran);
-    expect_in_order(ran.out,
-                    {kCaption, "Landing: Start -> main menu\n", "Main menu: MAIN_STATE 0 -> new game scene\n",
-                     "text: LINE 10\n", "text: ASK 12 / YES / NO\n", "New game: pstat 0xFE = 0\n", "text: LINE 1A\n",
-                     "New game: naming the tamer\n", "New game: named A\n", "text: TAMER A\n",
-                     "New game: naming the partner\n", "New game: named A\n", "text: PARTNER A\n", "text: LINE 20\n",
-                     "New game: tamer A, partner A, partner choice 0 -> movie 1, Pellaston\n",
-                     "Game start: A (map 204) with partner type 1\n", "Screenshot at frame 150 -> "});
+    EXPECT_TRUE(
+        in_order(ran.out, {kCaption, "Landing: Start -> main menu\n", "Main menu: MAIN_STATE 0 -> new game scene\n",
+                           "text: LINE 10\n", "text: ASK 12 / YES / NO\n", "New game: pstat 0xFE = 0\n",
+                           "text: LINE 1A\n", "New game: naming the tamer\n", "New game: named A\n", "text: TAMER A\n",
+                           "New game: naming the partner\n", "New game: named A\n", "text: PARTNER A\n",
+                           "text: LINE 20\n", "New game: tamer A, partner A, partner choice 0 -> movie 1, Pellaston\n",
+                           "Game start: A (map 204) with partner type 1\n", "Screenshot at frame 150 -> "}));
 
     // The same map entered as a scene, for the figures' places.
     Ran scene;
@@ -164,7 +156,7 @@ TEST_F(TitleRun, TheLandingWithItsCaptionTheMenuAndTheNamingScreen) {
     // blink's phases 0..29 of each 60 frames).
     Ran ran;
     const test::RgbaPicture landing = shot("--smoke 70", "landing.png", &ran);
-    expect_in_order(ran.out, {kCaption, "Screenshot at frame 70 -> " + (dir / "landing.png").string() + "\n"});
+    EXPECT_TRUE(in_order(ran.out, {kCaption, "Screenshot at frame 70 -> " + (dir / "landing.png").string() + "\n"}));
     ASSERT_TRUE(test::test_disc_caption_texel(8, 244));
     ASSERT_FALSE(test::test_disc_caption_texel(7, 244));
     const Probe at_landing[] = {
@@ -178,7 +170,7 @@ TEST_F(TitleRun, TheLandingWithItsCaptionTheMenuAndTheNamingScreen) {
 
     // The main menu over the backdrop: its window where the backdrop was.
     const test::RgbaPicture menu = shot("--walk " + kToTheMenu, "menu.png", &ran);
-    expect_in_order(ran.out, {"Landing: Start -> main menu\n"});
+    EXPECT_TRUE(in_order(ran.out, {"Landing: Start -> main menu\n"}));
     const Probe at_menu[] = {
         {"the backdrop beside the window", 40, 30, backdrop(40, 30)},
         {"the backdrop below it", 160, 200, backdrop(160, 200)},
@@ -190,7 +182,7 @@ TEST_F(TitleRun, TheLandingWithItsCaptionTheMenuAndTheNamingScreen) {
 
     // The naming screen: black, window A in its fill colour.
     const test::RgbaPicture naming = shot("--walk " + kToTheTamersNaming + ",none:10", "naming.png", &ran);
-    expect_in_order(ran.out, {"New game: naming the tamer\n"});
+    EXPECT_TRUE(in_order(ran.out, {"New game: naming the tamer\n"}));
     const Probe at_naming[] = {
         {"outside the window", 5, 5, {0, 0, 0, 255}},
         {"outside the window, below it", 160, 235, {0, 0, 0, 255}},
@@ -216,7 +208,7 @@ TEST_F(TitleRun, ContinueOfASaveAndTheSameSaveLoaded) {
     const test::RgbaPicture continued =
         shot("--no-movies --smoke 150 --walk " + kToTheMenu + ",down:1,none:1,cross:1,none:2,cross:1,none:8",
              "cont.png", &ran);
-    expect_in_order(ran.out, {"Landing: Start -> main menu\n", "Continue: ROY (map 15), day 3 14:05\n"});
+    EXPECT_TRUE(in_order(ran.out, {"Landing: Start -> main menu\n", "Continue: ROY (map 15), day 3 14:05\n"}));
     EXPECT_EQ(ran.out.find("new game scene"), std::string::npos);
 
     // --load of the same save continues on its map: the same picture.
@@ -249,7 +241,7 @@ TEST_F(TitleRun, AContinuedGameRunsThePartnersCare) {
     const Ran ran =
         run("--no-movies --smoke 20 --walk " + kToTheMenu + ",down:1,none:1,cross:1,none:2,cross:1,none:20");
     EXPECT_EQ(ran.code, 0) << ran.out;
-    expect_in_order(ran.out, {"Continue: ROY (map 15), day 0 09:00\n", "Partner: Hungry at 09:00"});
+    EXPECT_TRUE(in_order(ran.out, {"Continue: ROY (map 15), day 0 09:00\n", "Partner: Hungry at 09:00"}));
 }
 
 TEST_F(TitleRun, ARecordedTitleRunKeepsRealTime) {
@@ -272,10 +264,10 @@ TEST_F(TitleRun, TheLandingsTimeoutsWithAndWithoutTheOpeningMovie) {
     // and the landing comes back (it times out on frame 639).
     const Ran movie = run("--walk none:638,start:30 --smoke 60");
     EXPECT_EQ(movie.code, 0);
-    expect_in_order(movie.out, {"Landing: timeout -> movie 0, then the landing again\n",
-                                // Four sound sectors of 4032 values.
-                                "Movie 0: 40 frames, 16128 audio samples at 37800 Hz\n",
-                                "Movie 0: ended at frame 2 after 1 ticks\n"});
+    EXPECT_TRUE(in_order(movie.out, {"Landing: timeout -> movie 0, then the landing again\n",
+                                     // Four sound sectors of 4032 values.
+                                     "Movie 0: 40 frames, 16128 audio samples at 37800 Hz\n",
+                                     "Movie 0: ended at frame 2 after 1 ticks\n"}));
     EXPECT_EQ(movie.out.find("Landing: Start"), std::string::npos) << "Start during the landing's fade-in is ignored";
 }
 

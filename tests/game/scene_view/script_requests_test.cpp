@@ -14,6 +14,7 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/story/ending_view.hpp"
+#include "support/lines_in_order.hpp"
 #include "support/test_disc.hpp"
 
 namespace kq::scene_view {
@@ -26,15 +27,7 @@ std::unique_ptr<test::FieldApp> field_app(std::vector<std::string> args) {
     return built ? std::move(*built) : nullptr;
 }
 
-bool in_order(const std::string& text, std::initializer_list<std::string> lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        at = text.find(line, at);
-        if (at == std::string::npos) return false;
-        at += line.size();
-    }
-    return true;
-}
+using test::in_order;
 
 // Whether every quad of map object `object` is hidden (false without quads).
 bool object_hidden(engine::World& world, std::size_t object) {

@@ -10,6 +10,7 @@
 #include "game/main/game_data.hpp"
 #include "game/scene_view/field_app.hpp"
 #include "game/scene_view/map_scene.hpp"
+#include "support/lines_in_order.hpp"
 #include "support/test_disc.hpp"
 
 namespace kq::scene_view {
@@ -28,17 +29,7 @@ std::unique_ptr<test::FieldApp> call_app(std::vector<std::string> args) {
     return built ? std::move(*built) : nullptr;
 }
 
-// Whether the lines appear in `text` in this order (other lines may come
-// between them).
-bool in_order(const std::string& text, std::initializer_list<std::string> lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        at = text.find(line, at);
-        if (at == std::string::npos) return false;
-        at += line.size();
-    }
-    return true;
-}
+using test::in_order;
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

@@ -8,6 +8,7 @@
 
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_app.hpp"
+#include "support/lines_in_order.hpp"
 
 namespace kq::yova_view {
 namespace {
@@ -43,17 +44,7 @@ std::vector<std::string> lines_with(const std::string& out, std::string_view pre
     return found;
 }
 
-// True when each of `lines` appears in `out` after the one before it.
-::testing::AssertionResult in_order(const std::string& out, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        const std::size_t found = out.find(line, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing in order: " << line << "\n" << out;
-        at = found + line.size();
-    }
-    return ::testing::AssertionSuccess();
-}
+using test::in_order;
 
 TEST(YovaView, OldAgeDiesUnderBlackBreaksSixteenWavesAndIsReborn) {
     auto app = field(1);
