@@ -13,6 +13,7 @@
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_shop.hpp"
 
 namespace kq::main {
 namespace {
@@ -83,6 +84,38 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
     // A glyph of the first bait's name from the name layer at (35, 32).
     const Pixel glyph = at(p, 35, 32);
     EXPECT_TRUE(glyph[0] == glyph[1] && glyph[1] == glyph[2] && glyph[0] > 128) << glyph[0];
+    // The second bait's icon, the test disc's pure red (0x001f), over its
+    // 16 x 16 cell from (160, 30), outside the bar.
+    static_assert(test::kTestDiscSecondIconColour == 0x001f);
+    for (const auto& [x, y] : {std::pair{160u, 30u}, {175u, 45u}}) {
+        EXPECT_EQ(at(p, x, y), (Pixel{255, 0, 0, 255})) << x << ", " << y;
+    }
+    EXPECT_EQ(at(p, 176, 46), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(at(p, 159, 30), (Pixel{0, 0, 0, 255}));
+    // Each row's multiplication sign, the disc's diagonal cross from
+    // (133, 36) and (277, 36): on both diagonals, not beside them. Under the
+    // bar it is blended with the bar's fill (the values are a regression
+    // guard), on the second row white.
+    for (const std::uint32_t x0 : {133u, 277u}) {
+        const Pixel ink = at(p, x0, 36);
+        EXPECT_EQ(at(p, x0 + 7, 43), ink) << x0;
+        EXPECT_EQ(at(p, x0 + 7, 36), ink) << x0;
+        EXPECT_EQ(at(p, x0, 43), ink) << x0;
+        EXPECT_NE(at(p, x0 + 3, 36), ink) << x0;
+    }
+    EXPECT_EQ(at(p, 133, 36), (Pixel{192, 192, 192, 255}));
+    EXPECT_EQ(at(p, 277, 36), (Pixel{255, 255, 255, 255}));
+    // The counts, one digit each at the point's x + 6: the disc's digit d
+    // is a bar d + 1 rows high, so the first bait's 3 fills rows 34..37 of
+    // x 148..153 and the second bait's 1 rows 34..35 of x 292..297.
+    for (const auto& [x, rows] : {std::pair{148u, 4u}, {292u, 2u}}) {
+        const Pixel ink = at(p, x, 34);
+        EXPECT_EQ(at(p, x + 5, 34 + rows - 1), ink) << x;
+        EXPECT_NE(at(p, x + 2, 34 + rows), ink) << x;
+        EXPECT_NE(at(p, x - 1, 34), ink) << x;
+    }
+    EXPECT_EQ(at(p, 148, 34), (Pixel{192, 192, 192, 255}));
+    EXPECT_EQ(at(p, 292, 34), (Pixel{255, 255, 255, 255}));
     // The fishing picture under the menu: the school's shadows darken the
     // teal block of the map (a regression guard: where the fish swim follows
     // the new game's fixed seeds).
