@@ -26,11 +26,6 @@ constexpr std::uint16_t kPartnerWeakOpening = 34;  // at a fifth of its max HP o
 constexpr std::uint16_t kBystanderOpening = 36;
 constexpr std::uint16_t kIdlePose = 1;
 
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
 bool contains(const std::vector<std::uint8_t>& list, std::uint64_t key) {
     return std::find(list.begin(), list.end(), key) != list.end();
 }
@@ -51,13 +46,6 @@ std::uint32_t pack_moves(const std::array<std::uint8_t, 4>& m) {
 std::array<std::uint8_t, 4> unpack_moves(std::uint32_t w) {
     return {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w >> 16),
             static_cast<std::uint8_t>(w >> 24)};
-}
-
-// The last intro frame: the fight is built.
-void end_intro(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map) {
-    print(fmt::format("Battle: intro over after {} frames; choose a command\n", b.intro->intro_frames));
-    b.intro.reset();
-    b.battle = build_battle(b, scene.script_machine.state.game, map, data);
 }
 
 // The tamer's idle: pose 1 starts again after 170 frames in it.
@@ -183,6 +171,10 @@ void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, 
     }
     b.intro = BattleIntro{};
     b.intro->walk_index = first_walk_index(map.tamer_path);
+    b.intro->offscreen_list = b.bystander_list;
+    battle::RngCell title_rng{game.rng};
+    b.intro->pieces = battle_text::scatter_pieces(data.battle_texts, title_rng);
+    game.rng = title_rng.state;
 }
 
 battle::Battle build_battle(const SceneBattle& b, const game_state::GameState& game, const MapScene& map,
@@ -292,8 +284,7 @@ Status battle_driver(Overworld& scene, const main::GameData& data, MapScene& map
         if (b.start_countdown > 0) return {};
         start_battle(scene, b, data, map, actors);
     } else if (b.intro) {
-        ++b.intro->intro_frames;
-        end_intro(scene, b, data, map);
+        intro_step(scene, b, data, map, actors);
     }
     step_window(b, scene.pad_pressed);
     if (b.intro) return {};

@@ -9,10 +9,9 @@
 // battle frame; between those it ages the shout and restarts the tamer's
 // idle pose.
 //
-// The effects of the fighters' moves, the intro's walk back and title, and
-// the commands, the item box and fleeing come with the battle's start;
-// until then no move effect loads, the intro ends on its first frame and
-// the fighters fight without commands.
+// The intro itself is battle_intro's. The commands, the item box and
+// fleeing come with the battle's commands; until then the fighters fight
+// without commands.
 
 #include <array>
 #include <cstdint>

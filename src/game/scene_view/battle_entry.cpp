@@ -134,6 +134,17 @@ void battle_entry_system(engine::World& world) {
                                     engine::Maybe<const engine::Visibility>>();
     const auto level = battle_entry(*scene, *data, *map, actors, now);
     if (level && fade) fade->level = *level;
+    // The actors the intro took off the screen.
+    if (scene->battle && !scene->battle->hide_keys.empty()) {
+        std::vector<std::uint8_t>& keys = scene->battle->hide_keys;
+        engine::Commands commands = world.commands();
+        for (auto row : actors) {
+            if (std::find(keys.begin(), keys.end(), actor_tag(row).slot) != keys.end()) {
+                commands.insert(std::get<0>(row), engine::Visibility::Hidden);
+            }
+        }
+        keys.clear();
+    }
 }
 
 }  // namespace kq::scene_view

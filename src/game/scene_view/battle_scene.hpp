@@ -15,6 +15,7 @@
 #include "formats/audio/music_choice.hpp"
 #include "formats/battle/battle.hpp"
 #include "formats/battle/battle_hud.hpp"
+#include "formats/battle/battle_text.hpp"
 #include "formats/battle/command_shout.hpp"
 #include "formats/battle/driver_helpers.hpp"
 #include "formats/battle/field_setup.hpp"
@@ -46,12 +47,15 @@ inline constexpr std::int32_t kStartCountdown = 45;
 
 // The intro between the start and the fight.
 struct BattleIntro {
-    std::uint8_t intro_stage = 0;   // 0 while the title assembles, 1 once everyone is in place
-    std::int32_t intro_frames = 0;  // frames since the intro began
-    std::int64_t walk_index = -1;   // the trail point the tamer walks back to; below 0 his start tile
-
-    bool operator==(const BattleIntro&) const = default;
-};  // frames from the setup to the start
+    std::uint8_t intro_stage = 0;                   // 0 while the title assembles, 1 once everyone is in place
+    std::int32_t intro_frames = 0;                  // frames since the intro began (198 once the tamer stops)
+    std::int64_t walk_index = -1;                   // the trail point the tamer walks back to; below 0 his start tile
+    battle_text::TextPieces pieces;                 // the title's tiles
+    std::uint8_t pieces_ready = 0;                  // every tile landed (stage 0) or gone (stage 1)
+    std::vector<std::uint8_t> offscreen_list;       // bystanders still on the screen
+    std::optional<battle_text::Frame> piece_prims;  // this frame's tiles for the title's drawing
+    std::uint32_t steps = 0;                        // intro frames run, for the bystanders' bound
+};
 
 // A palette upload queued by a move effect: up to 16 colours into the row
 // of palette `palette` of the effect images, offset by (x, y).
@@ -188,6 +192,7 @@ struct SceneBattle {
     std::vector<std::uint8_t> command_list;  // the partner's battle commands
     std::vector<StartBubble> start_bubbles;  // by key
     std::optional<BattleIntro> intro;
+    std::vector<std::uint8_t> hide_keys;         // actors the intro takes off the screen; the entry system hides them
     std::optional<command_shout::Shout> shout;   // the command shouted over the tamer
     std::vector<std::uint8_t> enemy_show_count;  // one a opponent, 255 at the start
     std::vector<std::uint8_t> enemy_show_flag;

@@ -995,7 +995,7 @@ TEST_F(TestDiscRun, ACalledSectionGoesOnWithCrossUpToItsBattle) {
 // strong partner wins it, and the section goes on after it to its end.
 TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
     const Ran ran = run("--scene 15 --npcs --call 0:" + std::to_string(test::kTestDiscBattleSection) +
-                            " --partner-stats 200,100,200,100,100,400 --moves 0 --smoke 2500",
+                            " --partner-stats 200,100,200,100,100,400 --moves 0 --smoke 3500",
                         KQ_GAME_TESTDISC_EXE);
     EXPECT_EQ(ran.code, 0) << ran.out;
     std::size_t at = 0;
@@ -1005,7 +1005,8 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
              // test disc's music archive does not hold.
              std::string("kq-game: music font 30 track 2: "),
              std::string("Map sounds: SB\n"),
-             std::string("Battle: intro over after 1 frames; choose a command\n"),
+             std::string("Battle: intro over after "),
+             std::string(" frames; choose a command\n"),
              std::string(") uses Bite (move 0) on fighter "),
              std::string(" takes move 0 from fighter "),
              std::string(": fighter 1 faints\n"),

@@ -77,6 +77,16 @@ struct Driver : test::BattleGround {
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
+    // Once the start has run: the title's tiles in place and gone at once,
+    // nobody left on the screen, the intro's 200 frames over; it ends two
+    // frames later.
+    void hurry_intro() {
+        ASSERT_TRUE(battle().intro);
+        BattleIntro& intro = *battle().intro;
+        intro.pieces = battle_text::TextPieces{};
+        intro.offscreen_list.clear();
+        intro.intro_frames = 200;
+    }
 };
 
 TEST(BattleDriver, WithoutABattleNothingHappens) {
@@ -128,10 +138,12 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     EXPECT_EQ(d.puppet(d.bystander).looped_animation, std::optional<std::uint8_t>(36));
     EXPECT_EQ(overworld::heading_of(d.player(d.partner)), static_cast<std::int16_t>(overworld::heading_to(1500, 900)));
 
-    d.frame(pad::kPadSelect);
+    d.hurry_intro();
+    d.frames(2);
     EXPECT_FALSE(d.battle().intro);
     ASSERT_TRUE(d.battle().battle);
-    EXPECT_EQ(count_of(d.out, "Battle: intro over after 1 frames; choose a command\n"), 1u) << d.out;
+    EXPECT_EQ(count_of(d.out, "Battle: intro over after 202 frames; choose a command\n"), 1u) << d.out;
+    d.frame(pad::kPadSelect);
     EXPECT_EQ(d.battle().show_all_gauges, 1) << "Select in the fight";
 }
 
@@ -151,6 +163,8 @@ TEST(BattleDriver, TheFightIsBuiltFromTheFightersAndTheirSetupRecords) {
     d.battle().setup_records.resize(2);
     d.game().partner.offense = 70;
     d.battle().start_countdown = 1;
+    d.frame();
+    d.hurry_intro();
     d.frames(2);
     ASSERT_TRUE(d.battle().battle);
     const battle::Battle& fight = *d.battle().battle;

@@ -128,6 +128,13 @@ TEST(BattleEntry, TheHudAnchorIsTakenOnceABattle) {
     Entry e;
     e.frame();
     EXPECT_EQ(e.scene.battle->hud_anchor_taken, 0) << "no fight yet";
+    // The intro's 200 frames over and the title's tiles in place and gone
+    // at once: the fight begins two frames later.
+    ASSERT_TRUE(e.scene.battle->intro);
+    e.scene.battle->intro->pieces = battle_text::TextPieces{};
+    e.scene.battle->intro->intro_frames = 200;
+    e.frame();
+    EXPECT_EQ(e.scene.battle->hud_anchor_taken, 0) << "the title flies apart";
     e.frame();
     ASSERT_TRUE(e.scene.battle->battle);
     EXPECT_EQ(e.scene.battle->hud_anchor_taken, 1);
