@@ -13,6 +13,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/battle_results.hpp"
 
 namespace kq::scene_view {
 
@@ -243,6 +244,22 @@ Status end_of_battle(Overworld& scene, SceneBattle& b, const main::GameData& dat
     battle_hits::Ports ports{host, host, host, randoms.cell};
     BattleEnd& end = *b.outcome;
     CommandWindow& window = b.command_window;
+    // The results and their window hold the closing steps until the window
+    // has counted everything up.
+    const bool at_results = battle_end::step_of(end.step) == kResultStep;
+    if (at_results) {
+        if (Status s = take_results(scene, b, data, map, actors); !s) {
+            randoms.write_back(game);
+            return s;
+        }
+        randoms = Randoms(game);
+    }
+    const bool window_done = step_results(scene, b, data);
+    if (at_results && !window_done) {
+        randoms.write_back(game);
+        sync_result_box(b);
+        return {};
+    }
     if (end.flag == 0) {
         const auto next = battle_end::step(fight, end.step, ports);
         if (!next) {
@@ -267,8 +284,14 @@ Status end_of_battle(Overworld& scene, SceneBattle& b, const main::GameData& dat
             const battle::BattleOutcome outcome =
                 battle_end::outcome_of(end.step).value_or(battle::BattleOutcome::Lost);
             print(fmt::format("Battle: over ({}) after {} loop frames\n", battle::outcome_name(outcome), fight.frame));
-            restore_stats(game.partner, b.battle_stats_start, outcome != battle::BattleOutcome::Won);
+            // A won fight keeps the stats its results gave; one that rolled
+            // none (a scripted fight) gets back the four stats it was
+            // lowered in, as every other outcome gets back all six.
+            if (outcome != battle::BattleOutcome::Won || !b.results_taken) {
+                restore_stats(game.partner, b.battle_stats_start, outcome != battle::BattleOutcome::Won);
+            }
             scene.battle_outcome = static_cast<std::uint8_t>(outcome);
+            scene.code_places = code_places(b);
             randoms.write_back(game);
             scene.battle.reset();
             return {};

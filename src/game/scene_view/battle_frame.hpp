@@ -4,8 +4,9 @@
 // thrown item flies and lands, the battle ticks through the scene's host,
 // the death countdown shows, the effect scripts run, the effects' palettes
 // are uploaded and each battle event is one trace line. Once the closing
-// poses are over the end steps run a frame at a time until the battle is
-// closed with its outcome.
+// poses are over the end steps run a frame at a time, a won fight's results
+// and their window holding them at the results step (battle_results.hpp),
+// until the battle is closed with its outcome.
 //
 // Trace lines (standard output), all with the battle's frame counter:
 //   "Battle: frame {}: item 0x{:02x} lands: HP {}, MP {}, off {}, def {}, speed {}{}{}"
@@ -43,6 +44,8 @@ inline constexpr std::int16_t kCountdownStart = 20;
 inline constexpr std::uint16_t kCountdownFrames = 150;
 // Frames the end waits once the closing machine is over.
 inline constexpr std::uint8_t kOverFrames = 3;
+// The closing machine's step at which the results are rolled and shown.
+inline constexpr std::uint8_t kResultStep = 2;
 
 // One frame of the scene's battle (nothing while there is none). A fault of
 // the battle's records (a fighter index past its list) is printed by the

@@ -108,6 +108,23 @@ struct BattleEnd {
     bool operator==(const BattleEnd&) const = default;
 };
 
+// An opponent of a scripted fight: its code, and whether the script asks
+// where it stood at the end (flag not 0). Entry i belongs to fighter i + 1.
+struct OpponentCode {
+    std::uint8_t flag = 0;
+    std::uint8_t code = 0;
+
+    bool operator==(const OpponentCode&) const = default;
+};
+
+// Where an asked-for opponent stood when the battle closed.
+struct CodePlace {
+    std::uint8_t code = 0;
+    battle::Position position{};
+
+    bool operator==(const CodePlace&) const = default;
+};
+
 // The command window's counters, its title pulse and the finisher gauge's
 // blink.
 struct CommandWindow {
@@ -231,6 +248,10 @@ struct SceneBattle {
     // status system.
     std::optional<SlotTable> effect_request;
     std::optional<ResultWindow> result_window;
+    // The fight's scripted opponents: while present no gains are rolled.
+    std::optional<std::vector<OpponentCode>> opponent_codes;
+    std::int16_t partner_start_hp = 0;  // the partner's HP when the battle was set up
+    bool results_taken = false;         // the results of a won fight are rolled once
 
     BattleHostState host;
 };

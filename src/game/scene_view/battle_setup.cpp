@@ -117,6 +117,7 @@ std::optional<std::vector<engine::Entity>> battle_setup(Overworld& scene, const 
         b.setup_records.push_back(new_setup_record(s.brains, s.speed, key));
     }
     b.battle_stats_start = partner_battle_stats(game.partner);
+    b.partner_start_hp = game.partner.hp;
 
     // The actors: off the map, or posed; the opponents turn to the partner.
     std::vector<engine::Entity> hidden;

@@ -181,6 +181,7 @@ struct Overworld {
     std::uint8_t pending_death = 0;
     std::uint8_t pending_wavrusk = 0;
     std::uint8_t battle_outcome = kNone;               // 0 Lost, 1 Fled, 2 Won
+    std::vector<CodePlace> code_places;                // where the asked-for opponents stood at the close
     std::uint8_t debug_outcome = kNone;                // `--battle-result`: the outcome of every battle
     std::optional<std::uint8_t> debug_curling_result;  // `--curling-result`: 0 lost, 1 won, 2 perfect
     std::uint8_t on_script_tile = 0;

@@ -1012,6 +1012,11 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
              std::string(": fighter 1 faints\n"),
              std::string("Map sounds: ESALL bank 0\n"),
              std::string("Music: none\n"),  // the decided battle is silent
+             // The results, counted up in their window: the opponent's 10
+             // bits a point a frame, then the money's cue.
+             std::string("Battle: results: gains [0, 0, 0, 0, 0, 0], 10 bits, "),
+             std::string("Sound: vab 8 value 22 "),
+             std::string("Sound: vab 8 value 23 "),
              std::string("Battle: over (Won) after "),
              std::string("Music: font 1 track 0"),  // and the map's music comes back
              std::string("Battle: fought (Won) -> "),

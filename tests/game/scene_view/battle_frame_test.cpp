@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "formats/battle/battle_end.hpp"
+#include "formats/battle/field_setup.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/battle_fixture.hpp"
+#include "game/scene_view/battle_results.hpp"
 #include "support/battle_builder.hpp"
 #include "support/efe_builder.hpp"
 
@@ -196,29 +198,174 @@ TEST(BattleFrame, WithoutAnEffectEngineOnlyThePositionsAndTheThrownItemMove) {
     EXPECT_EQ(f.fight(), moved) << "nothing else of the fight changed";
 }
 
-TEST(BattleFrame, AWonBattleEndsThroughItsClosingStepsAndKeepsMaxHpAndMp) {
+// The opponent lies fallen, the partner stands: the closing poses are over.
+void opponents_fallen(Fight& f) {
+    for (std::size_t i = 1; i < f.fight().fighters.size(); ++i) {
+        f.fight().fighters[i].hp = 0;
+        f.fight().fighters[i].flags = battle::kFallen;
+        ASSERT_TRUE(anim::start_animation(f.player(f.enemies[i - 1]), battle::kPoseFall));
+        f.player(f.enemies[i - 1]).state = anim::kStateEnded;
+    }
+}
+
+// The map's NPC record for each opponent, with these battle values.
+void opponent_records(Fight& f, const battle::NpcBattleStats& stats) {
+    f.map.npc_records.assign(f.enemies.size(), npc::NpcRecord{});
+    for (npc::NpcRecord& r : f.map.npc_records) battle::set_npc_battle_stats(r, stats);
+}
+
+// The shared data set's result tables, for one test.
+struct ResultTablesFor {
+    main::GameData& data;
+    battle_result::ResultTables kept;
+    ResultTablesFor(main::GameData& d, const battle_result::ResultTables& t) : data(d), kept(d.battle_result_tables) {
+        data.battle_result_tables = t;
+    }
+    ~ResultTablesFor() { data.battle_result_tables = kept; }
+};
+
+TEST(BattleFrame, AWonBattleRollsItsGainsOnceCountsThemInItsWindowAndKeepsThem) {
     Fight f;
-    // The opponent lies fallen, the partner stands: the closing poses are over.
-    f.fight().fighters[1].hp = 0;
-    f.fight().fighters[1].flags = battle::kFallen;
-    ASSERT_TRUE(anim::start_animation(f.player(f.enemies[0]), battle::kPoseFall));
-    f.player(f.enemies[0]).state = anim::kStateEnded;
-    f.battle().battle_stats_start = {900, 800, 300, 200, 100, 50};
-    f.game().partner.max_hp = 950;   // a stat that changed in the fight stays after a win
-    f.game().partner.offense = 240;  // lowered for the fight: restored
+    ASSERT_NO_FATAL_FAILURE(opponents_fallen(f));
+    // An opponent as strong as the partner in every stat, with a factor of
+    // 200: each stat gains 20 (the rounded-up 200 x U / 10 P), no roll.
+    battle_result::ResultTables tables;
+    tables.opponent_factors = {200, 200, 200, 200};
+    const ResultTablesFor use(f.data, tables);
+    battle::NpcBattleStats npc;
+    npc.max_hp = 9990;
+    npc.max_mp = 100;
+    npc.offense = 995;
+    npc.defense = npc.speed = npc.brains = 100;
+    npc.reward = 10;
+    ASSERT_NO_FATAL_FAILURE(opponent_records(f, npc));
+    f.battle().battle_stats_start = {9990, 100, 995, 100, 100, 100};
+    f.battle().partner_start_hp = 100;
+    f.fight().fighters[0].hp = 70;
+    f.game().partner.hp = 70;
+    f.game().partner.offense = 796;  // lowered for the fight
+    f.game().money = 500;
     f.battle().command_window.open = 1;
-    ASSERT_TRUE(f.frame());
-    EXPECT_EQ(f.out, "Battle: finished at loop frame 0: Wait(0)\n");
-    ASSERT_TRUE(f.battle().outcome);
-    EXPECT_EQ(*f.battle().outcome, (BattleEnd{std::uint64_t{1} << 32, 0})) << "the first step taken";
-    EXPECT_FALSE(f.battle().effects) << "the engine is dropped";
-    for (int i = 0; i < 300 && f.scene.battle; ++i) ASSERT_TRUE(f.frame());
-    ASSERT_FALSE(f.scene.battle) << "the battle is closed";
+
+    std::optional<ResultWindow> opened;
+    bool box_shown = false;
+    std::vector<std::uint32_t> sounds;
+    for (int i = 0; i < 2000 && f.scene.battle; ++i) {
+        ASSERT_TRUE(f.frame());
+        if (!f.scene.battle) break;
+        SceneBattle& b = f.battle();
+        if (b.result_window && !opened) {
+            opened = *b.result_window;
+            EXPECT_EQ(count_of(f.out, "Battle: results: "), 1u) << "rolled as the window opens";
+            EXPECT_EQ(battle_end::step_of(b.outcome->step), 2) << "the closing steps wait at the results";
+            ActorQuery query = f.actors();
+            const FighterMarker partner = fighter_marker(query, f.map, 1);
+            const FighterMarker tamer = fighter_marker(query, f.map, 0);
+            ASSERT_EQ(partner.visible, 1);
+            ASSERT_EQ(tamer.visible, 1);
+            EXPECT_EQ(opened->boxes[0].start, (BoxRect{partner.x, partner.y, 10, 10}));
+            EXPECT_EQ(opened->boxes[1].start, (BoxRect{tamer.x, tamer.y, 10, 10}));
+            EXPECT_NE(opened->boxes[0].start, opened->boxes[1].start);
+        }
+        if (b.result_window) {
+            EXPECT_EQ(battle_end::step_of(b.outcome->step) == 2, b.result_window->stage < 6)
+                << "the steps go on once the window has counted everything";
+        }
+        if (b.result_box && b.result_box->windows[0].state == dialogue::kWindowShown) {
+            EXPECT_EQ(b.result_box->windows[0].rect, (dialogue::PixelRect{72, 42, 176, 96}));
+            box_shown = true;
+        }
+        sounds.insert(sounds.end(), b.sound_ids.begin(), b.sound_ids.end());
+        b.sound_ids.clear();
+    }
+    ASSERT_FALSE(f.scene.battle) << "the battle is closed" << f.out;
+    ASSERT_TRUE(opened) << f.out;
+    EXPECT_EQ(opened->gains, (StatVector{20, 20, 20, 20, 20, 20}));
+    EXPECT_EQ(opened->stats, (StatVector{9990, 100, 995, 100, 100, 100})) << "counted up from the start";
+    EXPECT_EQ(opened->money_gain, 10);
+    EXPECT_TRUE(box_shown);
+    EXPECT_EQ(count_of(f.out, "Battle: results: gains [20, 20, 20, 20, 20, 20], 10 bits, drops ["), 1u) << f.out;
     EXPECT_EQ(count_of(f.out, "Battle: over (Won) after 0 loop frames\n"), 1u) << f.out;
+    EXPECT_LT(f.out.find("Battle: results: "), f.out.find("Battle: over (Won)"));
     EXPECT_EQ(f.scene.battle_outcome, 2);
-    EXPECT_EQ(f.game().partner.max_hp, 950);
-    EXPECT_EQ(f.game().partner.offense, 300);
-    EXPECT_EQ(f.game().partner.brains, 50);
+    EXPECT_EQ(f.game().money, 510) << "the bits are counted into the purse";
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), kCuePoint), sounds.end());
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kCueMoneyDone), 1);
+    // The gains stay, capped: 9990 + 20 and 995 + 20 stop at 9999 and 999.
+    const game_state::Partner& p = f.game().partner;
+    EXPECT_EQ((StatVector{p.max_hp, p.max_mp, p.offense, p.defense, p.speed, p.brains}),
+              (StatVector{9999, 120, 999, 120, 120, 120}));
+    EXPECT_EQ(p.hp, 70);
+}
+
+TEST(BattleFrame, ALostOrFledBattlePutsTheStatsOfItsStartBackAndKeepsHpAndMp) {
+    for (const battle::BattleOutcome outcome : {battle::BattleOutcome::Lost, battle::BattleOutcome::Fled}) {
+        SCOPED_TRACE(battle::outcome_name(outcome));
+        Fight f;
+        if (outcome == battle::BattleOutcome::Lost) {
+            f.fight().fighters[0].hp = 0;
+            f.fight().fighters[0].flags = battle::kFallen;
+            ASSERT_TRUE(anim::start_animation(f.player(f.partner), battle::kPoseFall));
+        } else {
+            f.fight().command = 1;  // the flight
+            f.fight().end_phase_frames = 41;
+            f.fight().fighters[0].hp = 30;
+        }
+        f.fight().fighters[0].mp = 40;
+        f.game().partner.hp = f.fight().fighters[0].hp;
+        f.game().partner.mp = 40;
+        f.battle().battle_stats_start = {900, 800, 300, 200, 100, 50};
+        game_state::Partner& p = f.game().partner;
+        p.max_hp = 950;
+        p.max_mp = 850;
+        p.offense = p.defense = p.speed = p.brains = 1;
+        for (int i = 0; i < 1000 && f.scene.battle; ++i) ASSERT_TRUE(f.frame());
+        ASSERT_FALSE(f.scene.battle) << f.out;
+        EXPECT_EQ(count_of(f.out, fmt::format("Battle: over ({}) after ", battle::outcome_name(outcome))), 1u) << f.out;
+        EXPECT_EQ(count_of(f.out, "Battle: results: "), 0u);
+        EXPECT_EQ(f.scene.battle_outcome, static_cast<std::uint8_t>(outcome));
+        EXPECT_EQ((StatVector{p.max_hp, p.max_mp, p.offense, p.defense, p.speed, p.brains}),
+                  (StatVector{900, 800, 300, 200, 100, 50}));
+        EXPECT_EQ(p.hp, outcome == battle::BattleOutcome::Lost ? 0 : 30);
+        EXPECT_EQ(p.mp, 40);
+    }
+}
+
+TEST(BattleFrame, AScriptedFightRollsNothingClosesAfterItsWaitAndTellsWhereItsOpponentsStood) {
+    Fight f(3);
+    ASSERT_NO_FATAL_FAILURE(opponents_fallen(f));
+    f.battle().opponent_codes = std::vector<OpponentCode>{{1, 21}, {0, 22}, {1, 23}};
+    f.battle().battle_stats_start = {900, 800, 300, 200, 100, 50};
+    f.game().partner.max_hp = 950;
+    f.game().partner.offense = 240;  // lowered for the fight
+    f.scene.code_places = {{99, {}}};
+    for (int i = 0; i < 2000 && f.scene.battle && !(f.battle().outcome && f.battle().outcome->flag == 1); ++i) {
+        ASSERT_TRUE(f.frame());
+    }
+    ASSERT_TRUE(f.scene.battle);
+    ASSERT_EQ(f.battle().outcome->flag, 1) << f.out;
+    EXPECT_FALSE(f.battle().result_window);
+    // The command window still closing holds the close back.
+    f.battle().command_window.menu_steps[3] = 2;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(f.frame());
+    ASSERT_TRUE(f.scene.battle);
+    f.battle().command_window.menu_steps[3] = 0;
+    const std::uint8_t waited = f.battle().over_frames;
+    for (int n = waited + 1; n <= kOverFrames; ++n) {
+        ASSERT_TRUE(f.frame());
+        ASSERT_TRUE(f.scene.battle) << "frame " << n << " with the window shut";
+    }
+    // Where the last frame finds the opponents' actors.
+    const battle::Position first = root_position(f.player(f.enemies[0]));
+    const battle::Position third = root_position(f.player(f.enemies[2]));
+    ASSERT_TRUE(f.frame());
+    ASSERT_FALSE(f.scene.battle) << "closed after more than 3 frames";
+    EXPECT_EQ(count_of(f.out, "Battle: results: "), 0u) << f.out;
+    EXPECT_EQ(f.scene.battle_outcome, 2);
+    EXPECT_EQ(f.game().partner.max_hp, 950) << "no gains: a won battle's max HP stays";
+    EXPECT_EQ(f.game().partner.offense, 300) << "the stats lowered for the fight come back";
+    EXPECT_EQ(f.scene.code_places, (std::vector<CodePlace>{{21, first}, {23, third}}));
+    EXPECT_NE(first, third);
 }
 
 TEST(BattleFrame, ALostBattleShowsTheDeathCountdownAndRestoresEveryStat) {
@@ -285,6 +432,26 @@ TEST(BattleFrame, TheResultWindowIsShownAsTheResultBoxEachFrame) {
     ASSERT_TRUE(f.frame());
     EXPECT_EQ(f.battle().result_box->stats[0], 11);
     EXPECT_EQ(f.battle().result_box->gains[0], 0);
+}
+
+TEST(BattleFrame, MarkersAndKindNamesOfTheFighters) {
+    Fight f;
+    ActorQuery query = f.actors();
+    const FighterMarker partner = fighter_marker(query, f.map, 1);
+    EXPECT_EQ(partner.visible, 1);
+    EXPECT_EQ(partner.width, 10);
+    EXPECT_EQ(partner.height, 10);
+    EXPECT_TRUE(partner.x > -5 && partner.x < 315 && partner.y > -5 && partner.y < 235)
+        << partner.x << ", " << partner.y;
+    EXPECT_NE(fighter_marker(query, f.map, 0), partner) << "each actor its own";
+    EXPECT_EQ(fighter_marker(query, f.map, 7), FighterMarker{}) << "no actor 7";
+
+    const std::vector<Bytes> names{{'A'}, {'B', 'C'}};
+    battle::Fighter fighter;
+    fighter.creature_type = 1;
+    EXPECT_EQ(kind_name_bytes(names, fighter), (Bytes{'B', 'C'}));
+    fighter.creature_type = 2;
+    EXPECT_EQ(kind_name_bytes(names, fighter), Bytes{});
 }
 
 TEST(BattleFrame, EndStepsInTheirDebugForm) {
