@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "engine/transform.hpp"
 #include "game/main/game_data.hpp"
 #include "game/props/prop_gate.hpp"
+#include "game/scene_view/camera_quads.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_models.hpp"
 #include "game/scene_view/trace.hpp"
 
 namespace kq::boss_view {
@@ -222,7 +225,57 @@ Status boss_sequence_system(engine::World& world) {
     return {};
 }
 
+Status BossDrawSystem::operator()(engine::World& world) {
+    const auto scene = world.resource<scene_view::Overworld>();
+    if (!scene || !scene.is_changed()) return {};
+    const std::array<glm::vec3, 2> axes = scene_view::clear_camera_quads<BossDrawn>(world);
+    const auto map = world.resource<scene_view::MapScene>();
+    if (!map) return {};
+    const map::MapCamera& camera = map->camera;
+    engine::Commands commands = world.commands();
+    const double focal = camera.focal > 0 ? camera.focal : 1.0;
+
+    std::vector<puppet::SpriteSegment> streaks;
+    for (const efe_engine::EfeItem& line : scene->boss_lines) {
+        if (line.type != 0) continue;
+        const std::array<double, 3> from{double(line.first[0]), double(line.first[1]), double(line.first[2])};
+        const std::array<double, 3> to{double(line.second[0]), double(line.second[1]), double(line.second[2])};
+        const map::Vec3d middle{(from[0] + to[0]) / 2, (from[1] + to[1]) / 2, (from[2] + to[2]) / 2};
+        const double depth = camera.to_view_space(middle)[2];
+        streaks.push_back({from, to, line.colour, static_cast<float>(std::max(depth, 1.0) / focal)});
+    }
+    if (!streaks.empty()) {
+        const puppet::SpriteMesh mesh =
+            puppet::build_sprite_mesh(engine::assets<engine::Mesh>(world), engine::assets<engine::Material>(world),
+                                      puppet::ViewAxes{axes[0], axes[1]}, streaks, true);
+        commands.spawn(engine::Mesh3d{mesh.mesh}, engine::MeshMaterial{mesh.material}, engine::Transform{}, BossDrawn{},
+                       scene_view::SceneEntity{});
+    }
+
+    for (const efe_engine::EfeSprite& spark : scene->boss_sprites) {
+        if (spark.kind == efe_engine::kSpriteCulled || spark.depth <= 0) continue;
+        const map::Vec2d screen{double(spark.x) + map->scroll[0] + map::kScreenWidth / 2,
+                                double(spark.y) + map->scroll[1] + map::kScreenHeight / 2};
+        const map::Vec3d at = camera.screen_to_world(screen, spark.depth);
+        const glm::vec3 origin(static_cast<float>(at[0] / 100.0), static_cast<float>(-at[1] / 100.0),
+                               static_cast<float>(-at[2] / 100.0));
+        const auto half = static_cast<float>(spark.width * 0.5 * spark.depth / focal);
+        const puppet::QuadTexture texture{
+            scene_view::kGlowPage, scene_view::kGlowClut, static_cast<std::uint8_t>(spark.blend != 0 ? 2 : 0),
+            glm::vec3(spark.colour[0] / 128.0f, spark.colour[1] / 128.0f, spark.colour[2] / 128.0f)};
+        KQ_TRY(const engine::Entity quad,
+               puppet::build_vram_quad(
+                   commands, engine::assets<engine::Mesh>(world), engine::assets<engine::Material>(world),
+                   engine::assets<engine::Image>(world), origin, axes,
+                   {glm::vec2(-half, half), glm::vec2(half, half), glm::vec2(half, -half), glm::vec2(-half, -half)},
+                   scene_view::kGlowCell, texture, map->vram, textures));
+        commands.insert(quad, BossDrawn{}, scene_view::SceneEntity{});
+    }
+    return {};
+}
+
 void BossViewPlugin::build(engine::App& app) const {
+    app.add_system(engine::Update, BossDrawSystem{});
     app.add_system(engine::FixedUpdate, boss_sequence_system).in_set(scene_view::kFieldSet);
     app.add_system(engine::FixedUpdate, boss_ring_system).in_set(scene_view::kFieldSet);
 }

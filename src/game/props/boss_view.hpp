@@ -75,6 +75,22 @@ Status boss_ring_system(engine::World& world);
 // script's entity wait released.
 Status boss_sequence_system(engine::World& world);
 
+// The quads and streaks the boss's draw lists show (one frame each).
+struct BossDrawn {};
+
+// The boss's draw lists on screen, every frame the scene state changed: the
+// last frame's pieces go; the trail's line items become one mesh of
+// camera-facing streaks between their world points, added, each as wide as
+// one screen pixel at its middle's depth; each spark that is drawn (kind not
+// 2) becomes a square of its width facing the camera, back-projected from its
+// screen point at its depth, showing the scene's glow sprite tinted by its
+// colour / 128 (added when its blend is set). Nothing without the map scene;
+// a quad that does not build ends the run.
+struct BossDrawSystem {
+    puppet::TextureCache textures;
+    Status operator()(engine::World& world);
+};
+
 struct BossViewPlugin {
     void build(engine::App& app) const;
 };

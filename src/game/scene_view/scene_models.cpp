@@ -139,15 +139,14 @@ Status SceneSpriteSystem::operator()(engine::World& world) {
         if (request.type != kSpriteQuad) continue;
         const auto& p = request.position;
         const float half = static_cast<float>(request.size) / 2.0f;
-        const puppet::QuadTexture texture{28, 31308, 2,
+        const puppet::QuadTexture texture{kGlowPage, kGlowClut, 2,
                                           glm::vec3(request.r / 128.0f, request.g / 128.0f, request.b / 128.0f)};
-        KQ_TRY(
-            const Entity quad,
-            puppet::build_vram_quad(
-                commands, engine::assets<engine::Mesh>(world), engine::assets<engine::Material>(world),
-                engine::assets<engine::Image>(world), engine_point(p[0], p[1], p[2]), axes,
-                {glm::vec2(-half, half), glm::vec2(half, half), glm::vec2(half, -half), glm::vec2(-half, -half)},
-                puppet::UvRect{0.0f, 160.0f / 256.0f, 15.0f / 256.0f, 175.0f / 256.0f}, texture, map->vram, textures));
+        KQ_TRY(const Entity quad,
+               puppet::build_vram_quad(
+                   commands, engine::assets<engine::Mesh>(world), engine::assets<engine::Material>(world),
+                   engine::assets<engine::Image>(world), engine_point(p[0], p[1], p[2]), axes,
+                   {glm::vec2(-half, half), glm::vec2(half, half), glm::vec2(half, -half), glm::vec2(-half, -half)},
+                   kGlowCell, texture, map->vram, textures));
         commands.insert(quad, SceneSprite{}, SceneEntity{});
     }
     return {};

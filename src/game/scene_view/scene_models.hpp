@@ -69,6 +69,12 @@ std::vector<SpriteRequest> sprite_requests(const Overworld& scene, const main::G
 // The quads of the scene's sprites.
 struct SceneSprite {};
 
+// The glow sprite the scene's sprites and the boss's sparks show: page 28,
+// CLUT 31308, the 16 x 16 cell from (0, 160), added.
+inline constexpr std::uint16_t kGlowPage = 28;
+inline constexpr std::uint16_t kGlowClut = 31308;
+inline constexpr puppet::UvRect kGlowCell{0.0f, 160.0f / 256.0f, 15.0f / 256.0f, 175.0f / 256.0f};
+
 // The scene-sprite system (every frame the scene state changed): the old
 // quads go; each request of type 1 up to the end becomes a square facing the
 // 3D camera, its texture the VRAM's sprite on page 28 (CLUT 31308, u 0..15,

@@ -230,5 +230,77 @@ TEST(BossDrawLists, SparksThatDoNotProjectAreNotDrawn) {
     EXPECT_EQ(sprites[1].kind, efe_engine::kSpriteCulled);
 }
 
+// The draw lists on screen. The field camera looks from (0, -2000, -4000)
+// at the origin with a focal length of 280, so the origin lies sqrt(2000^2 +
+// 4000^2) = 4472.1 ahead of it and one pixel there spans 4472.1 / 280 =
+// 15.97 units; the background's middle (320, 240) shows the origin.
+TEST(BossDrawLists, StreaksAndSparksFacingTheCamera) {
+    Scene s;
+    s.map().vram = vram::new_vram();
+    s.map().scroll = {160, 120};
+    s.app.add_system(engine::Update, BossDrawSystem{});
+    const auto drawn = [&] {
+        std::vector<engine::Entity> out;
+        for (auto [e] : s.world().query<engine::Entity, engine::With<BossDrawn>>()) out.push_back(e);
+        return out;
+    };
+    const auto frame = [&] { s.app.update_by(std::chrono::milliseconds(20)); };
+
+    efe_engine::EfeItem line;
+    line.colour = {10, 200, 10};
+    line.first = {-100, 0, 0};
+    line.second = {100, 0, 0};
+    efe_engine::EfeItem dot = line;
+    dot.type = 1;  // not a line: not drawn
+    efe_engine::EfeSprite spark;
+    spark.kind = 1;
+    spark.width = spark.height = 28;
+    spark.depth = 4472;
+    spark.colour = {128, 64, 0};
+    efe_engine::EfeSprite culled = spark;
+    culled.kind = efe_engine::kSpriteCulled;
+    s.scene().boss_lines = {line, dot};
+    s.scene().boss_sprites = {spark, culled};
+    frame();
+
+    const auto pieces = drawn();
+    ASSERT_EQ(pieces.size(), 2u) << "one streak mesh and one spark";
+    const auto& meshes = engine::assets<engine::Mesh>(s.world());
+    std::size_t streaks = 0;
+    std::size_t quads = 0;
+    for (const engine::Entity e : pieces) {
+        const engine::Mesh* m = meshes.get(s.world().get<engine::Mesh3d>(e)->mesh);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->positions.size(), 4u);
+        glm::vec3 centre(0);
+        for (const glm::vec3& p : m->positions) centre += p / 4.0f;
+        EXPECT_LT(glm::length(centre), 1e-2f) << "both lie around the origin (the spark's depth is rounded)";
+        const engine::Material* material =
+            engine::assets<engine::Material>(s.world()).get(s.world().get<engine::MeshMaterial>(e)->material);
+        ASSERT_NE(material, nullptr);
+        if (!material->base_color_texture) {
+            ++streaks;
+            // From (1, 0, 0) to (-1, 0, 0) engine units, one pixel wide.
+            EXPECT_NEAR(glm::length(m->positions[2] - m->positions[0]), 2.0f, 1e-3f);
+            EXPECT_NEAR(glm::length(m->positions[1] - m->positions[0]), 0.1597f, 1e-3f);
+            EXPECT_NEAR(m->colors[0].g, 200.0f / 255.0f, 1e-4f);
+        } else {
+            ++quads;
+            EXPECT_EQ(material->alpha_mode, engine::AlphaMode::Mask) << "no blend: masked, not added";
+            // 28 pixels at the origin's depth: 28 x 4472 / 280 units a side.
+            EXPECT_NEAR(glm::length(m->positions[1] - m->positions[0]), 4.472f, 1e-2f);
+        }
+    }
+    EXPECT_EQ(streaks, 1u);
+    EXPECT_EQ(quads, 1u);
+
+    s.world().resource_mut<scene_view::Overworld>()->boss_lines.clear();
+    frame();
+    EXPECT_EQ(drawn().size(), 1u) << "made anew: only the spark";
+    s.world().resource_mut<scene_view::Overworld>()->boss_sprites.clear();
+    frame();
+    EXPECT_TRUE(drawn().empty());
+}
+
 }  // namespace
 }  // namespace kq::boss_view
