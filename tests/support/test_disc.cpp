@@ -109,12 +109,62 @@ Bytes counting(std::size_t n, std::uint8_t seed) {
 }
 
 Bytes effect_block(std::int32_t id) {
+    if (id == 1) return test_disc_move_effect();
     EfeBlock block = EfeBlock::with_code(EfeCode().end());
     block.header.effect_id = id;
     return block.build(efe::kBlockSize);
 }
 
 }  // namespace
+
+Bytes test_disc_move_effect() {
+    // Offsets in the record's data: the spawn, the frame and draw scripts,
+    // the fill colour and the table of four 32-byte objects (word 0 the age,
+    // -1 free; words 1..3 the position).
+    constexpr std::uint16_t kSpawn = 0x20, kFrame = 0x60, kSkip = 0xc0, kEnd = 0xe0, kDone = 0xf0, kDraw = 0x100;
+    constexpr std::uint16_t kColour = 0x200, kTable = 0x300;
+    constexpr std::int16_t kObjects = 4;
+    // A y no fighter stands at: the object was never placed on a target.
+    constexpr std::int16_t kUnplaced = 32767;
+    const auto pad_to = [](EfeCode& code, std::uint16_t offset) {
+        while (code.here() < offset) code.end();
+    };
+    EfeCode code;
+    code.call(kSpawn).end();
+    pad_to(code, kSpawn);
+    code.spawn(kObjects, kTable, 32);
+    code.call_native(2, {EfeCode::at(kDraw), EfeCode::at(kFrame)});
+    code.ret();
+
+    pad_to(code, kFrame);
+    code.call_native(8, {EfeCode::imm(0), EfeCode::imm(0)});  // on the target's root, 0 ahead
+    code.set(kUnplaced).branch(0, 8, 4, kEnd, false);
+    code.set(static_cast<std::int16_t>(kTestDiscEffectHitAge)).branch(1, 0, 4, kSkip, false);
+    code.native(9);
+    code.jump(kSkip);
+    pad_to(code, kSkip);
+    code.set(static_cast<std::int16_t>(kTestDiscEffectEndAge)).branch(2, 0, 4, kDone, false);
+    code.jump(kEnd);
+    pad_to(code, kEnd);
+    code.set(-1).apply(0, 0, 4, false);  // the age word: finished
+    pad_to(code, kDone);
+    code.end();
+
+    pad_to(code, kDraw);
+    code.call_native(87, {EfeCode::imm(0), EfeCode::at(kColour), EfeCode::imm(kTestDiscEffectDepth)});
+    code.end();
+
+    EfeBlock block = EfeBlock::with_code(code, 0x400);
+    for (std::size_t i = 0; i < 3; ++i) block.put_u32(kColour + 4 * i, kTestDiscEffectFill[i]);
+    for (std::uint16_t i = 0; i < kObjects; ++i) {
+        block.put_u32(kTable + 32 * i, 0xffffffffu);
+        block.put_u32(kTable + 32 * i + 8, static_cast<std::uint32_t>(std::int32_t{kUnplaced}));
+    }
+    block.header.sub_effect_count = kObjects;
+    block.header.tim = {block.header.data_end, block.header.data_end};
+    block.header.effect_id = 1;
+    return block.build(efe::kBlockSize);
+}
 
 std::int16_t test_disc_model_base(std::size_t model) { return static_cast<std::int16_t>(10 + 10 * model); }
 std::int16_t test_disc_battle_model_base(std::size_t model) { return static_cast<std::int16_t>(200 + 10 * model); }

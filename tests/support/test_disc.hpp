@@ -71,6 +71,19 @@ inline constexpr std::uint8_t kTestDiscFixedBankMarks[3] = {40, 41, 48};  // SS,
 inline constexpr std::string_view kTestDiscEtctim = "/ETCDAT/ETCTIM_E.BIN";
 inline constexpr std::string_view kTestDiscEfedat = "/ETCHI/EFEDAT.EFE";
 inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
+// Record 0 of the effect file is the effect of move 0, the battle's one move:
+// each use (its init script run for a user and a target) spawns an object of
+// up to four that sits on the target's root, registers its hit (native 9) at
+// age kTestDiscEffectHitAge and ends at age kTestDiscEffectEndAge; while it
+// lives its draw script fills the screen in kTestDiscEffectFill (native 87,
+// opaque, at depth kTestDiscEffectDepth). An object spawned without a
+// target (the battle start's run of the init script) ends at once. It has no
+// model and no texture. Records 1 and 2 end at once.
+inline constexpr std::int32_t kTestDiscEffectHitAge = 10;
+inline constexpr std::int32_t kTestDiscEffectEndAge = 30;
+inline constexpr std::array<std::uint8_t, 3> kTestDiscEffectFill = {200, 40, 160};
+inline constexpr std::int16_t kTestDiscEffectDepth = 8;
+Bytes test_disc_move_effect();
 inline constexpr std::uint32_t kTestDiscDgScripts = 3;
 // The start-up models, each one triangle whose vertices start at its own base
 // (10 + 10 times its index in this list).

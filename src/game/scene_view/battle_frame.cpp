@@ -399,6 +399,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
         }
         host.lend_effects(nullptr);
         b.effects.reset();
+        scene.effect_lists.clear();
         randoms.write_back(game);
         sync_result_box(b);
         return {};
@@ -424,7 +425,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     std::erase_if(b.healing_bursts, [](const HealingBurst& burst) { return burst.frame >= kHealingBurstFrames; });
     if (b.rings.active != 0 && ++b.rings.step >= b.rings.frames) b.rings.active = 0;
 
-    for (const efe_engine::EfeFailure& f : host.run_effects()) {
+    for (const efe_engine::EfeFailure& f : host.run_effects(scene.effect_lists)) {
         print(fmt::format("Battle: frame {}: effect slot {} context {}: {}\n", fight.frame, f.slot, f.instance,
                           efe_engine::describe(f.error)));
     }

@@ -185,12 +185,17 @@ bool SceneBattleHost::fighter_off_screen(std::uint8_t fighter) {
     return x < -100 || x > 100 || y < -80 || y > 80;
 }
 
-std::vector<efe_engine::EfeFailure> SceneBattleHost::run_effects() {
+std::vector<efe_engine::EfeFailure> SceneBattleHost::run_effects(EffectLists& lists) {
+    lists.clear();
     return with_engine(
         [&](efe_engine::EfeEngine& engine) {
             std::vector<efe_engine::EfeFailure> failures = engine.tick(*this, true);
             std::vector<efe_engine::EfeFailure> drawing = engine.collect_primitives(*this);
             failures.insert(failures.end(), drawing.begin(), drawing.end());
+            lists.copy_from(engine);
+            state_.contacts.take(engine.hit_events);
+            engine.hit_events.clear();
+            engine.ground_points.clear();
             return failures;
         },
         std::vector<efe_engine::EfeFailure>{});
@@ -322,9 +327,6 @@ battle::EffectHandle SceneBattleHost::start_effect(std::uint8_t fighter, bool ha
                                                    std::int32_t effect) {
     const auto attacker = key_of(fighter);
     const auto aimed = has_target ? key_of(target) : std::nullopt;
-    if (attacker)
-        state_.contacts.started(static_cast<std::uint32_t>(*attacker), aimed.has_value(),
-                                static_cast<std::uint32_t>(aimed.value_or(0)), effect);
     if (effect < 0 || effect >= static_cast<std::int32_t>(efe_engine::kSlotCount)) return {};
     return with_engine(
         [&](efe_engine::EfeEngine& engine) -> battle::EffectHandle {
@@ -337,7 +339,19 @@ battle::EffectHandle SceneBattleHost::start_effect(std::uint8_t fighter, bool ha
             const auto aim = aimed && *aimed < kActorKeys
                                  ? efe_engine::FighterRef::of(static_cast<std::uint8_t>(*aimed))
                                  : efe_engine::FighterRef::none();
+            std::vector<bool> running_before;
+            for (const efe_engine::Instance& inst : engine.slots[slot]->instances)
+                running_before.push_back(inst.frame_script != 0);
             const auto run = engine.run_init_script(slot, source, aim, *this);
+            if (engine.slot_occupied(slot)) {
+                std::vector<std::uint32_t> started;
+                const auto& instances = engine.slots[slot]->instances;
+                for (std::uint32_t i = 0; i < instances.size(); ++i) {
+                    if (instances[i].frame_script != 0 && !(i < running_before.size() && running_before[i]))
+                        started.push_back(i);
+                }
+                state_.contacts.started(slot, started);
+            }
             if (!run) {
                 log(fmt::format("Battle: effect in slot {} stopped at start: {}", effect,
                                 efe_engine::describe(run.error())));

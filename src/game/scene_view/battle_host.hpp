@@ -28,6 +28,7 @@
 #include "formats/effects/efe_host.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/battle_scene.hpp"
+#include "game/scene_view/effect_lists.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -140,8 +141,11 @@ public:
     // 200 x 160 window about the screen's centre.
     bool fighter_off_screen(std::uint8_t fighter);
     // One frame of the effect engine: every script's frame, then the drawing
-    // pass; the failures of both. Nothing without an engine.
-    std::vector<efe_engine::EfeFailure> run_effects();
+    // pass; the failures of both. The pass's output lists are copied into
+    // `lists` (emptied first), the hit events go to the contacts of the next
+    // frame and the ground points are dropped. Nothing but the emptying
+    // without an engine.
+    std::vector<efe_engine::EfeFailure> run_effects(EffectLists& lists);
 
     // ---- battle::SceneBattleHost
     std::optional<battle::FighterActor> fighter_actor(std::uint8_t fighter) override;

@@ -25,7 +25,7 @@
 #include "formats/psx/model.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/text/dialogue.hpp"
-#include "game/scene_view/battle_contacts.hpp"
+#include "game/scene_view/effect_contacts.hpp"
 
 namespace kq::scene_view {
 
@@ -177,7 +177,7 @@ struct BattleHostState {
     // fighter approaches) and the follow-up pose of the last start.
     std::array<std::uint8_t, kActorKeys> walk_flags{};
     std::array<std::uint8_t, kActorKeys> follow_up{};
-    StandInContacts contacts;
+    EffectContacts contacts;  // from the effects' hit events
     // Where each fighter stood when the fight began (filled on the first
     // fight frame when the start has not given them).
     std::vector<battle::Position> start_positions;

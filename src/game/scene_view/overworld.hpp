@@ -38,6 +38,7 @@
 #include "formats/story/story_state.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/battle_scene.hpp"
+#include "game/scene_view/effect_lists.hpp"
 
 namespace kq::scene_view {
 
@@ -248,6 +249,7 @@ struct Overworld {
     // Other parts of the scene.
     std::array<SpriteSlot, kSpriteSlots> sprite_slots{};
     std::optional<SceneBattle> battle;
+    EffectLists effect_lists;  // the battle effects' draw output of this frame
     std::optional<SceneTraining> training;
     // Fishing at the map's spot: its record while the map has one, and the
     // spot whose set-up failed (told once; the map goes on without fishing).

@@ -12,6 +12,7 @@
 #include "game/scene_view/battle_fixture.hpp"
 #include "support/efe_builder.hpp"
 #include "support/psx_rng.hpp"
+#include "support/test_disc.hpp"
 
 namespace kq::scene_view {
 namespace {
@@ -335,28 +336,64 @@ TEST(SceneBattleHost, EffectStartsResolveTheEngineSlot) {
     EXPECT_EQ(out.rfind("Battle: effect in slot 0 stopped at start: ", 0), 0u) << out;
 }
 
-TEST(SceneBattleHost, EveryStartIsAContactOnItsTargetSixFramesLater) {
+// The test disc's move effect used by an enemy (fighter 1, key 2) on the
+// partner (fighter 0, key 1): its hit event is the partner's contact in the
+// frame after the effect's hit, and its fill primitive is in the frame's
+// lists while it lives.
+TEST(SceneBattleHost, AMovesEffectTouchesItsTargetThroughItsHitEvent) {
     Ground g;
     g.spawn(1, {0, 0, 0});
     g.spawn(2, {500, 0, 0});
+    efe_engine::EfeEngine engine = efe_engine::EfeEngine::create(test::synthetic_sine_table());
     SceneBattleHost host = g.host({1, 2});
-    host.start_effect(0, true, 1, 200);  // no engine, no record: still a contact
-    host.start_effect(1, true, 1, 201);  // on itself: none
-    host.start_effect(1, false, 0, 202);
-    for (std::uint32_t frame = 1; frame < StandInContacts::kDelay; ++frame) {
-        g.state.contacts.end_frame();
-        EXPECT_FALSE(host.contact(2)) << frame;
+    host.lend_effects(&engine);
+    ASSERT_TRUE(g.data.effect_records.at(0));
+    const efe_engine::StartResult slot = engine.start_effect(*g.data.effect_records[0], host);
+    ASSERT_TRUE(slot);
+    EffectLists lists;
+    lists.primitives.resize(3);
+    EXPECT_TRUE(host.run_effects(lists).empty());
+    EXPECT_TRUE(lists.empty()) << "the start's run has no target: its object ends at once, the lists are emptied";
+
+    const efe_engine::DrawPrimitive fill = [] {
+        efe_engine::DrawPrimitive p;
+        p.kind = 3;
+        p.colour = test::kTestDiscEffectFill;
+        p.points = {{{0, 0}, {320, 0}, {0, 240}, {320, 240}}};
+        p.depth = test::kTestDiscEffectDepth;
+        return p;
+    }();
+    for (int use = 0; use < 2; ++use) {
+        const battle::EffectHandle h = host.start_effect(1, true, 0, static_cast<std::int32_t>(*slot));
+        EXPECT_EQ(h, (battle::EffectHandle{static_cast<std::int32_t>(*slot), 0}))
+            << use << ": the object of each use is the slot's first";
+        EXPECT_EQ(g.state.hit_flags[1], 0) << use << ": the start cleared the partner's hit flag";
+        std::vector<std::uint32_t> contacts;
+        std::uint32_t filled = 0;
+        for (std::uint32_t frame = 1; frame <= 40; ++frame) {
+            if (const auto c = host.contact(1)) {
+                contacts.push_back(frame);
+                EXPECT_EQ(*c, (battle_hits::Contact{2, static_cast<std::int32_t>(*slot), use,
+                                                    static_cast<std::int32_t>(*slot)}))
+                    << "from key 2, numbered by the use, the slot as the effect number";
+            }
+            EXPECT_FALSE(host.contact(2)) << frame << ": the user is never touched";
+            const auto failures = host.run_effects(lists);
+            EXPECT_TRUE(failures.empty()) << frame << ": " << efe_engine::describe(failures.at(0).error);
+            if (!lists.primitives.empty()) {
+                ++filled;
+                EXPECT_EQ(lists.primitives, std::vector{fill}) << frame;
+            }
+            EXPECT_TRUE(engine.hit_events.empty()) << "taken by the host";
+            g.state.contacts.end_frame();
+        }
+        // The age is 1 in the first frame: the hit comes in frame 10, the
+        // contact a frame later; the object draws from age 1 to 29.
+        EXPECT_EQ(contacts, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(test::kTestDiscEffectHitAge) + 1}))
+            << use;
+        EXPECT_EQ(filled, static_cast<std::uint32_t>(test::kTestDiscEffectEndAge) - 1) << use;
+        EXPECT_EQ(g.state.hit_flags[1], 1) << use;
     }
-    g.state.contacts.end_frame();
-    const auto c = host.contact(2);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(*c, (battle_hits::Contact{1, 200, 0, 200})) << "from key 1 with the effect number";
-    EXPECT_FALSE(host.contact(1));
-    g.state.contacts.end_frame();
-    EXPECT_FALSE(host.contact(2)) << "a contact lasts one frame";
-    host.start_effect(0, true, 1, 200);
-    for (std::uint32_t frame = 0; frame < StandInContacts::kDelay; ++frame) g.state.contacts.end_frame();
-    EXPECT_EQ(host.contact(2)->instance, 3) << "each start an instance of its own";
 }
 
 TEST(SceneBattleHost, StatusMarksAndEffectPoolsGoToTheEngine) {

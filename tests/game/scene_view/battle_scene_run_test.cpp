@@ -2,10 +2,10 @@
 // against a weak enemy, a weak partner against three strong ones, even
 // fighters to the end), fought on the field: actors spawned on an open
 // collision grid under the map camera walk by their own animations, the
-// battle frame drives the battle through the scene's host, and only the
-// contacts of the moves stand in for the effect engine's hits. Each battle
-// ends in the outcome the golden text gives; its events are the frame's
-// trace lines. The frames and the gains are printed, not compared: the
+// battle frame drives the battle through the scene's host, and the moves
+// touch their targets through the hit events of the test disc's move effect.
+// Each battle ends in the outcome the golden text gives; its events are the
+// frame's trace lines, with no failure of an effect script. The frames and the gains are printed, not compared: the
 // actors really walk, so the fights differ from the test ground's.
 
 #include <fmt/format.h>
@@ -44,7 +44,6 @@ Fighter fighter(std::int16_t hp, std::int16_t offense, std::int16_t defense, std
     f.defense = defense;
     f.speed = speed;
     f.mp = 999;
-    f.slot_effects = {200, 201, 202, 203};
     return f;
 }
 
@@ -99,7 +98,18 @@ FieldRun fight(const BattleSetup& s) {
         b.enemy_show_flag.push_back(0);
     }
     b.setup_records.assign(s.enemies + 1, SetupRecord{});
+    // Every move of every fighter has the test disc's move effect in a slot
+    // of its own (four fighters fill the sixteen slots): the hit events of
+    // those effects decide the battle.
     b.effects = efe_engine::EfeEngine::create(test::synthetic_sine_table());
+    test::CellHost start_host;
+    for (Fighter& f : fight.fighters) {
+        for (std::int32_t& slot : f.slot_effects) {
+            const efe_engine::StartResult started = b.effects->start_effect(*g.data.effect_records.at(0), start_host);
+            EXPECT_TRUE(started) << s.name;
+            slot = started ? static_cast<std::int32_t>(*started) : -1;
+        }
+    }
     game_state::GameState& game = scene.script_machine.state.game;
     game.rng = s.seed;
     game.partner.max_hp = s.partner.max_hp;
@@ -164,6 +174,9 @@ TEST(BattleSceneRun, TheGoldenBattlesEndInTheirOutcomesOnTheField) {
         EXPECT_EQ(run.outcome, golden.at(s.name)) << s.name;
         EXPECT_GT(count_of(run.trace, ") uses "), 0u) << s.name;
         EXPECT_GT(count_of(run.trace, " takes move "), 0u) << s.name;
+        EXPECT_EQ(count_of(run.trace, ": effect slot "), 0u) << s.name << ": no effect script failed";
+        EXPECT_GT(count_of(run.trace, ": fighter 0 takes move "), 0u)
+            << s.name << ": an enemy's effect hits the partner";
         EXPECT_GE(count_of(run.trace, " faints\n"), 1u) << s.name;
         EXPECT_EQ(count_of(run.trace, "Battle: finished at loop frame "), 1u) << s.name;
         EXPECT_EQ(count_of(run.trace, fmt::format("Battle: over ({}) after {} loop frames\n", run.outcome, run.frames)),

@@ -1,0 +1,30 @@
+#pragma once
+// The effect engine's draw output of one frame, as the scene's drawing
+// systems read it: the screen-anchored models, the drawing pass's model
+// items, the world quads, the draw primitives and the textured polygons.
+// The battle's effect run fills them each frame; they are empty while no
+// effect runs.
+
+#include <vector>
+
+#include "formats/effects/efe_engine.hpp"
+#include "formats/effects/efe_output.hpp"
+
+namespace kq::scene_view {
+
+struct EffectLists {
+    std::vector<efe_engine::ScreenModel> screen_models;
+    std::vector<efe_engine::ModelItem> model_items;
+    std::vector<efe_engine::WorldQuad> quads;
+    std::vector<efe_engine::DrawPrimitive> primitives;
+    std::vector<efe_engine::PolygonItem> polygons;
+
+    // Replaces the lists by the engine's of its last drawing pass.
+    void copy_from(const efe_engine::EfeEngine& engine);
+    void clear();
+    bool empty() const;
+
+    bool operator==(const EffectLists&) const = default;
+};
+
+}  // namespace kq::scene_view
