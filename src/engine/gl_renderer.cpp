@@ -279,6 +279,11 @@ struct Renderer::State {
     GLuint copy_program = 0;
     GLint u_copy_source = -1, u_copy_origin = -1, u_copy_scale = -1;
     bool skip_decode = false;  // the driver can skip the sRGB decoding of a texture
+    // The copy's sampler, which skips the decoding when the driver can. A
+    // sampler rather than the texture's own parameter set and reset around
+    // each copy: Mesa's software driver keeps a new view of the texture for
+    // every such change, and the memory grew by the picture's size a frame.
+    GLuint copy_sampler = 0;
     GLuint present_vao = 0;
     GpuMesh quad;
     GpuImage window;
@@ -313,6 +318,7 @@ Renderer::~Renderer() {
     if (s.program) glDeleteProgram(s.program);
     if (s.present_program) glDeleteProgram(s.present_program);
     if (s.copy_program) glDeleteProgram(s.copy_program);
+    if (s.copy_sampler) glDeleteSamplers(1, &s.copy_sampler);
 }
 
 namespace {
@@ -371,6 +377,12 @@ Result<std::unique_ptr<Renderer>> Renderer::create() {
     s.u_copy_origin = glGetUniformLocation(s.copy_program, "u_origin");
     s.u_copy_scale = glGetUniformLocation(s.copy_program, "u_scale");
     s.skip_decode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+    if (s.skip_decode) {
+        glGenSamplers(1, &s.copy_sampler);
+        glSamplerParameteri(s.copy_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(s.copy_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(s.copy_sampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    }
     s.u_clip_from_local = glGetUniformLocation(s.program, "u_clip_from_local");
     s.u_base_color = glGetUniformLocation(s.program, "u_base_color");
     s.u_has_texture = glGetUniformLocation(s.program, "u_has_texture");
@@ -579,12 +591,12 @@ void copy_texels(const Renderer::State& s, GLuint texture, glm::ivec2 origin, in
     glUniform1f(s.u_copy_scale, static_cast<float>(scale));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    // The decoding is skipped on the texture (texelFetch would decode anyway).
-    if (s.skip_decode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    // The decoding is skipped by the sampler (texelFetch would decode anyway).
+    if (s.copy_sampler) glBindSampler(0, s.copy_sampler);
     glBindVertexArray(s.present_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    if (s.skip_decode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+    if (s.copy_sampler) glBindSampler(0, 0);
 }
 
 // The window picture's place: the largest whole factor up to its scale that
@@ -855,19 +867,22 @@ void Renderer::present(glm::uvec2 drawable_size) {
         glClear(GL_COLOR_BUFFER_BIT);
         glViewport(d.origin.x, d.origin.y, d.size.x, d.size.y);
         copy_texels(s, d.texture, d.origin, d.scale);
-        return;
-    }
-    if (s.skip_decode && same_size) {
+    } else if (s.skip_decode && same_size) {
         copy_texels(s, s.window.texture, glm::ivec2(0), 1);
-        return;
+    } else {
+        glUseProgram(s.present_program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s.window.texture);
+        glUniform1i(glGetUniformLocation(s.present_program, "u_frame"), 0);
+        glBindVertexArray(s.present_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
     }
-    glUseProgram(s.present_program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, s.window.texture);
-    glUniform1i(glGetUniformLocation(s.present_program, "u_frame"), 0);
-    glBindVertexArray(s.present_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
+    // The swap of an offscreen surface (SDL's offscreen driver) shows
+    // nothing and, in Mesa's software driver, submits nothing either: every
+    // frame's copy stayed queued, and the memory grew by about 65 kB a frame.
+    // The flush submits the frame's drawing on every kind of surface.
+    glFlush();
 }
 
 ScreenshotImage Renderer::read_window_frame() const {
