@@ -39,6 +39,7 @@
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/test_disc_training.hpp"
+#include "support/test_disc_versus.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tmd_builder.hpp"
 #include "support/vab_builder.hpp"
@@ -351,6 +352,7 @@ Bytes test_disc_boot_exe() {
     put_test_disc_fishing(exe, kTestDiscMapFlags);
     put_test_disc_curling(exe, kTestDiscMapFlags);
     put_test_disc_gym(exe, kTestDiscMapFlags);
+    put_test_disc_versus(exe, kTestDiscMapFlags);
     put_main_menu_tables(exe, main_menu_tables());
     const naming::NamingTables names = test_disc_naming_tables();
     for (std::uint32_t r = 0; r < names.cursor_frames.size(); ++r)
@@ -878,6 +880,7 @@ DiscBuilder test_disc_builder() {
     add_test_disc_fishing(disc, test_disc_map(), test_disc_tfs());
     add_test_disc_curling(disc);
     add_test_disc_gym(disc);
+    add_test_disc_versus(disc, test_disc_map(), test_disc_tfs());
     add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 

@@ -198,6 +198,22 @@ void select_step(VsSelect& select, std::uint32_t pad) {
     if (select.cursors[0].state == kConfirmed && select.cursors[1].state == kConfirmed) select.state = kSelectDone;
 }
 
+VersusFighter versus_fighter(const game_state::BattleRecord& record, const moves::TypeRow* kind_row) {
+    VersusFighter f;
+    f.moves.fill(0xff);
+    if (kind_row) std::copy_n(kind_row->begin(), f.moves.size(), f.moves.begin());
+    f.hp = static_cast<std::uint16_t>(std::max<std::int16_t>(record.hp, 0));
+    f.mp = static_cast<std::uint16_t>(std::max<std::int16_t>(record.mp, 0));
+    f.offense = record.offense;
+    f.defense = record.defense;
+    f.speed = record.speed;
+    f.brains = record.brains;
+    f.further = record.discipline;
+    f.kind = record.zendrak;
+    f.commands = record.moves;
+    return f;
+}
+
 // ---------------------------------------------------------------------------
 // The picture
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "formats/battle/moves.hpp"
 #include "formats/menus/title.hpp"
 #include "formats/menus/vs_select.hpp"
 #include "formats/psx/vram.hpp"
@@ -165,6 +166,29 @@ void select_step(VsSelect& select, std::uint32_t pad);
 vs_select::SpriteCmd portrait_cmd(std::uint8_t frame, std::int32_t x, std::int32_t y);
 vs_select::SpriteCmd empty_portrait_cmd(std::int32_t x, std::int32_t y);
 inline constexpr std::uint32_t kEmptyPortrait = 0x202020;  // 0xRRGGBB
+
+// A Battle Mode fighter as the tournament run sets a battle up from it.
+struct VersusFighter {
+    std::array<std::uint8_t, 16> moves{};  // the kind's technique ids, 255 none
+    std::uint16_t hp = 0;
+    std::uint16_t mp = 0;
+    std::int16_t offense = 0;
+    std::int16_t defense = 0;
+    std::int16_t speed = 0;
+    std::int16_t brains = 0;
+    std::int16_t further = 0;  // the discipline
+    std::uint8_t kind = 0;
+    std::array<std::uint8_t, 3> commands{};  // command moves, 255 none
+
+    bool operator==(const VersusFighter&) const = default;
+};
+
+// The fighter of a save's battle record: its HP and MP (none below 0), the
+// four stats, the discipline as the further value, the kind and the three
+// command moves as they are stored; its move list the first sixteen bytes
+// of the kind's technique row (all 255 without a row). A save keeps no other
+// fighter values, so this is the whole of the record.
+VersusFighter versus_fighter(const game_state::BattleRecord& record, const moves::TypeRow* kind_row);
 
 // What the select screen shows: the menus while they are open, else the
 // select.

@@ -37,6 +37,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/story/story_state.hpp"
 #include "formats/text/dialogue.hpp"
+#include "formats/tournament/vs_zendrak.hpp"
 #include "game/scene_view/battle_scene.hpp"
 #include "game/scene_view/effect_lists.hpp"
 
@@ -129,6 +130,15 @@ struct ShopPreview {
     std::uint8_t owner = 0;
 
     bool operator==(const ShopPreview&) const = default;
+};
+
+// The title's Battle Mode for the tournament run: the arena and both
+// players' fighter lists (player 1's first).
+struct BattleModeRequest {
+    std::uint8_t arena = 0;
+    std::optional<std::array<std::vector<vs_zendrak::VersusFighter>, 2>> fighters;
+
+    bool operator==(const BattleModeRequest&) const = default;
 };
 
 struct Overworld {
@@ -258,6 +268,12 @@ struct Overworld {
     // The curling match from its set-up to its end, and the ring lights last
     // written to the board's map objects.
     std::optional<curling::CurlingMatch> curling;
+    // Battle Mode: the title's request (taken by the tournament run), the
+    // run's over flag (the title then ends the scene), and whether this is a
+    // Battle Mode scene, which never saves.
+    std::optional<BattleModeRequest> battle_mode_request;
+    std::uint8_t battle_mode_over = 0;
+    bool battle_mode = false;
     std::array<bool, 4> curling_board{};
     std::int32_t death_scene = -1;  // the death-and-rebirth sequence's state
     yova::StoryState story;         // the death and rebirth, the lives box, the egg box and the farewell

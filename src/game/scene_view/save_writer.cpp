@@ -75,6 +75,9 @@ Result<std::optional<std::filesystem::path>> write_scene_save(Overworld& scene, 
     const bool asked = save_asked(scene);
     scene.save_request = 0;
     if (!asked) return Written{};
+    // A Battle Mode scene holds player 1's save on another map with the
+    // fighters' stats: it is never written.
+    if (scene.battle_mode) return Written{};
     // 2, 3.
     if (!slot) return Written{};
     if (!parts.places) {

@@ -30,7 +30,13 @@ struct MovieShown {
     std::optional<std::size_t> frame;
     bool operator==(const MovieShown&) const = default;
 };
-using ScreenShown = std::variant<LandingShown, main_menu::MainMenu, BackdropShown, MovieShown>;
+// Battle Mode: its menus or its select, without their cue queues.
+struct VersusShown {
+    vs_select::VsMenu menu;
+    std::optional<vs_zendrak::VsSelect> select;
+    bool operator==(const VersusShown&) const = default;
+};
+using ScreenShown = std::variant<LandingShown, main_menu::MainMenu, BackdropShown, MovieShown, VersusShown>;
 
 // What the overlay image shows.
 struct NothingShown {
@@ -51,6 +57,12 @@ std::optional<ScreenShown> screen_of(const TitleRun& run) {
     if (const auto* menu = std::get_if<main_menu::MainMenu>(&run.state)) return *menu;
     if (std::holds_alternative<NewGame>(run.state)) return BackdropShown{};
     if (const auto* play = std::get_if<MoviePlay>(&run.state)) return MovieShown{play->number, play->current};
+    if (const auto* mode = std::get_if<BattleMode>(&run.state)) {
+        VersusShown shown{mode->menu, mode->select};
+        shown.menu.cues.clear();
+        if (shown.select) shown.select->cues.clear();
+        return shown;
+    }
     return std::nullopt;
 }
 
@@ -74,6 +86,13 @@ Result<engine::Image> draw_screen(const TitleRun& run, const main::GameData& dat
     if (const auto* menu = std::get_if<main_menu::MainMenu>(&shown)) {
         KQ_TRY(Bytes image, compose_backdrop(run.vram));
         KQ_CHECK(menu->render_into(run.images.tables, data.font, &image, run.icons));
+        return rgba_image(kScreenWidth, kScreenHeight, std::move(image));
+    }
+    if (const auto* mode = std::get_if<BattleMode>(&run.state); mode && std::holds_alternative<VersusShown>(shown)) {
+        const vs_zendrak::SelectScreen screen{mode->select ? nullptr : &mode->menu,
+                                              mode->select ? &*mode->select : nullptr,
+                                              {mode->rosters[0], mode->rosters[1]}};
+        KQ_TRY(Bytes image, vs_zendrak::render(screen, mode->tables, data.font, mode->vram));
         return rgba_image(kScreenWidth, kScreenHeight, std::move(image));
     }
     if (const auto* play = std::get_if<MoviePlay>(&run.state); play && std::holds_alternative<MovieShown>(shown)) {
@@ -216,6 +235,7 @@ Status title_render_system(engine::World& world) {
 void TitlePlugin::build(engine::App& app) const {
     app.add_system(engine::Startup, spawn_title_view);
     app.add_system(engine::FixedUpdate, run_title);
+    app.add_system(engine::FixedUpdate, battle_mode_over_system);
     app.add_system(engine::Update, title_render_system);
 }
 

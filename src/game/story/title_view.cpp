@@ -15,13 +15,16 @@
 #include "formats/script/entity_text.hpp"
 #include "formats/script/script.hpp"
 #include "formats/text/text.hpp"
+#include "formats/tournament/vs_zendrak.hpp"
 #include "game/audio/audio.hpp"
 #include "game/main/game_data.hpp"
 #include "game/main/launch.hpp"
 #include "game/main/save_slots.hpp"
 #include "game/props/puppet.hpp"
+#include "game/scene_view/actors.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_head.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/map_view.hpp"
@@ -285,27 +288,71 @@ std::string roster_names(const std::vector<game_state::BattleRecord>& fighters) 
     return names.empty() ? std::string("none") : text::plain_list(names);
 }
 
-// Battle Mode, as far as it goes without the versus select: both rosters
-// read, their fighters listed, and the menu again.
-Status battle_mode(TitleRun& run, main_menu::MainMenu& menu, const main::GameData& data) {
-    std::array<Roster, 2> rosters = menu.chosen_rosters;
+constexpr std::string_view kVsRelPath = "/VS_REL.BIN";
+constexpr std::array<std::string_view, 6> kVersusImages = {"/ETCDAT/SYSTEM_E.TIM", "/STDDAT/TAISEN1.TIM",
+                                                           "/STDDAT/TAISEN2.TIM",  "/STDDAT/16TAISEN.TIM",
+                                                           "/STDDAT/TAISEN_F.TIM", "/STDDAT/TIME.TIM"};
+
+// Battle Mode chosen in the menu: both rosters counted, player 1's save
+// kept, the versus data read. A failing read is reported once and the main
+// menu opens again.
+Status battle_mode(TitleRun& run, main_menu::MainMenu& menu, main::GameData& data) {
+    const std::array<Roster, 2> rosters = menu.chosen_rosters;
     std::array<std::size_t, 2> counts{};
-    FighterRows rows;
-    for (std::size_t p = 0; p < 2; ++p) {
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < rosters[p].size(); ++i) {
-            if (rosters[p][i].zendrak == 0) continue;
-            ++counts[p];
-            if (used < kRosterRow) rows.rows[p][used++] = static_cast<std::uint8_t>(i);
-        }
-    }
-    rows.used = std::min({counts[0], counts[1], kRosterRow});
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const game_state::BattleRecord& r : rosters[p]) counts[p] += r.zendrak != 0 ? 1 : 0;
     print(fmt::format("Battle Mode: {} and {} Zendrak read; the VS overlay starts\n", counts[0], counts[1]));
-    using Lists = std::array<Roster, 2>;
-    KQ_TRY(const Lists lists, fighter_lists(rows, rosters));
-    print(fmt::format("Battle Mode: fighters {} and {}; the matches are not implemented\n", roster_names(lists[0]),
-                      roster_names(lists[1])));
-    return open_main_menu(run, data);
+    const std::uint8_t slot = menu.chosen_slots[0];
+    run.save = slot < run.slots.size() ? run.slots[slot] : std::nullopt;
+    auto mode = open_battle_mode(data, rosters);
+    if (!mode) {
+        fmt::print(stderr, "kq-game: Battle Mode: {}\n", mode.error().message);
+        run.save.reset();
+        return open_main_menu(run, data);
+    }
+    run.state = std::move(*mode);
+    return {};
+}
+
+Status battle_mode_frame(engine::World& world, TitleRun& run, BattleMode& mode, main::GameData& data,
+                         std::uint16_t pressed, std::uint16_t live2) {
+    const auto pressed2 = static_cast<std::uint16_t>(live2 & ~mode.pad2);
+    mode.pad2 = live2;
+    if (!mode.select) {
+        const bool battles_set = mode.menu.battles_set != 0;
+        vs_select::append_text(mode.menu, pressed);
+        queue_cues(data, mode.menu.cues);
+        run.veil = mode.menu.fade_active ? mode.menu.fade_level : 0;
+        if (!battles_set && mode.menu.battles_set != 0)
+            print(fmt::format("Battle Mode: {} battles\n", mode.menu.battles));
+        if (mode.menu.done != 0) {
+            print(fmt::format("Battle Mode: arena {}; the Zendrak select\n", mode.menu.arena));
+            mode.select = vs_zendrak::build_rosters(mode.rosters[0], mode.rosters[1], mode.menu.battles);
+        }
+        return {};
+    }
+    vs_zendrak::select_step(*mode.select, std::uint32_t{pressed} | std::uint32_t{pressed2} << 16);
+    queue_cues(data, mode.select->cues);
+    run.veil = mode.select->fade_active ? mode.select->fade_level : 0;
+    if (mode.select->state != vs_zendrak::kSelectDone) return {};
+    if (!run.save) {
+        FighterRows rows;
+        rows.used = mode.select->team_size;
+        for (std::size_t p = 0; p < 2; ++p) {
+            const Bytes team = vs_zendrak::team(*mode.select, p);
+            std::copy(team.begin(), team.end(), rows.rows[p].begin());
+        }
+        using Lists = std::array<Roster, 2>;
+        KQ_TRY(const Lists lists, fighter_lists(rows, mode.rosters));
+        print(fmt::format("Battle Mode: fighters {} and {}; the matches are not implemented\n", roster_names(lists[0]),
+                          roster_names(lists[1])));
+        return open_main_menu(run, data);
+    }
+    const BattleMode chosen = std::move(mode);
+    const Status started = start_battle_mode(world, run, chosen);
+    if (started) return started;
+    KQ_CHECK(open_main_menu(run, data));
+    return started;
 }
 
 Status menu_frame(engine::World& world, TitleRun& run, main_menu::MainMenu& menu, main::GameData& data,
@@ -317,7 +364,10 @@ Status menu_frame(engine::World& world, TitleRun& run, main_menu::MainMenu& menu
         main::take_delete_request(menu, run.slots, slots ? slots->base : std::filesystem::path("slot1.json"));
         scene_view::rebuild_entry_lists(menu, run.slots, data.font.creature_names);
     }
-    if (menu.battle_ready) return battle_mode(run, menu, data);
+    if (menu.battle_ready) {
+        menu.battle_ready = false;
+        return battle_mode(run, menu, data);
+    }
     if (!(result.finished && result.closed)) {
         run.veil = menu.fade_active ? menu.fade_level : 0;
         return {};
@@ -457,6 +507,11 @@ struct SceneParts {
 
 // What both hand-overs do once the scene is built.
 void hand_over(engine::World& world, TitleRun& run, SceneParts parts, bool fade_in) {
+    if (run.battle_request) {
+        parts.scene.battle_mode_request = std::move(run.battle_request);
+        parts.scene.battle_mode = true;
+        run.battle_request.reset();
+    }
     if (auto time = world.resource_mut<engine::Time>()) time->fixed.step = engine::Duration{60'000'000};
     engine::Commands commands = world.commands();
     commands.insert_resource(std::move(parts.scene));
@@ -605,7 +660,8 @@ Status continue_game(engine::World& world, TitleRun& run, const ContinueSave& ch
     const game_state::Clock& clock = state.game.clock;
     print(fmt::format("Continue: {} (map {}), day {} {:02}:{:02}\n", plain(save.tamer_name), parts.map.map_id,
                       clock.day, clock.hour, clock.minute));
-    if (auto slots = world.resource_mut<scene_view::SaveSlot>()) {
+    // Battle Mode's scene never saves, so player 1's slot stays as it was.
+    if (auto slots = world.resource_mut<scene_view::SaveSlot>(); slots && !run.battle_request) {
         slots->cached = true;
         slots->slot = chosen.slot;
     }
@@ -626,7 +682,9 @@ Status run_title(engine::World& world) {
 
     const auto keys = world.resource<engine::ButtonInput<engine::KeyCode>>();
     const auto pads = world.resource<scene_view::Pads>();
-    const auto live = static_cast<std::uint16_t>(scene_view::read_pad_buttons(keys.ptr(), pads.ptr()));
+    const std::uint32_t both = scene_view::read_pad_buttons(keys.ptr(), pads.ptr());
+    const auto live = static_cast<std::uint16_t>(both);
+    const std::uint32_t live2 = both >> 16;
     const NewGame* game = std::get_if<NewGame>(&run.state);
     const std::uint16_t pressed = take_pad_word(run, live, game && game->naming.has_value());
 
@@ -634,6 +692,79 @@ Status run_title(engine::World& world) {
     if (auto* menu = std::get_if<main_menu::MainMenu>(&run.state)) return menu_frame(world, run, *menu, data, pressed);
     if (auto* talk = std::get_if<NewGame>(&run.state)) return new_game_frame(world, run, *talk, data, pressed);
     if (auto* play = std::get_if<MoviePlay>(&run.state)) return movie_frame(world, run, *play, data);
+    if (auto* mode = std::get_if<BattleMode>(&run.state))
+        return battle_mode_frame(world, run, *mode, data, pressed, static_cast<std::uint16_t>(live2));
+    return {};
+}
+
+Result<BattleMode> open_battle_mode(main::GameData& data, const std::array<Roster, 2>& rosters) {
+    BattleMode mode;
+    KQ_TRY(const Bytes overlay, main::read_disc_file(data, kVsRelPath));
+    KQ_TRY(mode.params, vs_zendrak::read_battle_params(overlay));
+    KQ_TRY(mode.tables, vs_zendrak::load_tables(overlay));
+    std::array<std::uint32_t, 2> counts{};
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const game_state::BattleRecord& r : rosters[p]) counts[p] += r.zendrak != 0 ? 1 : 0;
+    mode.menu = vs_select::new_menu(counts[0], counts[1]);
+    mode.rosters = rosters;
+    mode.vram = vram::new_vram();
+    for (const std::string_view path : kVersusImages) {
+        KQ_TRY(const Bytes image, main::read_disc_file(data, path));
+        if (const Status uploaded = upload_tim_at_its_place(mode.vram, image); !uploaded)
+            return with_message(uploaded.error(), fmt::format("{}: {}", path, uploaded.error().message));
+    }
+    return mode;
+}
+
+Status start_battle_mode(engine::World& world, TitleRun& run, const BattleMode& mode) {
+    if (!run.save || !mode.select) return invalid_data("Battle Mode needs player 1's save and both teams");
+    auto data = world.resource<main::GameData>();
+    if (!data) return invalid_data("Battle Mode needs the data set");
+    scene_view::BattleModeRequest request;
+    request.arena = mode.menu.arena;
+    std::array<std::vector<vs_zendrak::VersusFighter>, 2> fighters;
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (const std::uint8_t entry : vs_zendrak::team(*mode.select, p)) {
+            if (entry >= mode.rosters[p].size()) continue;
+            const game_state::BattleRecord& record = mode.rosters[p][entry];
+            const moves::TypeRow* row = data->moves && record.zendrak < data->moves->type_moves.size()
+                                            ? &data->moves->type_moves[record.zendrak]
+                                            : nullptr;
+            fighters[p].push_back(vs_zendrak::versus_fighter(record, row));
+        }
+    }
+    request.fighters = std::move(fighters);
+    ContinueSave copy{*run.save, 0};
+    copy.save.state.game.trail.screen = mode.menu.arena == 1 ? kVersusMapArena1 : kVersusMap;
+    run.battle_request = std::move(request);
+    const Status continued = continue_game(world, run, copy);
+    run.battle_request.reset();
+    if (continued) run.save.reset();
+    return continued;
+}
+
+std::optional<scene_view::WalkQueue> tear_down_scene(engine::World& world) {
+    std::optional<scene_view::WalkQueue> walk;
+    if (auto scene = world.resource_mut<scene_view::Overworld>()) walk = std::move(scene->walk_queue);
+    std::vector<engine::Entity> old;
+    for (auto [e] : world.query<engine::Entity, engine::With<scene_view::SceneEntity>>()) old.push_back(e);
+    const scene_view::Actors actors = scene_view::find_actors(world);
+    for (std::size_t slot = 0; slot < scene_view::kActorSlots; ++slot)
+        if (actors.puppets[slot]) old.push_back(actors.entities[slot]);
+    for (const engine::Entity e : old) world.despawn(e);
+    world.remove_resource<scene_view::Overworld>();
+    world.remove_resource<scene_view::MapScene>();
+    return walk;
+}
+
+Status battle_mode_over_system(engine::World& world) {
+    {
+        const auto scene = world.resource<scene_view::Overworld>();
+        if (!scene || !scene->battle_mode || scene->battle_mode_over == 0) return {};
+    }
+    std::optional<scene_view::WalkQueue> walk = tear_down_scene(world);
+    KQ_CHECK(return_to_main_menu(world));
+    if (auto run = world.resource_mut<TitleRun>()) run->walk = std::move(walk);
     return {};
 }
 

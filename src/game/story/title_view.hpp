@@ -27,6 +27,7 @@
 #include "formats/menus/naming.hpp"
 #include "formats/menus/title.hpp"
 #include "formats/menus/title_chain.hpp"
+#include "formats/menus/vs_select.hpp"
 #include "formats/movie/movie.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/psx/zendrak.hpp"
@@ -34,6 +35,7 @@
 #include "formats/state/save.hpp"
 #include "formats/text/box_animation.hpp"
 #include "formats/text/dialogue.hpp"
+#include "formats/tournament/vs_zendrak.hpp"
 #include "game/scene_view/overworld.hpp"
 
 namespace kq::main {
@@ -174,10 +176,17 @@ struct MoviePlay {
     std::uint16_t picture_height = 0;
 };
 
-// The Battle Mode entry waits for the versus select, which is not built:
-// the chain never enters this state.
-struct BattleModeEntry {
-    bool operator==(const BattleModeEntry&) const = default;
+// Battle Mode: the battle-count and arena menus, then both players'
+// creature select, on the versus images; then the hand-over to the arena's
+// map.
+struct BattleMode {
+    vs_zendrak::VsZendrakTables tables;
+    vs_zendrak::VsBattleParams params;
+    vs_select::VsMenu menu;
+    std::optional<vs_zendrak::VsSelect> select;  // once the menus are done
+    std::array<Roster, 2> rosters;               // the two saves' battle records
+    vram::Vram vram;                             // the versus images
+    std::uint16_t pad2 = 0;                      // player 2's word of the last frame
 };
 
 // The chain has handed over to the field scene.
@@ -185,7 +194,7 @@ struct Started {
     bool operator==(const Started&) const = default;
 };
 
-using TitleState = std::variant<Landing, main_menu::MainMenu, NewGame, MoviePlay, BattleModeEntry, Started>;
+using TitleState = std::variant<Landing, main_menu::MainMenu, NewGame, MoviePlay, BattleMode, Started>;
 
 struct TitleRun {
     std::optional<save::Save> save;
@@ -200,6 +209,8 @@ struct TitleRun {
     std::uint16_t pad = 0;
     bool movies = true;
     std::uint8_t veil = 0;  // 0 clear .. 160 black
+    // Battle Mode's request while its hand-over builds the scene.
+    std::optional<scene_view::BattleModeRequest> battle_request;
 };
 
 // The run on the landing image: its own VRAM with the TIM uploaded at the
@@ -242,6 +253,30 @@ inline constexpr std::uint64_t kFirstExit = 9;
 // as it was.
 Status start_new_game(engine::World& world, TitleRun& run, const NewGameNames& names);
 Status continue_game(engine::World& world, TitleRun& run, const ContinueSave& chosen);
+
+// Battle Mode's map: 208, or 106 for the second arena.
+inline constexpr std::uint8_t kVersusMap = 208;
+inline constexpr std::uint8_t kVersusMapArena1 = 106;
+
+// Battle Mode from the two saves' rosters: VS_REL.BIN's parameters and
+// tables, the battle-count menu for the two rosters, and the six versus
+// images uploaded at their own places into a VRAM of their own. The first
+// failing read, parse or upload is returned.
+Result<BattleMode> open_battle_mode(main::GameData& data, const std::array<Roster, 2>& rosters);
+
+// The Battle Mode hand-over once both players confirmed their teams: both
+// fighter lists from the teams, a copy of player 1's save on the arena's map,
+// and Continue with the request (the arena and both lists) placed in the new
+// scene, which never saves. The slot of player 1's save is not taken.
+Status start_battle_mode(engine::World& world, TitleRun& run, const BattleMode& mode);
+
+// The field scene goes (its entities, the map's and the actors', then its
+// state); the rest of a scripted walk is returned.
+std::optional<scene_view::WalkQueue> tear_down_scene(engine::World& world);
+
+// The system (fixed step): once the tournament run has set the Battle Mode
+// scene's over flag, the scene is torn down and the main menu opens afresh.
+Status battle_mode_over_system(engine::World& world);
 
 // The chain afresh after the ending: the landing with movie 3 first (when
 // `movies`), "Ending: movie 3, then the landing screen" or "Ending: movie 3

@@ -1,0 +1,268 @@
+// Battle Mode run frame by frame on an engine world with the test disc's data
+// set: two saves picked in the main menu, the battle-count and arena menus,
+// both players' creature select (player 2 through the second pad), the
+// hand-over to the arena's map with the request for the tournament run, the
+// run's over flag back to the main menu, and a scene that never saves.
+#include <algorithm>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+#include "engine/time.hpp"
+#include "formats/state/save_file.hpp"
+#include "formats/text/text.hpp"
+#include "game/main/title_build.hpp"
+#include "game/scene_view/map_scene.hpp"
+#include "game/scene_view/pads.hpp"
+#include "game/scene_view/save_writer.hpp"
+#include "game/story/title_view.hpp"
+#include "game/test_disc_data.hpp"
+#include "support/error_text.hpp"
+#include "support/lines_in_order.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_disc.hpp"
+#include "support/test_disc_versus.hpp"
+
+namespace kq::title_view {
+namespace {
+
+namespace fs = std::filesystem;
+using test::error_of;
+
+constexpr std::uint16_t kCross = 0x40;
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kRight = 0x2000;
+constexpr std::uint16_t kTriangle = 0x10;
+constexpr std::uint16_t kSquare = 0x80;
+constexpr std::uint16_t kCircle = 0x20;
+constexpr std::uint16_t kStart = 0x800;
+
+game_state::BattleRecord record(std::uint8_t kind, const char* name, std::int16_t hp) {
+    game_state::BattleRecord r;
+    r.zendrak = kind;
+    r.name = text::ascii_to_sjis(name);
+    r.hp = hp;
+    r.mp = static_cast<std::int16_t>(hp / 2);
+    r.offense = 11;
+    r.defense = 12;
+    r.speed = 13;
+    r.brains = 14;
+    r.discipline = 15;
+    r.moves = {46, 47, 255};
+    return r;
+}
+
+// A save on map 15 at exit 2 with three battle records (one empty entry
+// between them).
+save::Save versus_save(const char* tamer, std::array<std::uint8_t, 3> kinds) {
+    save::Save s;
+    s.tamer_name = text::ascii_to_sjis(tamer);
+    s.partner_name = text::ascii_to_sjis("KIP");
+    s.state.game.partner.kind = test::kTestDiscCreatureType;
+    s.state.game.trail = {15, 15, 2, 0};
+    s.state.game.clock.day = 3;
+    s.state.game.clock.hour = 14;
+    s.state.game.clock.minute = 5;
+    s.state.battle_records = {record(kinds[0], "ANA", 100), record(0, "", 0), record(kinds[1], "BOB", 200),
+                              record(kinds[2], "CID", 300)};
+    return s;
+}
+
+struct Versus : ::testing::Test {
+    test::TempDir dir{"battle-mode"};
+    engine::World world;
+    std::string out;
+    std::string err;
+    std::vector<std::string> errors;
+
+    fs::path save_path() const { return dir / "slot1.json"; }
+
+    void SetUp() override {
+        write_save(0, versus_save("ROY", {1, 2, 3}));
+        write_save(1, versus_save("UMA", {4, 5, 6}));
+    }
+
+    void build() {
+        const std::vector<std::string> args = {"--no-movies", "--save-file", save_path().string()};
+        auto parsed = main::parse_args(args, main::base_paths(dir.path()));
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        auto data = test::load_test_disc_data();
+        ASSERT_TRUE(data) << data.error().message;
+        testing::internal::CaptureStdout();
+        auto built = main::build_title_on(*parsed, std::move(*data));
+        out += testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(built) << built.error().message;
+        world.insert_resource(std::move(built->data));
+        world.insert_resource(std::move(built->run));
+        world.insert_resource(scene_view::SaveSlot{.cached = false, .slot = 0, .base = parsed->save_path});
+        world.insert_resource(scene_view::Pads{});
+        world.insert_resource(engine::Time{});
+        ASSERT_EQ(error_of(open_main_menu(run(), data_set())), "ok");
+    }
+
+    // Frames of the chain, player 2's pad word on each (0 past the list).
+    void frames(int n, std::vector<std::uint16_t> pad2 = {}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < n; ++i) {
+            const std::uint16_t word =
+                static_cast<std::size_t>(i) < pad2.size() ? pad2[static_cast<std::size_t>(i)] : 0;
+            world.resource_mut<scene_view::Pads>()->gamepads = std::uint32_t{word} << 16;
+            if (world.has_resource<TitleRun>()) {
+                if (const Status s = run_title(world); !s) errors.push_back(s.error().message);
+            }
+            if (const Status s = battle_mode_over_system(world); !s) errors.push_back(s.error().message);
+            world.apply_commands();
+        }
+        err += testing::internal::GetCapturedStderr();
+        out += testing::internal::GetCapturedStdout();
+    }
+    std::string take_out() { return std::exchange(out, {}); }
+
+    TitleRun& run() { return world.resource_mut<TitleRun>().bypass_change_detection(); }
+    main::GameData& data_set() { return world.resource_mut<main::GameData>().bypass_change_detection(); }
+    void walk(std::vector<scene_view::WalkEntry> steps) {
+        run().walk = scene_view::WalkQueue(steps.begin(), steps.end());
+    }
+    void write_save(unsigned slot, const save::Save& save) const {
+        ASSERT_TRUE(save_file::write_save(save::numbered_json_path(save_path(), slot), save));
+    }
+    std::string file_text(unsigned slot) const {
+        std::ifstream in(save::numbered_json_path(save_path(), slot), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// Battle Mode in the main menu, slot 1 for player 1, slot 2 for player 2.
+std::vector<scene_view::WalkEntry> to_battle_mode() {
+    return {{0, 2}, {kDown, 1},  {0, 1}, {kDown, 1}, {0, 1}, {kDown, 1},  {0, 1}, {kCross, 1},
+            {0, 3}, {kCross, 1}, {0, 3}, {kDown, 1}, {0, 1}, {kCross, 1}, {0, 6}};
+}
+
+// Then 3 battles, arena 0 and player 1's three picks, confirmed.
+std::vector<scene_view::WalkEntry> to_the_select() {
+    auto w = to_battle_mode();
+    for (const scene_view::WalkEntry e : std::vector<scene_view::WalkEntry>{{0, 8},
+                                                                            {kRight, 1},
+                                                                            {0, 1},
+                                                                            {kCross, 1},
+                                                                            {0, 14},
+                                                                            {kCross, 1},
+                                                                            {0, 8},
+                                                                            {kTriangle, 1},
+                                                                            {0, 1},
+                                                                            {kSquare, 1},
+                                                                            {0, 1},
+                                                                            {kCircle, 1},
+                                                                            {0, 1},
+                                                                            {kStart, 1}})
+        w.push_back(e);
+    return w;
+}
+
+int walk_frames(const std::vector<scene_view::WalkEntry>& w) {
+    int n = 0;
+    for (const auto& e : w) n += static_cast<int>(e.ticks);
+    return n;
+}
+
+TEST_F(Versus, BothPlayersPickAndTheSceneGetsTheRequest) {
+    build();
+    const std::string first_save = file_text(0);
+    const std::string second_save = file_text(1);
+    const auto w = to_the_select();
+    walk(w);
+    frames(walk_frames(w) + 2);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(std::holds_alternative<BattleMode>(run().state)) << out << err << run().state.index();
+    const BattleMode& mode = std::get<BattleMode>(run().state);
+    ASSERT_TRUE(mode.select);
+    EXPECT_EQ(mode.select->team_size, 3);
+    EXPECT_EQ(vs_zendrak::team(*mode.select, 0), (Bytes{0, 2, 3}));
+    EXPECT_EQ(mode.select->cursors[0].state, vs_zendrak::kConfirmed);
+    EXPECT_EQ(mode.select->cursors[1].state, vs_zendrak::kChoosing);
+    // Player 2 picks through the second pad: its last pick first.
+    frames(10, {kCircle, 0, kTriangle, 0, kSquare, 0, kStart, 0});
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(std::holds_alternative<Started>(run().state));
+    EXPECT_TRUE(test::in_order(take_out(),
+                               {"Battle Mode: 3 and 3 Zendrak read; the VS overlay starts", "Battle Mode: 3 battles",
+                                "Battle Mode: arena 0; the Zendrak select", "Continue: ROY (map 208), day 3 14:05"}));
+    const auto scene = world.resource<scene_view::Overworld>();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(scene->battle_mode);
+    ASSERT_TRUE(scene->battle_mode_request);
+    EXPECT_EQ(scene->battle_mode_request->arena, 0);
+    ASSERT_TRUE(scene->battle_mode_request->fighters);
+    const auto& lists = *scene->battle_mode_request->fighters;
+    ASSERT_EQ(lists[0].size(), 3u);
+    ASSERT_EQ(lists[1].size(), 3u);
+    EXPECT_EQ(lists[0][0].kind, 1);
+    EXPECT_EQ(lists[0][1].kind, 2);
+    EXPECT_EQ(lists[0][2].kind, 3);
+    EXPECT_EQ(lists[1][0].kind, 6);
+    EXPECT_EQ(lists[1][1].kind, 4);
+    EXPECT_EQ(lists[1][2].kind, 5);
+    EXPECT_EQ(lists[0][1].hp, 200);
+    EXPECT_EQ(lists[0][1].mp, 100);
+    EXPECT_EQ(lists[0][1].further, 15);
+    EXPECT_EQ(lists[0][1].commands, (std::array<std::uint8_t, 3>{46, 47, 255}));
+    EXPECT_EQ(world.resource<scene_view::MapScene>()->map_id, test::kTestDiscVersusMapId);
+    // The slots and the save files stay as they were.
+    EXPECT_TRUE(run().slots[0]);
+    EXPECT_TRUE(run().slots[1]);
+    EXPECT_FALSE(world.resource<scene_view::SaveSlot>()->cached);
+    EXPECT_EQ(file_text(0), first_save);
+    EXPECT_EQ(file_text(1), second_save);
+    // The select's cues went to the sound requests.
+    EXPECT_FALSE(data_set().sound_requests.empty());
+
+    // A save asked for in the scene (F5, or a script's request) writes
+    // nothing.
+    {
+        auto s = world.resource_mut<scene_view::Overworld>();
+        s->save_request = 1;
+        scene_view::SaveSlot slot{.cached = false, .slot = 0, .base = save_path()};
+        scene_view::SaveParts parts;
+        parts.places = scene_view::ScenePlaces{};
+        const auto written = scene_view::write_scene_save(*s, parts, &slot);
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_FALSE(*written);
+        EXPECT_EQ(s->save_request, 0);
+    }
+    EXPECT_FALSE(fs::exists(save::numbered_json_path(save_path(), 2)));
+    EXPECT_EQ(file_text(0), first_save);
+
+    // The run's over flag: the scene goes and the main menu opens afresh.
+    world.resource_mut<scene_view::Overworld>()->battle_mode_over = 1;
+    frames(1);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(world.has_resource<scene_view::Overworld>());
+    EXPECT_FALSE(world.has_resource<scene_view::MapScene>());
+    ASSERT_TRUE(world.has_resource<TitleRun>());
+    EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
+    EXPECT_EQ(take_out(), "Battle Mode: back to the main menu\n");
+    EXPECT_EQ(file_text(0), first_save);
+    EXPECT_EQ(file_text(1), second_save);
+}
+
+TEST_F(Versus, AMissingOverlayReopensTheMainMenu) {
+    build();
+    auto& entries = data_set().index.entries;
+    const auto before = entries.size();
+    std::erase_if(entries, [](const disc::DiscEntry& e) { return e.path.find("VS_REL") != std::string::npos; });
+    ASSERT_EQ(entries.size() + 1, before);
+    data_set().index.by_key.clear();
+    const auto w = to_battle_mode();
+    walk(w);
+    frames(walk_frames(w));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
+    EXPECT_EQ(take_out(), "Battle Mode: 3 and 3 Zendrak read; the VS overlay starts\n");
+    EXPECT_EQ(err, "kq-game: Battle Mode: disc file /VS_REL.BIN not found\n");
+    EXPECT_FALSE(run().save);
+}
+
+}  // namespace
+}  // namespace kq::title_view
