@@ -73,6 +73,39 @@ std::uint16_t test_disc_portrait_colour(std::uint8_t kind) {
     return kPortraitPalette[1 + (kind % kTestDiscPortraitFrames) % 14];
 }
 
+namespace {
+
+game_state::BattleRecord battle_record(std::uint8_t kind, const char* name, std::int16_t hp) {
+    game_state::BattleRecord r;
+    r.zendrak = kind;
+    r.name = text::ascii_to_sjis(name);
+    r.hp = hp;
+    r.mp = static_cast<std::int16_t>(hp / 2);
+    r.offense = 11;
+    r.defense = 12;
+    r.speed = 13;
+    r.brains = 14;
+    r.discipline = 15;
+    r.moves = {46, 47, 255};
+    return r;
+}
+
+}  // namespace
+
+save::Save test_disc_versus_save(const char* tamer, std::array<std::uint8_t, 3> kinds) {
+    save::Save s;
+    s.tamer_name = text::ascii_to_sjis(tamer);
+    s.partner_name = text::ascii_to_sjis("KIP");
+    s.state.game.partner.kind = kTestDiscCreatureType;
+    s.state.game.trail = {15, 15, 2, 0};
+    s.state.game.clock.day = 3;
+    s.state.game.clock.hour = 14;
+    s.state.game.clock.minute = 5;
+    s.state.battle_records = {battle_record(kinds[0], "ANA", 100), battle_record(0, "", 0),
+                              battle_record(kinds[1], "BOB", 200), battle_record(kinds[2], "CID", 300)};
+    return s;
+}
+
 Bytes test_disc_vs_rel() {
     using namespace vs_zendrak;
     AddressImage o(kLoadAddress, kVsSize, kLoadAddress + kVsSize);

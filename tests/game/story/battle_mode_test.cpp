@@ -38,37 +38,6 @@ constexpr std::uint16_t kSquare = 0x80;
 constexpr std::uint16_t kCircle = 0x20;
 constexpr std::uint16_t kStart = 0x800;
 
-game_state::BattleRecord record(std::uint8_t kind, const char* name, std::int16_t hp) {
-    game_state::BattleRecord r;
-    r.zendrak = kind;
-    r.name = text::ascii_to_sjis(name);
-    r.hp = hp;
-    r.mp = static_cast<std::int16_t>(hp / 2);
-    r.offense = 11;
-    r.defense = 12;
-    r.speed = 13;
-    r.brains = 14;
-    r.discipline = 15;
-    r.moves = {46, 47, 255};
-    return r;
-}
-
-// A save on map 15 at exit 2 with three battle records (one empty entry
-// between them).
-save::Save versus_save(const char* tamer, std::array<std::uint8_t, 3> kinds) {
-    save::Save s;
-    s.tamer_name = text::ascii_to_sjis(tamer);
-    s.partner_name = text::ascii_to_sjis("KIP");
-    s.state.game.partner.kind = test::kTestDiscCreatureType;
-    s.state.game.trail = {15, 15, 2, 0};
-    s.state.game.clock.day = 3;
-    s.state.game.clock.hour = 14;
-    s.state.game.clock.minute = 5;
-    s.state.battle_records = {record(kinds[0], "ANA", 100), record(0, "", 0), record(kinds[1], "BOB", 200),
-                              record(kinds[2], "CID", 300)};
-    return s;
-}
-
 struct Versus : ::testing::Test {
     test::TempDir dir{"battle-mode"};
     engine::World world;
@@ -79,8 +48,8 @@ struct Versus : ::testing::Test {
     fs::path save_path() const { return dir / "slot1.json"; }
 
     void SetUp() override {
-        write_save(0, versus_save("ROY", {1, 2, 3}));
-        write_save(1, versus_save("UMA", {4, 5, 6}));
+        write_save(0, test::test_disc_versus_save("ROY", {1, 2, 3}));
+        write_save(1, test::test_disc_versus_save("UMA", {4, 5, 6}));
     }
 
     void build() {
