@@ -32,6 +32,15 @@ void reset_slide(ArenaSlide& slide, std::uint8_t winner) {
     slide.phase = kFlyIn;
 }
 
+void reset_field_slide(ArenaSlide& slide, std::uint8_t winner) {
+    reset_slide(slide, winner);
+    for (std::size_t k = 0; k < slide.slides.size(); ++k) {
+        slide.slides[k].x = kFieldStartX[k];
+        slide.slides[k].z = kFieldStartZ;
+    }
+    slide.kind = 0;
+}
+
 namespace {
 
 template <std::size_t N>

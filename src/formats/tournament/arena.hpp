@@ -74,6 +74,13 @@ inline constexpr std::int32_t kArenaStartZ = -1232;
 // five slides at their start points, flying in.
 void reset_slide(ArenaSlide& slide, std::uint8_t winner);
 
+inline constexpr std::array<std::int32_t, 5> kFieldStartX = {-250, -50, 100, 260, 0};
+inline constexpr std::int32_t kFieldStartZ = -780;
+
+// Restarts the record in the field's form (four pieces, the fifth stays):
+// as the arena's, from x -250, -50, 100, 260 and 0 at z -780.
+void reset_field_slide(ArenaSlide& slide, std::uint8_t winner);
+
 // One frame of the record. Flying in (160 frames, then settling from frame
 // 0): slide k starts moving after frame 60 + 6 k, coming forward 66 a frame
 // (50 in the field's form) up to z 220 while its cursor runs over the ring

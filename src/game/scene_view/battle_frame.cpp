@@ -13,6 +13,7 @@
 #include "formats/state/partner.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/arena_match.hpp"
 #include "game/scene_view/battle_results.hpp"
 
 namespace kq::scene_view {
@@ -323,7 +324,7 @@ std::string end_step_text(std::uint64_t packed) {
 Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map, ActorQuery& actors) {
     if (!scene.battle || scene.battle->battle_state == BattleState::None) return {};
     SceneBattle& b = *scene.battle;
-    // Without an arena match there is no banner to step.
+    if (b.versus) step_arena_banner(*b.versus);
     if (!b.battle) return {};
     Battle& fight = *b.battle;
     game_state::GameState& game = scene.script_machine.state.game;
@@ -337,6 +338,19 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     if (b.host.start_positions.size() != fight.fighters.size()) {
         b.host.start_positions.clear();
         for (const Fighter& f : fight.fighters) b.host.start_positions.push_back(f.position);
+    }
+
+    // A decided arena match is shown to its end.
+    if (b.versus && b.versus->winner != kUndecided) {
+        Randoms randoms(game);
+        bool closed = false;
+        {
+            SceneBattleHost host = make_host(scene, b, data, map, actors, randoms);
+            closed = match_over(scene, b, host);
+        }
+        randoms.write_back(game);
+        if (closed) scene.battle.reset();
+        return {};
     }
 
     // A decided fight runs its end instead.
@@ -381,8 +395,22 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
         if (Status s = item_lands(scene, b, data, ports, randoms, number_point); !s) return fail(s.error());
     }
 
+    // An arena match is judged instead, and may end here.
+    if (b.versus) {
+        const auto judged = judge_arena_match(scene, b, data, host, ports);
+        if (!judged) return fail(judged.error());
+        if (*judged != MatchFrame::Fight) {
+            if (*judged == MatchFrame::Ended) {
+                host.lend_effects(nullptr);
+                b.effects.reset();
+            }
+            randoms.write_back(game);
+            return {};
+        }
+    }
+
     // The closing poses over: the fight ends this frame.
-    const auto over = battle_end::poses_done(fight, ports);
+    const auto over = b.versus ? Result<bool>(false) : battle_end::poses_done(fight, ports);
     if (!over) return fail(over.error());
     if (*over) {
         const auto code = battle_end::reset_fighters(fight, ports);
@@ -424,6 +452,8 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     for (HealingBurst& burst : b.healing_bursts) ++burst.frame;
     std::erase_if(b.healing_bursts, [](const HealingBurst& burst) { return burst.frame >= kHealingBurstFrames; });
     if (b.rings.active != 0 && ++b.rings.step >= b.rings.frames) b.rings.active = 0;
+
+    if (b.versus) count_match_time(b, host);
 
     for (const efe_engine::EfeFailure& f : host.run_effects(scene.effect_lists)) {
         print(fmt::format("Battle: frame {}: effect slot {} context {}: {}\n", fight.frame, f.slot, f.instance,
@@ -492,6 +522,10 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     }
     const std::int16_t goal = b.setup_records.empty() ? 0 : b.setup_records[0].finisher_goal;
     b.finisher_glow = battle_hud::blink_step(b.command_window.blink, fight.fighters[0].finisher_charge, goal);
+    if (b.versus && b.versus->active == 1 && fight.fighters.size() == 2) {
+        const std::int16_t goal1 = b.setup_records.size() > 1 ? b.setup_records[1].finisher_goal : 0;
+        b.versus->opponent_glow = battle_hud::blink_step(b.versus->blink, fight.fighters[1].finisher_charge, goal1);
+    }
     b.host.contacts.end_frame();
     randoms.write_back(game);
     sync_result_box(b);

@@ -7,6 +7,8 @@
 // poses are over the end steps run a frame at a time, a won fight's results
 // and their window holding them at the results step (battle_results.hpp),
 // until the battle is closed with its outcome.
+// An arena match (the `versus` record) is judged instead of the closing
+// poses and shown to its end (arena_match.hpp).
 //
 // Trace lines (standard output), all with the battle's frame counter:
 //   "Battle: frame {}: item 0x{:02x} lands: HP {}, MP {}, off {}, def {}, speed {}{}{}"

@@ -26,6 +26,7 @@
 #include "formats/psx/vram.hpp"
 #include "formats/text/dialogue.hpp"
 #include "game/scene_view/effect_contacts.hpp"
+#include "game/scene_view/versus.hpp"
 
 namespace kq::scene_view {
 
@@ -252,6 +253,7 @@ struct SceneBattle {
     std::optional<std::vector<OpponentCode>> opponent_codes;
     std::int16_t partner_start_hp = 0;  // the partner's HP when the battle was set up
     bool results_taken = false;         // the results of a won fight are rolled once
+    std::optional<Versus> versus;       // the arena match: a tournament match or a Battle Mode battle
 
     BattleHostState host;
 };

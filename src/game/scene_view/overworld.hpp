@@ -191,8 +191,14 @@ struct Overworld {
     std::uint8_t pending_autopilot = 0;
     std::uint8_t pending_death = 0;
     std::uint8_t pending_wavrusk = 0;
-    std::uint8_t battle_outcome = kNone;               // 0 Lost, 1 Fled, 2 Won
-    std::vector<CodePlace> code_places;                // where the asked-for opponents stood at the close
+    std::uint8_t battle_outcome = kNone;  // 0 Lost, 1 Fled, 2 Won
+    std::vector<CodePlace> code_places;   // where the asked-for opponents stood at the close
+    // The last arena match's result (a `MatchOutcome`, 0xFF while none
+    // waits), the arena slide of its knock-out (phase 2: none) and the
+    // banner of a drawn match.
+    std::uint8_t match_outcome = kNoMatchResult;
+    arena::ArenaSlide arena_slide;
+    DrawBanner draw_banner;
     std::uint8_t debug_outcome = kNone;                // `--battle-result`: the outcome of every battle
     std::optional<std::uint8_t> debug_curling_result;  // `--curling-result`: 0 lost, 1 won, 2 perfect
     std::uint8_t on_script_tile = 0;
