@@ -204,6 +204,7 @@ struct GameData {
     // Run-time fields the load leaves empty.
     std::optional<Bytes> tamer_name;
     std::optional<Bytes> partner_name;
+    std::optional<arena::ArenaCache> arena_cache;  // the tournament arena's files, read again only for another arena
     std::optional<PendingPlacement> pending_placement;  // a loaded save's places, for the next map entry
     std::optional<save::TamerPath> pending_tamer_path;  // taken with the placement
     std::optional<Bytes> card_image;                    // /CARD/CARD.ALL once read

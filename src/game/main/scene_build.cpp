@@ -35,6 +35,7 @@
 #include "game/story/shop_view.hpp"
 #include "game/story/title_view.hpp"
 #include "game/story/yova_view.hpp"
+#include "game/tournament_view/tournament_run.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/training_scene.hpp"
 #include "game/world/world.hpp"
@@ -306,6 +307,7 @@ void add_scene_plugins(engine::App& app) {
     app.add_plugin(world::TrainingPlugin{});
     app.add_plugin(yova_view::YovaViewPlugin{});
     app.add_plugin(ending_view::EndingViewPlugin{});
+    app.add_plugin(tournament_view::TournamentPlugin{});
 }
 
 void insert_scene(engine::App& app, SceneBuild build, const LaunchOptions& options) {

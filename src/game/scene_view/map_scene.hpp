@@ -385,6 +385,7 @@ struct MapScene {
     std::uint8_t ending_prompt_request = 0;  // scene event 53
     std::uint8_t save_machine_request = 0;   // scene event 54
     std::uint8_t farewell_request = 0;       // scene event 48
+    std::uint8_t tournament_start = 0;       // routine 6: a cup is entered, taken by the tournament run
     std::uint8_t lives_box_shown = 0;
     NamingRequest naming_request;
     // A script's training order (CALL_ROUTINE 7), taken by the training orders system.

@@ -204,7 +204,7 @@ bool SceneHost::start_scene_event(std::uint8_t routine, const vm::Pstats& p) {
         case 53: map_.ending_prompt_request = 1; return true;
         case 54: map_.save_machine_request = 1; return true;
         case 48: map_.farewell_request = 1; return true;
-        case 6: break;
+        case 6: map_.tournament_start = 1; return true;
         case kTrainingRoutine: return request_training(map_, p);
         case kNamingRoutine: map_.naming_request = NamingRequest{true, p[254]}; return true;
         case 37:

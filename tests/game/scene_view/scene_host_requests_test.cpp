@@ -175,7 +175,7 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         bool started;
     };
     const Case cases[] = {
-        {"a plain event", 6, 15, 0, true},
+        {"a cup is entered", 6, 15, 0, true},
         {"the egg box", 29, 15, 0, true},
         {"the clear-data prompt", 53, 15, 0, true},
         {"the Save Machine", 54, 15, 0, true},
@@ -205,13 +205,15 @@ TEST(SceneHostRoutines, SceneEventsAndWhereTheyMayStart) {
         const bool training = c.routine == kTrainingRoutine;
         const bool egg_box = c.routine == kEggBoxRoutine;
         const bool ending = c.routine == 48 || c.routine == 53 || c.routine == 54;
+        const bool cup = c.routine == 6;  // the tournament run releases it
+        EXPECT_EQ(map.tournament_start, cup ? 1 : 0);
         EXPECT_EQ(map.egg_box_request, egg_box ? 1 : 0);
         EXPECT_EQ(map.ending_prompt_request, c.routine == 53 ? 1 : 0);
         EXPECT_EQ(map.save_machine_request, c.routine == 54 ? 1 : 0);
         EXPECT_EQ(map.farewell_request, c.routine == 48 ? 1 : 0);
         EXPECT_EQ(map.naming_request, (NamingRequest{naming, static_cast<std::uint8_t>(naming ? c.p254 : 0)}));
         EXPECT_EQ(map.training_order, (c.started && training ? TrainingOrder{1, c.p254, 1} : TrainingOrder{}));
-        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training && !egg_box && !ending);
+        EXPECT_EQ(r.scene_event.has_value(), c.started && !naming && !training && !egg_box && !ending && !cup);
         if (r.scene_event) {
             EXPECT_EQ(r.scene_event->routine, c.routine);
         }

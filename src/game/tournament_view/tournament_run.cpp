@@ -1,0 +1,330 @@
+#include "game/tournament_view/tournament_run.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <string>
+#include <utility>
+
+#include "formats/battle/battle_aftermath.hpp"
+#include "formats/battle/field_setup.hpp"
+#include "formats/script/overworld.hpp"
+#include "formats/tournament/tournament.hpp"
+#include "game/main/disc_files.hpp"
+#include "game/main/game_data.hpp"
+#include "game/scene_view/field.hpp"
+#include "game/scene_view/scene_host.hpp"
+#include "game/world/map_entry.hpp"
+
+namespace kq::tournament_view {
+
+namespace {
+
+using scene_view::ActorQuery;
+using scene_view::MapScene;
+using scene_view::Overworld;
+
+void print(const std::string& line) {
+    const std::string out = line + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+arena::ReadFile disc_reader(main::GameData& data) {
+    return [&data](std::string_view path) { return main::read_disc_file(data.image, data.index, path); };
+}
+
+// The script waiting on routine 6 goes on.
+void release_thread(Overworld& scene) {
+    vm::ScriptMachine& m = scene.script_machine;
+    if (m.wait == vm::WaitState::HostRoutine && m.wait_arg == kCupRoutine) m.wait = vm::WaitState::Running;
+}
+
+void end_arena(Overworld& scene, MapScene& map, TournamentRun& run) {
+    if (run.arena) (void)leave_arena(scene, map, std::move(*std::exchange(run.arena, std::nullopt)));
+}
+
+// The end of a tournament: the cup recorded, the field put back, the
+// script released and the run dropped.
+void end_tournament(Overworld& scene, MapScene& map, std::optional<TournamentRun>& run, std::uint8_t won) {
+    rounds::record_result(scene.script_machine.state, run->cup, won);
+    print(fmt::format("Tournament: over, {} rounds won", won));
+    end_arena(scene, map, *run);
+    run.reset();
+    release_thread(scene);
+}
+
+std::optional<battle::Position> actor_at(ActorQuery& actors, std::uint64_t key) {
+    const auto row = scene_view::find_actor(actors, key);
+    if (!row) return std::nullopt;
+    return scene_view::root_position(scene_view::actor_puppet(std::as_const(*row)).model.player);
+}
+
+gte::Vec3 vec(const battle::Position& p) { return {p[0], p[1], p[2]}; }
+
+// The arena camera: between the two fighters while both stand and no fight
+// is on, else the fixed one.
+void arena_camera_step(const Overworld& scene, MapScene& map, ActorQuery& actors) {
+    std::optional<gte::Vec3> partner;
+    std::optional<gte::Vec3> opponent;
+    if (!scene.battle) {
+        if (const auto p = actor_at(actors, kPartnerKey)) partner = vec(*p);
+        if (const auto q = actor_at(actors, kOpponentKey)) opponent = vec(*q);
+    }
+    const arena::ArenaView view = arena::arena_view(partner, opponent);
+    const auto camera = map::ViewCamera::look_at({double(view.eye[0]), double(view.eye[1]), double(view.eye[2])},
+                                                 view.look, kArenaFocal);
+    if (!camera) return;
+    map::MapCamera c = *camera;
+    c.width = map::kScreenWidth;
+    c.height = map::kScreenHeight;
+    map.camera = c;
+}
+
+// The start raised by routine 6: the cup of pstat 3 in the waiting
+// thread's script.
+void start_tournament(Overworld& scene, MapScene& map, main::GameData& data, Tournament& tournament) {
+    save::State& state = scene.script_machine.state;
+    const std::uint8_t cup = state.pstats[3];
+    const std::uint16_t script_number = scene.script_machine.script;
+    const auto script = scene_view::script_table(data).script(script_number);
+    const auto record = script ? tournament::read_cup(*script, cup) : std::nullopt;
+    if (!record) {
+        print(fmt::format("Tournament: cup {} is not in script {}", cup, script_number));
+        rounds::record_result(state, 255, 0);
+        tournament.run.reset();
+        release_thread(scene);
+        return;
+    }
+    const bytes::Bytes pool = rounds::entrant_pool(record->tally_ids, cup, state.triggers);
+    const std::span<const moves::TypeRow> kinds =
+        data.moves ? std::span<const moves::TypeRow>(data.moves->type_moves) : std::span<const moves::TypeRow>{};
+    TournamentRun run;
+    run.draw =
+        rounds::draw_bracket(pool, state.game.partner.kind, kinds, data.tournament_tables.triplets_a, state.game.rng);
+    print(rounds::draw_line(cup, pool, run.draw));
+    run.cup = cup;
+    const std::uint64_t arena_number = map.map_id == kSecondArenaMap ? 1 : 0;
+    auto arena = load_arena(scene, map, data.arena_cache, std::nullopt, disc_reader(data), Resume{}, arena_number,
+                            [](std::string_view line) { print(std::string(line)); });
+    if (arena) {
+        run.arena = std::move(*arena);
+    } else {
+        print(fmt::format("kq-game: tournament arena: {}", arena.error().message));
+    }
+    const vram::Vram* arena_vram = data.arena_cache ? &data.arena_cache->vram : nullptr;
+    auto title = rounds::cup_title(data.bracket_tables, arena_vram, disc_reader(data), cup);
+    if (title) {
+        run.title_vram = std::move(*title);
+    } else {
+        print(fmt::format("kq-game: tournament title: {}", title.error().message));
+    }
+    run.intro = rounds::CupIntro{};
+    tournament.run = std::move(run);
+}
+
+// Slot 7 takes the round's opponent: its battle values in the slot's NPC
+// record, its model in the slot (slot 7's old kind gives its model slot up
+// when no other slot uses it).
+Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::GameData& data) {
+    if (!data.moves) return invalid_data("no move table");
+    game_state::GameState& game = scene.script_machine.state.game;
+    KQ_TRY(const rounds::Opponent o,
+           rounds::round_opponent(run.draw, run.rounds_played, rounds::cup_level(data.tournament_tables, run.cup),
+                                  *data.moves, game.rng));
+    print(rounds::round_line(run.rounds_played, o));
+    if (map.npc_records.size() <= kOpponentSlot) map.npc_records.resize(kOpponentSlot + 1);
+    npc::NpcRecord& record = map.npc_records[kOpponentSlot];
+    const auto old_type = static_cast<std::uint8_t>(record.type());
+    const scene_view::NpcSlot& slot = map.npc_slots[kOpponentSlot];
+    if (slot.loaded() && old_type != o.kind) {
+        bool shared = false;
+        for (std::size_t i = 0; i < scene_view::kNpcSlots; ++i) {
+            if (i != kOpponentSlot && map.npc_slots[i].loaded() && map.npc_records.size() > i &&
+                map.npc_records[i].type() == old_type) {
+                shared = true;
+            }
+        }
+        auto at = std::ranges::find(map.npc_model_types, old_type);
+        if (!shared && at != map.npc_model_types.end()) *at = o.kind;
+    }
+    record.words[0] = o.kind;
+    record.words[2] = static_cast<std::int16_t>(kFighterStart);
+    record.words[3] = 0;
+    record.words[4] = 0;
+    record.words[5] = 1024;
+    battle::NpcBattleStats stats;
+    stats.hp = stats.max_hp = o.hp;
+    stats.mp = stats.max_mp = o.mp;
+    stats.offense = o.offense;
+    stats.defense = o.defense;
+    stats.speed = o.speed;
+    stats.brains = o.brains;
+    stats.moves = {o.moves[0], o.moves[1], o.moves[2], o.finisher};
+    battle::set_npc_battle_stats(record, stats);
+    KQ_TRY(const bool loaded, world::load_npc_slot(data, map, o.kind, kOpponentSlot));
+    if (!loaded) return invalid_data("NPC slot {} takes no type {}", kOpponentSlot, o.kind);
+    return {};
+}
+
+// The match scene in its least form: both entrances skipped, the fighters
+// at -500 and +500 facing each other, the fight pending.
+void step_match_scene(TournamentRun& run, ActorQuery& actors) {
+    for (const auto& [key, x, heading] : {std::tuple{kPartnerKey, -kFighterStart, std::int16_t{3072}},
+                                          std::tuple{kOpponentKey, kFighterStart, std::int16_t{1024}}}) {
+        auto row = scene_view::find_actor(actors, key);
+        if (!row) continue;
+        anim::AnimPlayer& player = scene_view::actor_puppet(*row).model.player;
+        anim::set_root_position(player, {x, 0, 0});
+        overworld::set_heading(player, heading);
+    }
+    run.fight_pending = 1;
+}
+
+// The fight handed to the scene's battle: the partner (key 1) against slot
+// 7's opponent (key 9), their setup records and the partner's commands,
+// the countdown and a fresh arena match.
+void hand_over(Overworld& scene, const MapScene& map, const main::GameData& data) {
+    game_state::Partner& p = scene.script_machine.state.game.partner;
+    scene_view::SceneBattle b;
+    b.battle_stats_start = {p.max_hp, p.max_mp, p.offense, p.defense, p.speed, p.brains};
+    (void)rounds::lower_weakened(p);
+    b.fighter_list = {static_cast<std::uint8_t>(kPartnerKey), static_cast<std::uint8_t>(kOpponentKey)};
+    b.command_list = battle::command_list(data.battle_tables, p.brains, {p.moves[0], p.moves[1], p.moves[2]});
+    b.setup_records.push_back(scene_view::new_setup_record(p.brains, p.speed, kPartnerKey));
+    const battle::NpcBattleStats s = map.npc_records.size() > kOpponentSlot
+                                         ? battle::npc_battle_stats(map.npc_records[kOpponentSlot])
+                                         : battle::NpcBattleStats{};
+    b.setup_records.push_back(scene_view::new_setup_record(s.brains, s.speed, kOpponentKey));
+    b.enemy_show_count.assign(1, 255);
+    b.enemy_show_flag.assign(1, 0);
+    b.command_count = b.command_list.size();
+    b.command_cursor = b.command_count == 0 ? 0 : b.command_count - 1;
+    b.command_layout = battle::command_layout(b.command_count);
+    b.command_window.open = 1;
+    b.start_countdown = scene_view::kStartCountdown;
+    b.versus = scene_view::Versus{};
+    scene.battle = std::move(b);
+    scene.arena_slide.phase = arena::kNotShown;
+}
+
+// The arena slide while a fight is on: its line on its first frame, then
+// a step.
+void fight_slide(Overworld& scene, const main::GameData& data, TournamentRun& run) {
+    arena::ArenaSlide& slide = scene.arena_slide;
+    if (slide.phase == arena::kNotShown) {
+        run.slide_drawn = 0;
+        return;
+    }
+    if (slide.frame == 0 && slide.phase == arena::kFlyIn) {
+        const std::string what = slide.kind == 1 ? fmt::format("{}P WIN", slide.winner + 1)
+                                                 : std::string(slide.winner == 0 ? "win" : "lose");
+        print(fmt::format("Tournament: the {} scene", what));
+    }
+    arena::step_slide(slide, data.tournament_tables.ring);
+    if (slide.phase == arena::kNotShown) run.slide_drawn = 0;
+}
+
+}  // namespace
+
+Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, ActorQuery& actors,
+                       Tournament& tournament) {
+    if (scene.frozen) return {};
+    if (std::exchange(map.tournament_start, 0) != 0 && !tournament.run) start_tournament(scene, map, data, tournament);
+    if (!tournament.run) return {};
+    std::optional<TournamentRun>& holder = tournament.run;
+    TournamentRun& run = *holder;
+
+    if (run.arena) arena_camera_step(scene, map, actors);
+
+    if (scene.battle) {
+        fight_slide(scene, data, run);
+        return {};
+    }
+
+    if (run.intro.running == 1) {
+        rounds::step_intro(run.intro);
+        return {};
+    }
+
+    if (run.bracket_wanted != 0 && run.bracket_running == 0) {
+        run.bracket_wanted = 0;
+        run.bracket = bracket::start(data.bracket_tables, run.draw, run.rounds_played);
+        run.bracket->cup = run.cup;
+        run.bracket_running = 1;
+        run.bracket_step = static_cast<std::uint8_t>(run.final_done + 1);
+    }
+    if (run.bracket_running != 0) {
+        std::vector<std::uint8_t> cues;
+        bracket::step(*run.bracket, data.bracket_tables, cues);
+        for (const std::uint8_t cue : cues) scene.sound_cues.push_back(cue);
+        if (run.bracket->done == 0) return {};
+        print(fmt::format("Tournament: bracket screen done (match {} on the board)", run.bracket->round));
+        run.bracket_running = 0;
+        if (run.final_done != 0) run.champion = 0;
+        return {};
+    }
+
+    if (run.champion) {
+        // The champion scene in its least form: over at once.
+        if (run.final_done != 0) end_tournament(scene, map, holder, run.rounds_won);
+        return {};
+    }
+
+    const std::uint8_t result = std::exchange(scene.match_outcome, scene_view::kNoMatchResult);
+    if (result == scene_view::kNoMatchResult) {
+        if (run.round_running == 0) {
+            if (Status s = set_up_round(run, scene, map, data); !s) {
+                print(fmt::format("kq-game: tournament: {}", s.error().message));
+                end_tournament(scene, map, holder, 0);
+                return {};
+            }
+            run.round_running = 1;
+            run.fight_pending = 0;
+            run.match_state = 0;
+            return {};
+        }
+        if (!scene_view::find_actor(actors, kOpponentKey)) return {};
+        if (run.fight_pending != 0) {
+            hand_over(scene, map, data);
+            run.match_state.reset();
+            print(fmt::format("Tournament: match {} begins", run.rounds_played + 1));
+            return {};
+        }
+        step_match_scene(run, actors);
+        return {};
+    }
+
+    ++run.rounds_played;
+    run.last_result = result;
+    run.round_running = 0;
+    if (result != rounds::kWon) {
+        end_tournament(scene, map, holder, static_cast<std::uint8_t>(run.rounds_played - 1));
+        return {};
+    }
+    run.bracket_wanted = 1;
+    if (run.rounds_played >= rounds::rounds_to_win(run.cup)) {
+        run.final_done = 1;
+        run.rounds_won = run.rounds_played;
+    }
+    return {};
+}
+
+Status tournament_system(engine::World& world) {
+    auto scene = world.resource_mut<Overworld>();
+    auto map = world.resource_mut<MapScene>();
+    auto data = world.resource_mut<main::GameData>();
+    auto tournament = world.resource_mut<Tournament>();
+    if (!scene || !map || !data || !tournament) return {};
+    ActorQuery actors = world.query<engine::Entity, engine::Mut<puppet::Puppet>, const scene_view::SceneModelTag,
+                                    engine::Maybe<const engine::Visibility>>();
+    return tournament_step(*scene, *map, *data, actors, *tournament);
+}
+
+void TournamentPlugin::build(engine::App& app) const {
+    if (!app.world().has_resource<Tournament>()) app.insert_resource(Tournament{});
+    app.add_system(engine::FixedUpdate, tournament_system).in_set(scene_view::kFieldSet);
+}
+
+}  // namespace kq::tournament_view

@@ -1,0 +1,95 @@
+#pragma once
+// A tournament on the field's scene: a field script's routine 6 enters the
+// cup registered at the schedule counter, and the run draws the bracket,
+// puts the arena in place of the field, shows the cup's title, then plays
+// the partner's rounds one after the other: each round's opponent is set
+// up in NPC slot 7 (actor key 9), the fighters take their places and the
+// fight is handed to the scene's battle, whose match result comes back in
+// `Overworld::match_outcome`. A lost or drawn match ends the cup, a won
+// final leads to the champion scene; the end records the cup in the game
+// state, puts the field back and lets the waiting script go on.
+//
+// Trace lines (standard output):
+//   "Tournament: cup {} is not in script {}"
+//   "Tournament: cup {} (list {}), bracket {} (the partner at {}), opponents {}"
+//   "Tournament: arena {}" (and the arena's image-count line)
+//   "Tournament: bracket screen done (match {} on the board)"
+//   "Tournament: round {} against type 0x{:02x}: ..."
+//   "Tournament: match {} begins"
+//   "Tournament: the {} scene"
+//   "Tournament: over, {} rounds won"
+//   "kq-game: tournament arena: {}", "kq-game: tournament title: {}",
+//   "kq-game: tournament: {}"
+
+#include <cstdint>
+#include <optional>
+
+#include "base/error.hpp"
+#include "engine/app.hpp"
+#include "engine/world.hpp"
+#include "formats/psx/vram.hpp"
+#include "formats/tournament/bracket.hpp"
+#include "formats/tournament/rounds.hpp"
+#include "game/scene_view/battle_host.hpp"
+#include "game/tournament_view/arena_scene.hpp"
+
+namespace kq::main {
+struct GameData;
+}
+
+namespace kq::tournament_view {
+
+// The field routine that enters a cup; the thread waits on it until the run ends.
+inline constexpr std::uint8_t kCupRoutine = 6;
+// The numbered actors of a match: the partner and the opponent in NPC slot 7.
+inline constexpr std::uint64_t kPartnerKey = 1;
+inline constexpr std::uint64_t kOpponentKey = 9;
+inline constexpr std::uint8_t kOpponentSlot = 7;
+// Where the fighters stand when their match begins.
+inline constexpr std::int32_t kFighterStart = 500;
+// The map whose cups are fought in arena 1.
+inline constexpr std::int32_t kSecondArenaMap = 106;
+
+struct TournamentRun {
+    rounds::BracketDraw draw;
+    std::optional<vram::Vram> title_vram;
+    std::optional<ArenaScene> arena;
+    rounds::CupIntro intro;
+    // The bracket screen while it shows.
+    std::optional<bracket::BracketProgress> bracket;
+    // The champion scene, once the final is won.
+    std::optional<std::uint8_t> champion;
+    // The match scene: present from a round's set-up to its fight.
+    std::optional<std::uint8_t> match_state;
+    std::int32_t slide_drawn = 0;
+
+    std::uint8_t bracket_running = 0;
+    std::uint8_t bracket_step = 0;
+    std::uint8_t final_done = 0;
+    std::uint8_t rounds_won = 0;
+    std::uint8_t round_running = 0;
+    std::uint8_t bracket_wanted = 1;
+    std::uint8_t fight_pending = 0;
+    std::uint8_t last_result = rounds::kNoResult;
+    std::uint8_t cup = 0;
+    std::uint8_t rounds_played = 0;
+};
+
+// The scene's tournament: the run while one is on.
+struct Tournament {
+    std::optional<TournamentRun> run;
+};
+
+// One frame of the run: a start raised by routine 6, then the run's step.
+// Nothing while the game is paused.
+Status tournament_step(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data,
+                       scene_view::ActorQuery& actors, Tournament& tournament);
+
+// The engine system over the scene's resources.
+Status tournament_system(engine::World& world);
+
+struct TournamentPlugin {
+    void build(engine::App& app) const;
+};
+
+}  // namespace kq::tournament_view
