@@ -76,13 +76,14 @@ inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
 // up to four that sits on the target's root, registers its hit (native 9) at
 // age kTestDiscEffectHitAge and ends at age kTestDiscEffectEndAge; while it
 // lives its draw script fills the screen in kTestDiscEffectFill (native 87,
-// opaque, at depth kTestDiscEffectDepth). An object spawned without a
+// opaque, at depth kTestDiscEffectDepth: behind the fighters, in front of
+// the map's background). An object spawned without a
 // target (the battle start's run of the init script) ends at once. It has no
 // model and no texture. Records 1 and 2 end at once.
 inline constexpr std::int32_t kTestDiscEffectHitAge = 10;
 inline constexpr std::int32_t kTestDiscEffectEndAge = 30;
 inline constexpr std::array<std::uint8_t, 3> kTestDiscEffectFill = {200, 40, 160};
-inline constexpr std::int16_t kTestDiscEffectDepth = 8;
+inline constexpr std::int16_t kTestDiscEffectDepth = 250;
 Bytes test_disc_move_effect();
 inline constexpr std::uint32_t kTestDiscDgScripts = 3;
 // The start-up models, each one triangle whose vertices start at its own base
