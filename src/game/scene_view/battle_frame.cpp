@@ -14,6 +14,7 @@
 #include "formats/text/text.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/arena_match.hpp"
+#include "game/scene_view/battle_overlays.hpp"
 #include "game/scene_view/battle_results.hpp"
 
 namespace kq::scene_view {
@@ -124,8 +125,7 @@ Status item_lands(Overworld& scene, SceneBattle& b, const main::GameData& data, 
     if (number_point) {
         const std::array<battle_items::Popup, 5> popups{r.hp, r.mp, r.stats[0], r.stats[1], r.stats[2]};
         for (const battle_items::Popup& p : popups) {
-            if (p.shown)
-                battle_hud::push_number(b.numbers, 0, {(*number_point)[0], (*number_point)[1]}, 0, p.amount, 11);
+            if (p.shown) push_fighter_number(b, 0, {(*number_point)[0], (*number_point)[1]}, 0, p.amount, 11);
         }
     }
     const Fighter& partner = fight.fighters[0];
@@ -328,6 +328,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     if (!b.battle) return {};
     Battle& fight = *b.battle;
     game_state::GameState& game = scene.script_machine.state.game;
+    age_numbers(b);
 
     // The fighters stand where their actors do.
     for (std::size_t j = 0; j < fight.fighters.size() && j < b.fighter_list.size(); ++j) {
@@ -494,8 +495,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
         const auto point = actor_screen_point(actors, map, b.fighter_list[h.fighter]);
         if (!point) continue;
         for (const HudNumber& number : record_numbers(h)) {
-            battle_hud::push_number(b.numbers, h.fighter, {(*point)[0], (*point)[1]}, number.colour, number.value,
-                                    number.kind);
+            push_fighter_number(b, h.fighter, {(*point)[0], (*point)[1]}, number.colour, number.value, number.kind);
         }
     }
     for (std::size_t i = 1; i < fight.fighters.size(); ++i) {

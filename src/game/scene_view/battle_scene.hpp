@@ -109,6 +109,15 @@ struct BattleEnd {
     bool operator==(const BattleEnd&) const = default;
 };
 
+// A bubble over a fighter's actor (by key) while the battle shows its
+// bubbles; its kind is the picture's frame.
+struct FleeBubble {
+    std::uint8_t key = 0;
+    std::uint8_t kind = 0;
+
+    bool operator==(const FleeBubble&) const = default;
+};
+
 // An opponent of a scripted fight: its code, and whether the script asks
 // where it stood at the end (flag not 0). Entry i belongs to fighter i + 1.
 struct OpponentCode {
@@ -251,6 +260,12 @@ struct SceneBattle {
     std::optional<ResultWindow> result_window;
     // The fight's scripted opponents: while present no gains are rolled.
     std::optional<std::vector<OpponentCode>> opponent_codes;
+    // What the overlays draw besides the HUD: this frame's tiles of the
+    // battle's title text, and the bubbles over the fighters with the size
+    // in percent of the bubble kinds from 5 on.
+    std::optional<battle_text::Frame> title_text;
+    std::optional<std::vector<FleeBubble>> flee_bubbles;
+    std::array<std::uint8_t, 10> bubble_percents{};
     std::int16_t partner_start_hp = 0;  // the partner's HP when the battle was set up
     bool results_taken = false;         // the results of a won fight are rolled once
     std::optional<Versus> versus;       // the arena match: a tournament match or a Battle Mode battle

@@ -5,6 +5,7 @@
 #include "game/props/mist_view.hpp"
 #include "game/props/puppet.hpp"
 #include "game/props/shadow_view.hpp"
+#include "game/scene_view/battle_overlays.hpp"
 #include "game/scene_view/bubble_view.hpp"
 #include "game/scene_view/cloud_view.hpp"
 #include "game/scene_view/countdown_view.hpp"
@@ -55,6 +56,11 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::Update, dialogue_box_system);
     app.add_system(engine::Update, item_box_layer_system);
     app.add_system(engine::Update, countdown_layer_system);
+    app.add_system(engine::Update, battle_hud_layer_system);
+    app.add_system(engine::Update, numbers_layer_system);
+    app.add_system(engine::Update, shout_layer_system);
+    app.add_system(engine::Update, start_text_layer_system);
+    app.add_system(engine::Update, flee_bubble_layer_system);
 }
 
 }  // namespace kq::scene_view
