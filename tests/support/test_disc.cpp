@@ -37,6 +37,7 @@
 #include "support/synth_fixtures.hpp"
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
+#include "support/test_disc_hud.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/test_disc_training.hpp"
 #include "support/test_disc_versus.hpp"
@@ -895,9 +896,9 @@ DiscBuilder test_disc_builder() {
         disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
                       effect_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
-    disc.add_file(
-        std::string(kTestDiscEtctim),
-        concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites()}));
+    disc.add_file(std::string(kTestDiscEtctim),
+                  concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]),
+                          test_disc_shop_sprites(), test_disc_hud_sprites()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

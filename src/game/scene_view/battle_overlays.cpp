@@ -210,12 +210,13 @@ Status start_text_layer_system(engine::World& world) {
     const auto data = world.resource<main::GameData>();
     if (!scene || !data) return {};
     const SceneBattle* b = running_battle(*scene);
-    if (b == nullptr || !b->intro || !b->title_text) {
+    if (b == nullptr || !b->intro || !b->intro->piece_prims) {
         remove_layers<StartTextLayer>(world);
         return {};
     }
     if (first_layer<StartTextLayer>(world) && !scene.is_changed()) return {};
-    KQ_TRY(std::vector<std::uint8_t> picture, battle_text::draw(data->vram, b->title_text->items, b->title_text->clut));
+    KQ_TRY(std::vector<std::uint8_t> picture,
+           battle_text::draw(data->vram, b->intro->piece_prims->items, b->intro->piece_prims->clut));
     return show_layer(world, std::move(picture), kStartTextDepth, StartTextLayer{});
 }
 
@@ -248,7 +249,8 @@ Status flee_bubble_layer_system(engine::World& world) {
         bubbles.push_back(new_bubble_item(screen, map::round_to_i32(size * scale), bubble.kind));
     }
     if (const auto e = first_layer<FleeBubbleLayer>(world)) {
-        if (const auto* shown = world.get<FleeBubbleLayer>(*e); shown && same_bubbles(shown->bubbles, bubbles)) return {};
+        if (const auto* shown = world.get<FleeBubbleLayer>(*e); shown && same_bubbles(shown->bubbles, bubbles))
+            return {};
     }
     // A picture that cannot be drawn leaves the layer as it was.
     auto picture = flee_bubble::render(data->vram, data->flee_bubble, bubbles);

@@ -260,10 +260,8 @@ struct SceneBattle {
     std::optional<ResultWindow> result_window;
     // The fight's scripted opponents: while present no gains are rolled.
     std::optional<std::vector<OpponentCode>> opponent_codes;
-    // What the overlays draw besides the HUD: this frame's tiles of the
-    // battle's title text, and the bubbles over the fighters with the size
-    // in percent of the bubble kinds from 5 on.
-    std::optional<battle_text::Frame> title_text;
+    // The bubbles over the fighters, and the size in percent of the bubble
+    // kinds from 5 on.
     std::optional<std::vector<FleeBubble>> flee_bubbles;
     std::array<std::uint8_t, 10> bubble_percents{};
     std::int16_t partner_start_hp = 0;  // the partner's HP when the battle was set up

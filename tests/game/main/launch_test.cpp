@@ -1029,6 +1029,47 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
     EXPECT_EQ(ran.out.find("fighter 0 faints"), std::string::npos) << ran.out;
 }
 
+// The same battle's HUD in the built program (the test disc plants the
+// panel's gauge frames in magenta, its digits in yellow and the callouts'
+// value bar in grey): early in the fight the partner's panel has slid in to
+// its end place, its two gauge frames at x 206 .. 309 on rows 20 .. 27 and
+// 32 .. 39, and the opponent just hit has its callout, the leader and rule
+// in the callout green and the value bar tinted by its length (green 255,
+// blue 128 on the grey texel).
+TEST_F(TestDiscRun, ACalledBattleShowsThePartnersPanelAndTheOpponentsCallout) {
+    const fs::path shot = dir / "hud.png";
+    const Ran ran = run("--scene 15 --npcs --call 0:" + std::to_string(test::kTestDiscBattleSection) +
+                            " --partner-stats 200,100,200,100,100,400 --moves 0 --walk none:250,select:1,none:400"
+                            " --smoke 310 --screenshot " +
+                            quoted(shot),
+                        KQ_GAME_TESTDISC_EXE);
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    ASSERT_NE(ran.out.find(" takes move 0 from fighter 0: Hit\n"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("faints"), std::string::npos) << "the opponent still stands" << ran.out;
+    const auto png = test::read_png_rgba(shot.string());
+    ASSERT_TRUE(png) << png.error().message;
+    const auto at = [&](std::uint32_t x, std::uint32_t y) {
+        return pixel(png->rgba, kWindowWidth, 3 * x + 1, 3 * y + 1);
+    };
+    const Pixel frame{255, 0, 255, 255};
+    for (const std::uint32_t y : {20u, 27u, 32u, 39u}) {
+        EXPECT_EQ(at(207, y), frame) << "gauge frame row " << y;
+    }
+    EXPECT_EQ(at(207, 30), (Pixel{0, 0, 0, 255})) << "between the rows";
+    EXPECT_NE(at(205, 35), frame) << "left of the frame";
+    EXPECT_EQ(at(290, 34), (Pixel{255, 255, 0, 255})) << "a digit of the lower row";
+    std::size_t bar = 0, rule = 0;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            const Pixel p = at(x, y);
+            bar += p[1] == 255 && p[2] == 132 && p[0] >= 132;
+            rule += p == Pixel{10, 180, 10, 255};
+        }
+    }
+    EXPECT_GT(bar, 10u) << "the value bar";
+    EXPECT_GE(rule, 54u) << "the leader and the rule";
+}
+
 // The scene's requests of MAPHEAD section 46 in the built program: NPC slot
 // 0 is loaded, the partner event is said and ends its wait, scene event 53
 // opens the clear-data save prompt, whose "no" ends the section's wait on

@@ -202,13 +202,17 @@ TEST(ShoutLayer, ShownWhileTheBattleHasAShout) {
 
 TEST(StartTextLayer, ShownWhileTheIntroHasItsTitle) {
     Overlays o;
-    o.battle().title_text = battle_text::Frame{};
     o.run(start_text_layer_system);
     EXPECT_TRUE(o.layers<StartTextLayer>().empty()) << "no intro";
     o.battle().intro = BattleIntro{};
     o.run(start_text_layer_system);
+    EXPECT_TRUE(o.layers<StartTextLayer>().empty()) << "no tiles this frame";
+    o.battle().intro->piece_prims = battle_text::Frame{};
+    o.run(start_text_layer_system);
     ASSERT_EQ(o.layers<StartTextLayer>().size(), 1u);
-    o.battle().title_text.reset();
+    EXPECT_EQ(o.world.get<engine::Transform>(o.layers<StartTextLayer>()[0])->translation,
+              glm::vec3(0, 0, kStartTextDepth));
+    o.battle().intro->piece_prims.reset();
     o.run(start_text_layer_system);
     EXPECT_TRUE(o.layers<StartTextLayer>().empty());
 }
