@@ -217,6 +217,11 @@ struct Battle {
     std::uint8_t command = 0;
     std::uint8_t command_approach = 0;
     std::uint8_t pending_command = 0;
+    // The player's side: the frames since the flee command became current,
+    // and the button-mash window (its countdown, -1 closed, and its value).
+    std::int16_t flee_frames = 0;
+    std::int16_t mash_countdown = -1;
+    std::int32_t mash_value = 0;
 
     // The move id of move code `code` of the fighter: 255 for code 255, for
     // codes outside 46..61 and for a creature type past the table; code 60

@@ -276,6 +276,8 @@ public:
     Bytes first_table;
     Bytes second_table;
     std::array<gte::Vec3, kDirectionCount> directions{};
+    // Ten random vector pairs (x, y, z each) seeded at a field battle's start.
+    std::array<std::array<std::int16_t, 3>, 20> random_pairs{};
 
     std::array<TrackedSound, kTrackedSoundCount> tracked_sounds{};
     std::vector<SoundRegistration> sound_registrations;  // read and emptied by the host

@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "formats/battle/driver_helpers.hpp"
 #include "formats/battle/effect_placement.hpp"
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/moves.hpp"
 #include "formats/psx/pad.hpp"
 #include "formats/script/overworld.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/battle_commands.hpp"
 #include "game/scene_view/battle_frame.hpp"
 #include "game/scene_view/battle_intro.hpp"
 #include "game/scene_view/battle_start.hpp"
@@ -66,6 +68,15 @@ void tamer_idle(SceneBattle& b, ActorQuery& actors) {
 }
 
 }  // namespace
+
+void make_shapes(SceneBattle& b, efe_engine::EfeEngine& engine, std::uint32_t& rng) {
+    ShapeTables t;
+    spark_burst(rng, kShapeBursts, t.bursts);
+    const auto pairs = spark_list(rng);
+    t.pairs.assign(pairs.begin(), pairs.end());
+    engine.random_pairs = spark_pairs(rng);
+    b.shape_tables = std::move(t);
+}
 
 void start_looping_pose(puppet::Puppet& puppet, BattleHostState& host, std::uint64_t key, std::uint16_t pose) {
     const auto started = anim::start_animation(puppet.model.player, pose);
@@ -131,6 +142,7 @@ void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, 
     game_state::GameState& game = scene.script_machine.state.game;
     const std::vector<FighterSummary> summaries = fighter_summaries(b, game, map, data);
     b.effects = efe_engine::EfeEngine::create(data.sine_table);
+    make_shapes(b, *b.effects, game.rng);
     b.fighter_moves.clear();
     for (const FighterSummary& s : summaries) b.fighter_moves.push_back(pack_moves(s.moves));
     {
@@ -168,6 +180,13 @@ void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, 
         if (const auto opponent = actor_position(actors, b.fighter_list[1])) {
             if (auto partner = find_actor(actors, 1)) face_point(actor_puppet(*partner), *opponent);
         }
+    }
+    // The bystanders turn toward the place they run to: read as the home
+    // point of their NPC record (its x and z), to be checked on a real disc.
+    for (const std::uint8_t key : b.bystander_list) {
+        if (key < 2 || key - 2u >= map.npc_records.size()) continue;
+        const auto home = map.npc_records[key - 2u].home();
+        if (auto row = find_actor(actors, key)) face_point(actor_puppet(*row), {home[0], 0, home[2]});
     }
     b.intro = BattleIntro{};
     b.intro->walk_index = first_walk_index(map.tamer_path);
@@ -292,8 +311,10 @@ Status battle_driver(Overworld& scene, const main::GameData& data, MapScene& map
     Status fight = battle_frame(scene, data, map, actors);
     if (!scene.battle) return fight;
     SceneBattle& after = *scene.battle;
+    item_box_step(scene, after, data, map, actors);
     if (after.shout && ++after.shout->frame >= kShoutFrames) after.shout.reset();
-    tamer_idle(after, actors);
+    fight_commands(scene, after, data, map, actors);
+    if (!after.item_box_open) tamer_idle(after, actors);
     return fight;
 }
 

@@ -9,9 +9,8 @@
 // battle frame; between those it ages the shout and restarts the tamer's
 // idle pose.
 //
-// The intro itself is battle_intro's. The commands, the item box and
-// fleeing come with the battle's commands; until then the fighters fight
-// without commands.
+// The intro is battle_intro's; the item box, the commands and fleeing are
+// battle_commands'.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +55,12 @@ void start_looping_pose(puppet::Puppet& puppet, BattleHostState& host, std::uint
 void start_actor_pose(puppet::Puppet& puppet, BattleHostState& host, std::uint64_t key, std::uint16_t pose);
 // Turns the actor toward the map point (x, z).
 void face_point(puppet::Puppet& puppet, const battle::Position& point);
+
+// The start's random effect shapes from `rng` (advanced): the 20 sparks
+// of a burst, an empty second list and the 16 mirrored pairs, kept in
+// `b.shape_tables`; then the engine's ten random vector pairs.
+inline constexpr std::size_t kShapeBursts = 20;
+void make_shapes(SceneBattle& b, efe_engine::EfeEngine& engine, std::uint32_t& rng);
 
 // One countdown frame: the opponents turn to the partner (not for a
 // scripted fight), the bubbles age (gone at 200), the countdown drops.

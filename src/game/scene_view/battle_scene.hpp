@@ -21,6 +21,7 @@
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
 #include "formats/effects/efe_engine.hpp"
+#include "formats/effects/scene_particles.hpp"
 #include "formats/menus/title.hpp"
 #include "formats/psx/model.hpp"
 #include "formats/psx/vram.hpp"
@@ -56,6 +57,17 @@ struct BattleIntro {
     std::vector<std::uint8_t> offscreen_list;       // bystanders still on the screen
     std::optional<battle_text::Frame> piece_prims;  // this frame's tiles for the title's drawing
     std::uint32_t steps = 0;                        // intro frames run, for the bystanders' bound
+};
+
+// The random effect shapes of a battle, made at its start: 20 sparks of a
+// burst, the second list (no rule fills it; it stays empty) and 16 mirrored
+// pairs of points.
+struct ShapeTables {
+    std::vector<SparkRecord> bursts;
+    std::vector<std::array<std::int16_t, 4>> second;
+    std::vector<Point16> pairs;
+
+    bool operator==(const ShapeTables&) const = default;
 };
 
 // A palette upload queued by a move effect: up to 16 colours into the row
@@ -219,7 +231,9 @@ struct SceneBattle {
     std::vector<std::uint8_t> command_list;  // the partner's battle commands
     std::vector<StartBubble> start_bubbles;  // by key
     std::optional<BattleIntro> intro;
-    std::vector<std::uint8_t> hide_keys;         // actors the intro takes off the screen; the entry system hides them
+    std::vector<std::uint8_t> hide_keys;  // actors the intro takes off the screen; the entry system hides them
+    std::optional<ShapeTables> shape_tables;
+    bool item_box_open = false;                  // the scene's item box is the battle's
     std::optional<command_shout::Shout> shout;   // the command shouted over the tamer
     std::vector<std::uint8_t> enemy_show_count;  // one a opponent, 255 at the start
     std::vector<std::uint8_t> enemy_show_flag;

@@ -1005,6 +1005,11 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
              // test disc's music archive does not hold.
              std::string("kq-game: music font 30 track 2: "),
              std::string("Map sounds: SB\n"),
+             // The tamer stands on his start tile; two bystanders keep to
+             // the screen until the intro's bound, the third runs off.
+             std::string("Battle: the tamer stops at tile (53, 44) after 0 frames (his start tile)\n"),
+             std::string("Battle: bystander 3 hidden after 600 frames\n"),
+             std::string("Battle: bystander 5 hidden after 600 frames\n"),
              std::string("Battle: intro over after "),
              std::string(" frames; choose a command\n"),
              std::string(") uses Bite (move 0) on fighter "),

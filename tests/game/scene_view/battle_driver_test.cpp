@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/battle/driver_helpers.hpp"
+#include "formats/effects/scene_particles.hpp"
 #include "formats/psx/pad.hpp"
 #include "formats/script/overworld.hpp"
 #include "game/main/game_data.hpp"
@@ -153,6 +155,36 @@ TEST(BattleDriver, AWeakPartnerOpensInItsTiredPose) {
         d.frame();
         EXPECT_EQ(d.player(d.partner).animation, pose) << hp;
     }
+}
+
+TEST(BattleDriver, TheStartMakesTheEffectShapesAndTurnsTheBystandersToTheirHomes) {
+    Driver d;
+    d.game().rng = 0x2468ace;
+    npc::NpcRecord& home = d.map.npc_records[1];  // the bystander's, key 3
+    home.words[2] = 1800;
+    home.words[3] = 999;
+    home.words[4] = -2500;
+    d.battle().start_countdown = 1;
+    d.frame();
+    ASSERT_TRUE(d.battle().shape_tables);
+    const ShapeTables& t = *d.battle().shape_tables;
+    // The three makers in turn on the game's random state, then the engine's
+    // pairs: 20 sparks, nothing in the second list, 16 mirrored pairs.
+    std::uint32_t rng = 0x2468ace;
+    std::vector<SparkRecord> bursts;
+    spark_burst(rng, 20, bursts);
+    const auto pairs = spark_list(rng);
+    const auto engine_pairs = spark_pairs(rng);
+    EXPECT_EQ(t.bursts, bursts);
+    EXPECT_TRUE(t.second.empty());
+    EXPECT_EQ(t.pairs, (std::vector<Point16>(pairs.begin(), pairs.end())));
+    ASSERT_TRUE(d.battle().effects);
+    EXPECT_EQ(d.battle().effects->random_pairs, engine_pairs);
+    EXPECT_NE(d.game().rng, 0x2468aceu) << "the state the start used goes back to the game";
+    EXPECT_EQ(overworld::heading_of(d.player(d.bystander)),
+              static_cast<std::int16_t>(overworld::heading_to(-2500 - 1500, 1800 - 1800)))
+        << "x and z of the home point";
+    EXPECT_EQ(d.battle().intro->offscreen_list, (std::vector<std::uint8_t>{3}));
 }
 
 TEST(BattleDriver, TheFightIsBuiltFromTheFightersAndTheirSetupRecords) {

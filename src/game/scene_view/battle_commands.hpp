@@ -1,0 +1,72 @@
+#pragma once
+// The player's side of each fight frame: the item box and the thrown item,
+// the button-mash window, player 1's command cursor, command choice,
+// finisher and command shout, and the tamer's flight once the flee command
+// is taken. The battle code carries the commands out when the partner is
+// ready.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "formats/state/save.hpp"
+#include "game/scene_view/battle_host.hpp"
+
+namespace kq::main {
+struct GameData;
+}
+
+namespace kq::scene_view {
+
+inline constexpr std::uint32_t kCursorSound = 512;  // Left or Right
+inline constexpr std::uint32_t kChooseSound = 768;  // Cross, or Square's finisher
+inline constexpr std::uint8_t kFleeCommand = 1;
+inline constexpr std::uint8_t kFinisherCommand = 11;
+inline constexpr std::int16_t kFleeFadeFrame = 20;  // the flee frame whose test starts the fade
+inline constexpr std::uint16_t kFleeFadeSteps = 21;
+inline constexpr std::int32_t kMashLimit = 80;
+
+// A command window's cursor: the index into its list and the list's count.
+struct CommandCursor {
+    std::uint64_t cursor = 0;
+    std::uint64_t count = 0;
+
+    bool operator==(const CommandCursor&) const = default;
+};
+
+// Player 1's cursor step for the newly pressed Left and Right of `pad`:
+// Left moves up the list (from 0 to 2 with `skip_flee`) and wraps past the
+// last index to 1 (2 with `skip_flee`), Left and Right together go to the
+// last; Right moves down and, from below 2 (or from 2 with `skip_flee`),
+// wraps to the last index. Index 0, the finisher, is never reached, and
+// index 1, flee, is skipped with `skip_flee`. Gives the last index (0 for
+// an empty list).
+std::uint64_t command_cursor_step(CommandCursor& c, std::uint16_t pad, bool skip_flee);
+
+// The point 3000 units from an exit at (x, z) along its heading turned by
+// half a turn.
+std::array<std::int32_t, 2> exit_point(std::array<std::int32_t, 2> exit, std::int32_t heading);
+
+// The names of the partner's four move slots (empty for no move).
+std::array<std::vector<std::uint8_t>, 4> move_names(const std::array<std::uint8_t, 4>& moves,
+                                                    const main::GameData& data, std::uint16_t kind);
+
+// The item box of a fight frame: dropped without a fight, with an outcome,
+// once the flee command is current or in an arena match; opened by Circle
+// while no item flies ("Battle: the item box"); stepped and drawn while
+// open, its sound cues going to the scene's; closed ("Battle: the item box
+// closed") or turned into a throw ("Battle: throws item 0x{:02x}": the
+// tamer's pose 6, one of the item out of the bag, the throw from the
+// tamer's hand).
+void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map,
+                   ActorQuery& actors);
+
+// The commands of a fight frame while no outcome is set: the mash window,
+// then with the flee command current the tamer's flight (the fade once the
+// partner still stands 20 frames on), otherwise the tamer's facing and
+// pose, Left, Right and Cross on the command list, Square's finisher and the
+// shout of a taken command.
+void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors);
+
+}  // namespace kq::scene_view

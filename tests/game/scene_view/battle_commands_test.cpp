@@ -1,0 +1,319 @@
+// The player's side of a fight frame: the command cursor's steps, Cross
+// and Square on the command list, the shout of a taken command, the item
+// box opened by Circle and turned into a throw, the mash window and the
+// flight with its fade.
+
+#include "game/scene_view/battle_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formats/battle/battle_loop.hpp"
+#include "formats/menus/item_box.hpp"
+#include "formats/psx/pad.hpp"
+#include "formats/script/overworld.hpp"
+#include "formats/state/partner.hpp"
+#include "game/main/game_data.hpp"
+#include "game/scene_view/battle_driver.hpp"
+#include "game/scene_view/battle_fixture.hpp"
+#include "support/battle_builder.hpp"
+
+namespace kq::scene_view {
+namespace {
+
+TEST(CommandCursor, StepsWrapAndSkipFlee) {
+    struct Case {
+        const char* name;
+        std::uint64_t from;
+        std::uint64_t count;
+        std::uint16_t pad;
+        bool skip;
+        std::uint64_t to;
+    };
+    constexpr std::uint16_t L = pad::kPadLeft;
+    constexpr std::uint16_t R = pad::kPadRight;
+    const std::vector<Case> cases = {
+        {"Left up the list", 3, 6, L, false, 4},
+        {"Left past the last wraps to flee", 5, 6, L, false, 1},
+        {"Left past the last with the ban wraps to 2", 5, 6, L, true, 2},
+        {"Left from 0 with the ban goes to 2", 0, 6, L, true, 2},
+        {"Left from 0 without it goes to 1", 0, 6, L, false, 1},
+        {"Right down the list", 4, 6, R, false, 3},
+        {"Right from flee wraps to the last", 1, 6, R, false, 5},
+        {"Right from 2 goes to flee", 2, 6, R, false, 1},
+        {"Right from 2 with the ban goes to the last", 2, 6, R, true, 5},
+        {"Left and Right together: the last", 2, 6, L | R, false, 5},
+        {"Cross alone moves nothing", 3, 6, pad::kPadCross, false, 3},
+        {"an empty list", 0, 0, R, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandCursor cursor{c.from, c.count};
+        EXPECT_EQ(command_cursor_step(cursor, c.pad, c.skip), c.count == 0 ? 0 : c.count - 1);
+        EXPECT_EQ(cursor.cursor, c.to);
+        EXPECT_EQ(cursor.count, c.count);
+    }
+}
+
+// A fight on the ground: the tamer, the partner and one opponent, the
+// command list of a clever partner, the cursor on its last entry.
+struct Commands : test::BattleGround {
+    Overworld scene = Overworld::create(MapField{}, std::nullopt);
+    engine::Entity tamer, partner, opponent;
+    std::string out;
+
+    Commands() {
+        scene.map_field = field;
+        tamer = spawn(0, {1350, 0, 300});
+        partner = spawn(1, {1350, 0, 750});
+        opponent = spawn(2, {1800, 0, 1200});
+        npc::NpcRecord r;
+        r.words[0] = test::kFighterType;
+        map.npc_records.push_back(r);
+        game().partner.kind = test::kFighterType;
+        game().partner.moves = {46, 47, 255, 255};
+        SceneBattle b;
+        b.fighter_list = {1, 2};
+        b.command_list = {11, 1, 7, 5, 4, 2, 9, 8, 3};
+        b.command_count = b.command_list.size();
+        b.command_cursor = b.command_count - 1;
+        b.battle = test::test_battle(1);
+        b.battle->fighters[0].finisher_charge_max = 300;
+        scene.battle = std::move(b);
+    }
+
+    game_state::GameState& game() { return scene.script_machine.state.game; }
+    SceneBattle& battle() { return *scene.battle; }
+    battle::Battle& fight() { return *battle().battle; }
+
+    void frame(std::uint16_t pressed = 0) {
+        scene.pad_pressed = pressed;
+        ActorQuery query = actors();
+        testing::internal::CaptureStdout();
+        item_box_step(scene, battle(), data, map, query);
+        fight_commands(scene, battle(), data, map, query);
+        out += testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST(BattleCommands, CrossOffersTheCommandUnderTheCursorAndShoutsIt) {
+    Commands c;
+    c.frame(pad::kPadLeft);
+    EXPECT_EQ(c.battle().command_cursor, 1u) << "past the last: flee";
+    c.frame(pad::kPadRight);
+    EXPECT_EQ(c.battle().command_cursor, 8u) << "below 2: the last";
+    c.frame(pad::kPadRight);
+    EXPECT_EQ(c.out, "") << "moving the cursor offers nothing";
+    EXPECT_FALSE(c.battle().shout);
+    c.fight().frame = 42;
+    c.frame(pad::kPadCross);
+    EXPECT_EQ(c.battle().command_cursor, 7u);
+    EXPECT_EQ(c.fight().pending_command, 8);
+    // Code 8 is move slot 0: the partner's move 46, which the test disc's
+    // rows make move 0, Bite.
+    EXPECT_EQ(c.out, "Battle: frame 42: command 0x08 Bite\n");
+    EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{512, 512, 512, 768}));
+    EXPECT_EQ(c.player(c.tamer).animation, 14) << "the tamer calls it";
+    ASSERT_TRUE(c.battle().shout);
+    EXPECT_EQ(c.battle().shout->frame, 0u);
+    EXPECT_EQ(c.battle().shout->x, 0) << "the test tamer has no bone 4: the shout sits at x 0";
+    EXPECT_FALSE(c.battle().shout->first.empty());
+
+    // A named command: the command table's entry code - 1.
+    Commands named;
+    named.battle().command_cursor = 3;  // code 5
+    named.frame(pad::kPadCross);
+    EXPECT_EQ(named.fight().pending_command, 5);
+    EXPECT_EQ(named.out.find("Battle: frame 0: command 0x05 "), 0u) << named.out;
+}
+
+TEST(BattleCommands, NothingIsTakenWithoutACommandOrAnOpponent) {
+    struct Case {
+        const char* name;
+        bool empty_list;
+        bool opponent_down;
+    };
+    for (const Case& k : {Case{"an empty command list", true, false}, Case{"no opponent standing", false, true}}) {
+        SCOPED_TRACE(k.name);
+        Commands c;
+        if (k.empty_list) {
+            c.battle().command_list.clear();
+            c.battle().command_count = 0;
+            c.battle().command_cursor = 0;
+        }
+        if (k.opponent_down) c.fight().fighters[1].hp = 0;
+        c.frame(pad::kPadCross);
+        EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{768})) << "Cross still sounds";
+        EXPECT_EQ(c.fight().pending_command, 0);
+        EXPECT_EQ(c.out, "");
+        EXPECT_FALSE(c.battle().shout);
+        EXPECT_EQ(c.player(c.tamer).animation, 1) << "no call: the tamer only stands";
+    }
+}
+
+TEST(BattleCommands, SquareGivesTheFinisherOnlyAtAFullCharge) {
+    Commands c;
+    c.fight().fighters[0].finisher_charge = 299;
+    c.fight().command_delay = 9;
+    const battle::Battle before = c.fight();
+    c.frame(pad::kPadSquare);
+    EXPECT_EQ(c.fight(), before) << "one below the goal changes nothing";
+    EXPECT_TRUE(c.battle().sound_ids.empty());
+    EXPECT_EQ(c.out, "");
+    EXPECT_FALSE(c.battle().shout);
+
+    c.fight().fighters[0].finisher_charge = 300;
+    c.fight().frame = 7;
+    c.frame(pad::kPadSquare);
+    EXPECT_EQ(c.fight().pending_command, 11);
+    EXPECT_EQ(c.fight().command, 11);
+    EXPECT_EQ(c.fight().command_delay, 0);
+    EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{768}));
+    EXPECT_EQ(c.out, "Battle: frame 7: the finisher command\n");
+    EXPECT_TRUE(c.battle().shout);
+}
+
+TEST(BattleCommands, TheMashWindowCountsTheShouldersAndCloses) {
+    Commands c;
+    c.fight().mash_countdown = 3;
+    c.fight().mash_value = 76;
+    c.frame(pad::kPadL1);
+    EXPECT_EQ(c.fight().mash_countdown, 2);
+    EXPECT_EQ(c.fight().mash_value, 78);
+    c.frame(pad::kPadR1);
+    EXPECT_EQ(c.fight().mash_value, 80);
+    c.frame(pad::kPadL1 | pad::kPadR1);
+    EXPECT_EQ(c.fight().mash_value, 80) << "not above 80";
+    EXPECT_EQ(c.fight().mash_countdown, -1) << "closed at 0";
+    c.frame(pad::kPadL1);
+    EXPECT_EQ(c.fight().mash_value, 80);
+    EXPECT_EQ(c.fight().mash_countdown, -1);
+}
+
+TEST(BattleCommands, FleeingFadesOutOnlyWhileThePartnerStands) {
+    struct Case {
+        const char* name;
+        std::int16_t pending;
+        bool fades;
+    };
+    for (const Case& k : {Case{"the partner stands", 0, true}, Case{"HP equal to the pending damage", -1, false}}) {
+        SCOPED_TRACE(k.name);
+        Commands c;
+        battle::Fighter& p = c.fight().fighters[0];
+        p.pending_damage = k.pending < 0 ? p.hp : k.pending;
+        c.battle().command_cursor = 1;
+        c.frame(pad::kPadCross);
+        ASSERT_EQ(c.fight().pending_command, 1);
+        EXPECT_EQ(c.player(c.tamer).animation, 3) << "he runs";
+        EXPECT_EQ(c.battle().host.walk_flags[0], 1);
+        c.fight().command = 1;  // the battle code makes it current
+        for (int i = 0; i < 20; ++i) c.frame();
+        EXPECT_FALSE(c.battle().scene_fade) << "not before the 21st flee frame";
+        c.frame();
+        EXPECT_EQ(c.fight().flee_frames, 21);
+        EXPECT_EQ(c.battle().scene_fade.has_value(), k.fades);
+        if (k.fades) {
+            EXPECT_EQ(c.battle().scene_fade->in_steps, 21);
+            EXPECT_EQ(c.battle().scene_fade->in_counter, 1);
+            EXPECT_EQ(c.battle().scene_fade->level, 0);
+        }
+        EXPECT_EQ(c.out.find("Battle: fleeing, the screen fades out\n") != std::string::npos, k.fades) << c.out;
+        c.battle().scene_fade.reset();
+        for (int i = 0; i < 5; ++i) c.frame();
+        EXPECT_FALSE(c.battle().scene_fade) << "once";
+        c.frame(pad::kPadLeft);
+        EXPECT_TRUE(c.battle().sound_ids.size() == 1u) << "no commands while fleeing";
+    }
+}
+
+TEST(BattleCommands, TheFleeingTamerHeadsBackAlongTheTrailThenOutByTheExit) {
+    Commands c;
+    c.scene.target_exit = 2;
+    c.scene.map_field.exits[2] = {3000, 0, -2000, 1024, 0, 0};
+    c.map.tamer_path.start = {40, 40};
+    c.map.tamer_path.count = 1;
+    c.map.tamer_path.points[0] = {70, 46};
+    c.fight().command = 1;
+    c.battle().host.walk_flags[0] = 1;
+    // The trail's newest point first: tile (70, 46)'s centre, (2050, 350).
+    c.frame();
+    EXPECT_EQ(overworld::heading_of(c.player(c.tamer)), static_cast<std::int16_t>(overworld::heading_to(50, 700)));
+    EXPECT_EQ(c.battle().host.walk_flags[0], 1);
+    // Then the start tile's centre, (-950, 950).
+    c.map.tamer_path.count = 0;
+    c.frame();
+    EXPECT_EQ(overworld::heading_of(c.player(c.tamer)), static_cast<std::int16_t>(overworld::heading_to(650, -2300)));
+    EXPECT_EQ(c.battle().host.walk_flags[0], 1);
+    // On the start tile (the tamer's, (63, 46)): toward the point 3000
+    // from the exit along its heading turned half a turn, and the walk ends.
+    c.map.tamer_path.start = {63, 46};
+    c.frame();
+    const auto out = exit_point({3000, -2000}, 1024);
+    EXPECT_NE(out, (std::array<std::int32_t, 2>{3000, -2000}));
+    EXPECT_EQ(std::abs(out[0] - 3000) + std::abs(out[1] + 2000), 3000) << "3000 along an axis";
+    EXPECT_EQ(overworld::heading_of(c.player(c.tamer)),
+              static_cast<std::int16_t>(overworld::heading_to(out[1] - 300, out[0] - 1350)));
+    EXPECT_EQ(c.battle().host.walk_flags[0], 0);
+}
+
+TEST(BattleCommands, CircleOpensTheItemBoxOnlyWhileNoItemFlies) {
+    Commands c;
+    c.battle().battle_state = BattleState::Throw;
+    c.frame(pad::kPadCircle);
+    EXPECT_FALSE(c.scene.item_box) << "during a throw";
+    EXPECT_EQ(c.out, "");
+    c.battle().battle_state = BattleState::Idle;
+    c.frame(pad::kPadCircle);
+    ASSERT_TRUE(c.scene.item_box);
+    EXPECT_TRUE(c.scene.item_box->in_battle);
+    EXPECT_EQ(c.out, "Battle: the item box\n");
+    // While it is open Cross chooses nothing on the command list.
+    const std::uint64_t cursor = c.battle().command_cursor;
+    c.frame(pad::kPadLeft);
+    EXPECT_EQ(c.battle().command_cursor, cursor);
+    // The flee command drops it.
+    c.fight().command = 1;
+    c.frame();
+    EXPECT_FALSE(c.scene.item_box);
+}
+
+TEST(BattleCommands, AnItemChosenInTheBoxIsThrown) {
+    Commands c;
+    // Item 0x21 may be used in a battle, for this test only.
+    main::GameData& data = c.data;
+    struct Restore {
+        std::vector<item_box::ItemRecord>& records;
+        std::vector<item_box::ItemRecord> kept;
+        ~Restore() { records = kept; }
+    } restore{data.item_box_tables.items, data.item_box_tables.items};
+    data.item_box_tables.items.assign(128, item_box::ItemRecord{});
+    data.item_box_tables.items[0x21].use_class = item_box::kUseBattle;
+    game_state::Inventory& bag = c.game().inventory;
+    bag.size = 8;
+    ASSERT_TRUE(bag.add_item(0x21, 2));
+    const auto step = [&](std::uint16_t pressed) {
+        c.scene.pad_pressed = pressed;
+        ActorQuery query = c.actors();
+        testing::internal::CaptureStdout();
+        item_box_step(c.scene, c.battle(), data, c.map, query);
+        fight_commands(c.scene, c.battle(), data, c.map, query);
+        c.out += testing::internal::GetCapturedStdout();
+    };
+    step(pad::kPadCircle);
+    for (const std::uint16_t key : {std::uint16_t{0}, pad::kPadCross, std::uint16_t{0}, pad::kPadCross}) {
+        for (int i = 0; i < (key == 0 ? 20 : 1); ++i) step(key);
+    }
+    for (int i = 0; i < 20 && c.battle().battle_state != BattleState::Throw; ++i) step(0);
+    ASSERT_EQ(c.battle().battle_state, BattleState::Throw) << c.out;
+    EXPECT_NE(c.out.find("Battle: throws item 0x21\n"), std::string::npos) << c.out;
+    EXPECT_FALSE(c.scene.item_box);
+    EXPECT_EQ(c.battle().throw_item, 0x21);
+    EXPECT_EQ(c.battle().throw_timer, 0u);
+    EXPECT_EQ(bag.count_of(0x21), 1) << "one of the two out of the bag";
+    EXPECT_EQ(c.player(c.tamer).animation, 6);
+    EXPECT_FALSE(c.puppet(c.tamer).looped_animation);
+    EXPECT_EQ(c.battle().throw_origin, (battle::Position{1350, 0, 300})) << "no hand bone: from the root";
+    EXPECT_FALSE(c.scene.sound_cues.empty()) << "the box's cues";
+}
+
+}  // namespace
+}  // namespace kq::scene_view
