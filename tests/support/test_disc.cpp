@@ -35,6 +35,7 @@
 #include "support/seq_builder.hpp"
 #include "support/str_builder.hpp"
 #include "support/synth_fixtures.hpp"
+#include "support/test_disc_battle.hpp"
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_hud.hpp"
@@ -808,6 +809,7 @@ void plant_test_disc_tables(main::GameData& data) {
         items[t].discard = t % 2;
     }
     for (const std::uint8_t bait : {kTestDiscBait, kTestDiscSecondBait}) items[bait].category = 2;
+    items[kTestDiscBattleItem].use_class = item_box::kUseBattle;
     data.card_table.clear();
     for (std::uint32_t n = 0; n < 66; ++n) {
         const std::uint32_t price = 10 * (n + 1);

@@ -80,7 +80,10 @@ std::int32_t shout_x(ActorQuery& actors, const MapScene& map) {
     return static_cast<std::int32_t>(std::trunc((*image)[0])) - static_cast<std::int32_t>(map.scroll[0]) - 160;
 }
 
-// The tamer's flight, each frame once the flee command is current.
+// The tamer's flight, each frame once the flee command is current. Fleeing
+// decides the battle: the fight's end-phase frames count with the flee
+// frames, so that after 19 no hit lands and after 40 the fight closes, as
+// fled (the battle code counts them nowhere else).
 void flee(Overworld& scene, SceneBattle& b, battle::Battle& fight, MapScene& map, ActorQuery& actors) {
     const battle::Fighter* partner = fight.fighters.empty() ? nullptr : &fight.fighters[0];
     const bool standing = fight.flee_frames == kFleeFadeFrame && partner != nullptr &&
@@ -98,6 +101,7 @@ void flee(Overworld& scene, SceneBattle& b, battle::Battle& fight, MapScene& map
         }
     }
     ++fight.flee_frames;
+    ++fight.end_phase_frames;
     if (standing) {
         title::FadeRamp ramp = title::FadeRamp::darkening(0);
         ramp.in_steps = kFleeFadeSteps;
@@ -146,7 +150,7 @@ std::array<std::vector<std::uint8_t>, 4> move_names(const std::array<std::uint8_
     return out;
 }
 
-void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map,
+bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map,
                    ActorQuery& actors) {
     const auto close = [&] {
         if (b.item_box_open) scene.item_box.reset();
@@ -154,13 +158,13 @@ void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
     };
     if (!b.battle || b.outcome || b.battle->command == kFleeCommand || b.battle->versus) {
         close();
-        return;
+        return false;
     }
     game_state::Inventory& bag = scene.script_machine.state.game.inventory;
     auto tamer = find_actor(actors, 0);
     if (!b.item_box_open || !scene.item_box) {
         b.item_box_open = false;
-        if (b.battle_state != BattleState::Idle || !pressed(scene.pad_pressed, pad::kPadCircle)) return;
+        if (b.battle_state != BattleState::Idle || !pressed(scene.pad_pressed, pad::kPadCircle)) return false;
         item_box::ItemBoxOrigin origin{0, {}};
         if (tamer) {
             if (const auto box = world::bone_screen_box(map.camera, map.scroll, actor_puppet(*tamer).model)) {
@@ -172,7 +176,7 @@ void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
         scene.item_box->in_battle = true;
         b.item_box_open = true;
         print("Battle: the item box\n");
-        return;
+        return true;
     }
     item_box::ItemBox& box = *scene.item_box;
     const item_box::UpdateResult r =
@@ -204,9 +208,11 @@ void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
         b.throw_item = r.item;
         print(fmt::format("Battle: throws item 0x{:02x}\n", r.item));
     }
+    return true;
 }
 
-void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors) {
+void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors,
+                    bool box_open) {
     if (b.outcome || !b.battle) return;
     battle::Battle& fight = *b.battle;
     const std::uint16_t pad = scene.pad_pressed;
@@ -227,7 +233,7 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
     if (tamer_row && partner_row) {
         face_point(actor_puppet(*tamer_row), root_position(actor_puppet(std::as_const(*partner_row)).model.player));
     }
-    if (b.item_box_open) return;
+    if (box_open || b.item_box_open) return;
     if (tamer_row) {
         puppet::Puppet& tamer = actor_puppet(*tamer_row);
         const anim::AnimPlayer& player = tamer.model.player;

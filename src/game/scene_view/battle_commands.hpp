@@ -58,15 +58,18 @@ std::array<std::vector<std::uint8_t>, 4> move_names(const std::array<std::uint8_
 // open, its sound cues going to the scene's; closed ("Battle: the item box
 // closed") or turned into a throw ("Battle: throws item 0x{:02x}": the
 // tamer's pose 6, one of the item out of the bag, the throw from the
-// tamer's hand).
-void item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map,
+// tamer's hand). True when a box was open in this frame, also one that
+// closed in it.
+bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data, const MapScene& map,
                    ActorQuery& actors);
 
 // The commands of a fight frame while no outcome is set: the mash window,
 // then with the flee command current the tamer's flight (the fade once the
 // partner still stands 20 frames on), otherwise the tamer's facing and
 // pose, Left, Right and Cross on the command list, Square's finisher and the
-// shout of a taken command.
-void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors);
+// shout of a taken command. With `box_open` (an item box was open in this
+// frame, also one whose Cross closed it) the buttons give no command.
+void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors,
+                    bool box_open);
 
 }  // namespace kq::scene_view

@@ -311,10 +311,10 @@ Status battle_driver(Overworld& scene, const main::GameData& data, MapScene& map
     Status fight = battle_frame(scene, data, map, actors);
     if (!scene.battle) return fight;
     SceneBattle& after = *scene.battle;
-    item_box_step(scene, after, data, map, actors);
+    const bool box_open = item_box_step(scene, after, data, map, actors);
     if (after.shout && ++after.shout->frame >= kShoutFrames) after.shout.reset();
-    fight_commands(scene, after, data, map, actors);
-    if (!after.item_box_open) tamer_idle(after, actors);
+    fight_commands(scene, after, data, map, actors, box_open);
+    if (!box_open) tamer_idle(after, actors);
     return fight;
 }
 

@@ -8,6 +8,7 @@
 #include "game/scene_view/battle_overlays.hpp"
 #include "game/scene_view/bubble_view.hpp"
 #include "game/scene_view/cloud_view.hpp"
+#include "game/scene_view/command_menu_view.hpp"
 #include "game/scene_view/countdown_view.hpp"
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_build.hpp"
@@ -61,6 +62,7 @@ void MapViewPlugin::build(engine::App& app) const {
     app.add_system(engine::Update, shout_layer_system);
     app.add_system(engine::Update, start_text_layer_system);
     app.add_system(engine::Update, flee_bubble_layer_system);
+    app.add_system(engine::Update, command_menu_layer_system);
 }
 
 }  // namespace kq::scene_view

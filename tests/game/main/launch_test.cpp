@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include "game/world/map_entry.hpp"
 #include "support/exe_builder.hpp"
 #include "support/golden_image.hpp"
+#include "support/lines_in_order.hpp"
 #include "support/map_builder.hpp"
 #include "support/picture_probe.hpp"
 #include "support/png_reader.hpp"
@@ -25,6 +27,7 @@
 #include "support/synth_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_battle.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/tim_builder.hpp"
 
@@ -1019,7 +1022,9 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
              std::string("Music: none\n"),  // the decided battle is silent
              // The results, counted up in their window: the opponent's 10
              // bits a point a frame, then the money's cue.
-             std::string("Battle: results: gains [0, 0, 0, 0, 0, 0], 10 bits, "),
+             // The gains are drawn from the game's random state, which the
+             // battle's start advances too (a regression guard of this run).
+             std::string("Battle: results: gains [0, 0, 1, 0, 0, 0], 10 bits, "),
              std::string("Sound: vab 8 value 22 "),
              std::string("Sound: vab 8 value 23 "),
              std::string("Battle: over (Won) after "),
@@ -1073,6 +1078,34 @@ TEST_F(TestDiscRun, ACalledBattleShowsThePartnersPanelAndTheOpponentsCallout) {
     }
     EXPECT_GT(bar, 10u) << "the value bar";
     EXPECT_GE(rule, 54u) << "the leader and the rule";
+}
+
+// The player's side of the same battle: once the intro is over, two Lefts
+// and Cross call a command (the cursor wraps past the last to flee, then
+// to 2), Circle opens the item box, two Crosses use the test disc's battle
+// item, which the tamer throws and which lands, and Right and Cross take
+// the flee command: 20 frames on the screen fades out, and the fight closes
+// as fled. A partner of offense 1 keeps the fight going meanwhile.
+TEST_F(TestDiscRun, TheTamerCommandsThrowsAnItemAndFlees) {
+    const std::string walk =
+        "none:700,left:1,none:3,left:1,none:3,cross:1,none:40,circle:1,none:40,cross:1,none:30,cross:1,"
+        "none:150,right:1,none:3,cross:1,none:300";
+    const Ran ran = run("--scene 15 --npcs --call 0:" + std::to_string(test::kTestDiscBattleSection) + " --item " +
+                            fmt::format("0x{:x}", test::kTestDiscBattleItem) +
+                            "=1 --partner-stats 200,100,1,100,100,400 --walk " + walk + " --smoke 1400",
+                        KQ_GAME_TESTDISC_EXE);
+    EXPECT_EQ(ran.code, 0) << ran.out;
+    EXPECT_TRUE(test::in_order(ran.out, {
+                                            "Battle: intro over after ",
+                                            ": command 0x07 ",
+                                            "Battle: the item box\n",
+                                            fmt::format("Battle: throws item 0x{:02x}\n", test::kTestDiscBattleItem),
+                                            fmt::format(": item 0x{:02x} lands: ", test::kTestDiscBattleItem),
+                                            ": command 0x01 ",
+                                            "Battle: fleeing, the screen fades out\n",
+                                            "Battle: over (Fled) after ",
+                                        }));
+    EXPECT_EQ(ran.out.find("Battle: over (Won)"), std::string::npos) << ran.out;
 }
 
 // The scene's requests of MAPHEAD section 46 in the built program: NPC slot

@@ -89,8 +89,8 @@ struct Commands : test::BattleGround {
         scene.pad_pressed = pressed;
         ActorQuery query = actors();
         testing::internal::CaptureStdout();
-        item_box_step(scene, battle(), data, map, query);
-        fight_commands(scene, battle(), data, map, query);
+        const bool open = item_box_step(scene, battle(), data, map, query);
+        fight_commands(scene, battle(), data, map, query, open);
         out += testing::internal::GetCapturedStdout();
     }
 };
@@ -210,6 +210,7 @@ TEST(BattleCommands, FleeingFadesOutOnlyWhileThePartnerStands) {
         EXPECT_FALSE(c.battle().scene_fade) << "not before the 21st flee frame";
         c.frame();
         EXPECT_EQ(c.fight().flee_frames, 21);
+        EXPECT_EQ(c.fight().end_phase_frames, 21) << "fleeing decides the battle";
         EXPECT_EQ(c.battle().scene_fade.has_value(), k.fades);
         if (k.fades) {
             EXPECT_EQ(c.battle().scene_fade->in_steps, 21);
@@ -294,8 +295,8 @@ TEST(BattleCommands, AnItemChosenInTheBoxIsThrown) {
         c.scene.pad_pressed = pressed;
         ActorQuery query = c.actors();
         testing::internal::CaptureStdout();
-        item_box_step(c.scene, c.battle(), data, c.map, query);
-        fight_commands(c.scene, c.battle(), data, c.map, query);
+        const bool open = item_box_step(c.scene, c.battle(), data, c.map, query);
+        fight_commands(c.scene, c.battle(), data, c.map, query, open);
         c.out += testing::internal::GetCapturedStdout();
     };
     step(pad::kPadCircle);
@@ -313,6 +314,8 @@ TEST(BattleCommands, AnItemChosenInTheBoxIsThrown) {
     EXPECT_FALSE(c.puppet(c.tamer).looped_animation);
     EXPECT_EQ(c.battle().throw_origin, (battle::Position{1350, 0, 300})) << "no hand bone: from the root";
     EXPECT_FALSE(c.scene.sound_cues.empty()) << "the box's cues";
+    EXPECT_EQ(c.fight().pending_command, 0) << "the Cross that chose the item gives no command";
+    EXPECT_EQ(c.out.find("command 0x"), std::string::npos) << c.out;
 }
 
 }  // namespace
