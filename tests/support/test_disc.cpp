@@ -40,6 +40,7 @@
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_shop.hpp"
+#include "support/test_disc_story.hpp"
 #include "support/test_disc_training.hpp"
 #include "support/test_disc_versus.hpp"
 #include "support/test_layouts.hpp"
@@ -355,6 +356,7 @@ Bytes test_disc_boot_exe() {
     put_test_disc_curling(exe, kTestDiscMapFlags);
     put_test_disc_gym(exe, kTestDiscMapFlags);
     put_test_disc_versus(exe, kTestDiscMapFlags);
+    put_test_disc_story(exe);
     put_main_menu_tables(exe, main_menu_tables());
     const naming::NamingTables names = test_disc_naming_tables();
     for (std::uint32_t r = 0; r < names.cursor_frames.size(); ++r)
@@ -568,6 +570,7 @@ Bytes test_disc_map_script() {
     script.section(kTestDiscFishingMapId).end_section();
     add_curling_sections(script);
     add_gym_sections(script);
+    add_story_sections(script);
     const auto money = static_cast<std::uint32_t>(kTestDiscNewGameMoney);
     script.section(238)
         .raw({35, kTestDiscNewGameBag})  // SET_INVENTORY_SIZE
@@ -884,6 +887,7 @@ DiscBuilder test_disc_builder() {
     add_test_disc_curling(disc);
     add_test_disc_gym(disc);
     add_test_disc_versus(disc, test_disc_map(), test_disc_tfs());
+    add_test_disc_story(disc);
     add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 
@@ -900,7 +904,7 @@ DiscBuilder test_disc_builder() {
     }
     disc.add_file(std::string(kTestDiscEtctim),
                   concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]),
-                          test_disc_shop_sprites(), test_disc_hud_sprites()}));
+                          test_disc_shop_sprites(), test_disc_hud_sprites(), test_disc_iris_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

@@ -95,7 +95,11 @@ Status clock_system(engine::World& world) {
     if (ticked) flags |= partner::kClockStepping;
     if (idle) flags |= partner::kCareActive;
     if (m.stopped) flags |= partner::kSicknessAndPoop;
-    if ((map->flags() & kNoTimeOfDay) == 0) flags |= partner::kDeathsEnabled;
+    // No death while one is asked for or under way: a partner whose lifetime
+    // is over would otherwise die again on every frame the script is stopped.
+    const bool dying = scene->pending_death != 0 || map->routine_request != 0 || scene->death_scene != -1 ||
+                       scene->story.lives_box.state != -1;
+    if ((map->flags() & kNoTimeOfDay) == 0 && !dying) flags |= partner::kDeathsEnabled;
     const std::vector<partner::CareEvent> events = partner::care_tick(state, data->needs_tables, flags);
     game_state::Partner& p = state.game.partner;
     for (const partner::CareEvent& e : events) {

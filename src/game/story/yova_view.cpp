@@ -316,6 +316,17 @@ std::int64_t lives_key(const scene_view::LivesBox& box) {
     return ((key * 131 + box.step) * 131 + std::min(box.idle, 40)) * 7 + box.state;
 }
 
+// Whether a sprite of `Marker` is on the overlay: a map change despawns the
+// scene's entities, and a picture shown before it is drawn again.
+template <typename Marker>
+bool shown(engine::World& world) {
+    for (auto [e] : world.query<engine::Entity, engine::With<Marker>>()) {
+        (void)e;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Status picture_system(engine::World& world) {
@@ -328,7 +339,7 @@ Status picture_system(engine::World& world) {
     const StoryState& st = scene->story;
 
     const std::int32_t darkness = st.phase ? st.darkness : 0;
-    if (darkness != keys.darkness) {
+    if (darkness != keys.darkness || (darkness != 0 && !shown<YovaDark>(world))) {
         keys.darkness = darkness;
         if (darkness == 0) {
             scene_view::remove_layers<YovaDark>(world);
@@ -340,7 +351,7 @@ Status picture_system(engine::World& world) {
     }
 
     const std::int32_t iris = st.iris_on ? st.iris : -1;
-    if (iris != keys.iris) {
+    if (iris != keys.iris || (iris >= 0 && !shown<IrisLayer>(world))) {
         keys.iris = iris;
         if (iris < 0) {
             scene_view::remove_layers<IrisLayer>(world);
@@ -359,7 +370,7 @@ Status picture_system(engine::World& world) {
     }
 
     const std::int64_t lives = lives_key(st.lives_box);
-    if (lives != keys.lives) {
+    if (lives != keys.lives || (lives >= 0 && !shown<LivesBoxLayer>(world))) {
         keys.lives = lives;
         const murd_view::LivesPicture picture = murd_view::lives_picture(st.lives_box);
         const murd_view::LifeSource source{data->life_image.width, data->life_image.height, data->life_image.rgba};
@@ -371,7 +382,7 @@ Status picture_system(engine::World& world) {
     }
 
     if (st.egg_box && st.egg_box->state == 1) {
-        if (st.egg_box_changed) {
+        if (st.egg_box_changed || !shown<EggBoxLayer>(world)) {
             KQ_TRY(std::vector<std::uint8_t> box, st.egg_box->render(map->vram, std::nullopt));
             KQ_CHECK(scene_view::show_layer(world, std::move(box), kEggDepth, EggBoxLayer{}));
         }

@@ -17,6 +17,7 @@
 #include "support/test_disc.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_shop.hpp"
+#include "support/test_disc_story.hpp"
 #include "support/test_disc_training.hpp"
 #include "support/test_layouts.hpp"
 #include "support/tim_builder.hpp"
@@ -117,7 +118,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.sound.bank_list.change_counter, 0u);
 
     // The base Vram holds ETCTIM_E.BIN alone (its images, the shop's and the
-    // battle HUD's sprites); each model's Vram adds its own TIM.
+    // battle HUD's sprites, the iris); each model's Vram adds its own TIM.
     const auto& [etc_a, etc_b] = test::kTestDiscEtctimImages;
     const auto& tama = test::kTestDiscTamaImage;
     const auto& iwa = test::kTestDiscIwaImage;
@@ -130,6 +131,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     }
     test::put_test_disc_shop_sprites(base);
     test::put_test_disc_hud_sprites(base);
+    test::put_test_disc_iris(base);
     EXPECT_TRUE(data.vram == base);
     EXPECT_EQ(data.vram.pixel(etc_b.x, etc_b.y), etc_b.colour);
     EXPECT_EQ(data.tama_model.vram.pixel(tama.x, tama.y), tama.colour);

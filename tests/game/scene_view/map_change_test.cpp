@@ -178,15 +178,16 @@ TEST(MapHeadEvents, TwoPendingEventsStartOneAtATime) {
     ASSERT_TRUE(app);
     app->frames(1);
     app->scene().pending_autopilot = 1;
-    app->scene().pending_death = 1;
+    app->scene().pending_wavrusk = 1;
     app->frames(1);
-    // MAPHEAD has neither section: each start leaves the thread stopped.
+    // The test disc's MAPHEAD has neither section: each start leaves the
+    // thread stopped.
     EXPECT_EQ(app->out, "Auto Pilot: map head section 0x4dd\n");
-    EXPECT_EQ(app->scene().pending_death, 1);
+    EXPECT_EQ(app->scene().pending_wavrusk, 1);
     app->frames(1);
-    EXPECT_EQ(app->out, "Auto Pilot: map head section 0x4dd\nDeath: map head section 0x4de\n");
+    EXPECT_EQ(app->out, "Auto Pilot: map head section 0x4dd\nWavrusk: map head section 0x4e4\n");
     app->frames(1);
-    EXPECT_EQ(app->out, "Auto Pilot: map head section 0x4dd\nDeath: map head section 0x4de\n");
+    EXPECT_EQ(app->out, "Auto Pilot: map head section 0x4dd\nWavrusk: map head section 0x4e4\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/scene_view/map_scene.hpp"
 #include "support/lines_in_order.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_story.hpp"
 
 namespace kq::scene_view {
 namespace {
@@ -87,8 +88,9 @@ TEST(ScriptScene, TheCommandLinesOutcomeEndsTheBattle) {
         EXPECT_FALSE(app->app.world().resource<main::GameData>()->hold_silence);
         EXPECT_EQ(app->err, "");
     }
-    // Lost: the music holds its silence, and the test disc's MAPHEAD has no
-    // section for a lost battle to go on in.
+    // Lost: the music holds its silence, and the script goes on in MAPHEAD's
+    // death section, which asks for a lost life (routine 7) instead of the
+    // rest of the calling section.
     {
         auto app = call_app({"--hour", "5", "--battle-result", "lost", "--walk", "none:12,cross:1,none:1"});
         ASSERT_TRUE(app);
@@ -97,7 +99,9 @@ TEST(ScriptScene, TheCommandLinesOutcomeEndsTheBattle) {
                   std::string::npos)
             << app->out;
         EXPECT_TRUE(app->app.world().resource<main::GameData>()->hold_silence);
-        EXPECT_EQ(app->err, "kq-game: battle: script 0 has no section 1246\n");
+        EXPECT_EQ(app->err, "");
+        EXPECT_TRUE(vm::trigger(app->scene().script_machine.state, test::kTestDiscLostLifeTrigger));
+        EXPECT_EQ(app->map().routine, 7);
         EXPECT_EQ(app->out.find("Item 0x22"), std::string::npos);
     }
 }

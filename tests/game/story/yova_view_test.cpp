@@ -79,13 +79,15 @@ TEST(YovaView, ALostLifeShowsTheLivesBoxAndSendsTheTamerToTheElder) {
     ASSERT_TRUE(app);
     request(*app, 7);
     std::uint8_t darkest = 0;
+    std::uint8_t shown = 0;  // the map's flag, until the warp replaces the map
     for (int i = 0; i < 200; ++i) {
         app->frames(1);
         if (const auto fade = app->app.world().resource<scene_view::Fade>()) darkest = std::max(darkest, fade->level);
+        shown = std::max(shown, app->map().lives_box_shown);
     }
     EXPECT_TRUE(in_order(app->out, {"Lost a life (routine 7): 2 left, Tobrel's house is map 218\n",
                                     "Lost a life: to map 218 exit 1\n"}));
-    EXPECT_EQ(app->map().lives_box_shown, 1);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(darkest, 160);
     EXPECT_EQ(app->scene().story.lives_box.state, -1);
     EXPECT_EQ(app->scene().story.resume, 1);
