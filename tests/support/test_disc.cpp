@@ -893,7 +893,7 @@ DiscBuilder test_disc_builder() {
 
     // The fixed data set's files.
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
-    disc.add_file("/SOUND/VHB/ESALL.VHB", test_disc_map_bank());
+    disc.add_file("/SOUND/VHB/ESALL.VHB", test_disc_es_all());
     disc.add_file("/SOUND/VHB/VLALL.VHB", sound.vl_all);
     disc.add_file("/SOUND/VHB/VBALL.VHB", sound.vb_all);
     disc.add_file("/SOUND/VHB/FAALL.VHB", build_fa_all({test_disc_music_font()}));

@@ -8,6 +8,7 @@
 #include "formats/psx/tim.hpp"
 #include "formats/script/map_table.hpp"
 #include "support/map_builder.hpp"
+#include "support/synth_fixtures.hpp"
 #include "support/test_disc.hpp"
 #include "support/tim_builder.hpp"
 
@@ -65,6 +66,19 @@ Bytes test_disc_iris_tim() {
 }
 
 void put_test_disc_iris(vram::Vram& vram) { ASSERT_TRUE(tim::upload_all(vram, test_disc_iris_tim())); }
+
+Bytes test_disc_es_all() {
+    // A bank's place in ESALL: its row's start and length in 1024-byte units,
+    // rounded down to whole 2048-byte sectors.
+    constexpr std::size_t kBank19 = 3072 / 2 * 2048, kBank19Length = 188 / 2 * 2048;
+    Bytes es = test_disc_map_bank();
+    es.resize(kBank19, 0);
+    const Bytes bank19 = effect_bank(19).vhb(std::nullopt, 16, kBank19Length);
+    const Bytes bank20 = effect_bank(20).vhb();
+    es.insert(es.end(), bank19.begin(), bank19.end());
+    es.insert(es.end(), bank20.begin(), bank20.end());
+    return es;
+}
 
 void put_test_disc_story(ExeBuilder& exe) {
     put_map_table(exe, {map_row(kTestDiscHouseMapId, std::string(kTestDiscHouseMapName), 2, 0)});

@@ -51,6 +51,10 @@ inline constexpr std::uint16_t kTestDiscCursorColour = 0x7fff;
 Bytes test_disc_iris_tim();
 void put_test_disc_iris(vram::Vram& vram);
 
+// ESALL.VHB: the map bank of map 15 (bank 0), then the death's bank 19 and
+// the ending's bank 20 at their places, effect banks marked 19 and 20.
+Bytes test_disc_es_all();
+
 // The executable's part: the house's row in the map table.
 void put_test_disc_story(ExeBuilder& exe);
 // The disc's part: the house's .MAP and .TFS.

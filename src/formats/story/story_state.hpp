@@ -45,6 +45,8 @@ struct StoryState {
     std::uint8_t egg_box_request = 0;
     std::optional<yova_view::EggBox> egg_box;
     bool egg_box_changed = false;
+    // The partner's palettes as they were when the death's fade began.
+    std::vector<std::uint16_t> partner_palette;
     std::optional<ending_view::FarewellState> farewell;
     std::uint8_t leave_to_title = 0;
     // The ending's open menu and the scene event that opened it (53 the

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/schedule.hpp"
+#include "engine/transform.hpp"
 #include "formats/effects/efe_output.hpp"
 #include "formats/psx/zendrak.hpp"
 #include "formats/story/murd.hpp"
@@ -13,11 +14,14 @@
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_change.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/sound_banks.hpp"
 #include "game/scene_view/trace.hpp"
+#include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::yova_view {
@@ -30,6 +34,54 @@ using scene_view::print_out;
 using yova::StoryState;
 
 constexpr std::uint8_t kSoundKind = 8;
+constexpr std::uint32_t kYovaSoundBank = 19;
+
+// The sequence's own sounds in the map's bank slot.
+void load_yova_sounds(main::GameData& data) {
+    if (const Status loaded = scene_view::load_map_sound_bank(data, kYovaSoundBank); !loaded)
+        print_error(fmt::format("kq-game: YOVA sounds: {}\n", loaded.error().message));
+}
+
+// The partner's palettes in its own VRAM: 16 columns by 24 rows from its
+// placement's palette word (x in the word's low 6 bits, in 16-column steps;
+// y above them).
+constexpr std::uint16_t kPartnerClut = world::kPartnerPlacement.clut();
+constexpr std::uint32_t kPaletteX = (kPartnerClut & 63u) * 16u;
+constexpr std::uint32_t kPaletteY = kPartnerClut >> 6;
+constexpr std::uint32_t kPaletteWidth = 16;
+constexpr std::uint32_t kPaletteRows = 24;
+
+// The fade of the death's last phase: the partner's palettes, as they were
+// when it began, scaled by the cue's fade value into its VRAM.
+void fade_partner(StoryState& st, puppet::Puppet& partner, std::uint8_t fade) {
+    vram::Vram& vram = partner.model.vram;
+    if (st.partner_palette.empty()) {
+        for (std::uint32_t y = 0; y < kPaletteRows; ++y) {
+            for (std::uint32_t x = 0; x < kPaletteWidth; ++x)
+                st.partner_palette.push_back(vram.pixel(kPaletteX + x, kPaletteY + y));
+        }
+    }
+    const std::vector<std::uint16_t> faded = scaled_palette(st.partner_palette, fade);
+    if (const Status uploaded = vram::upload_rect(vram, kPaletteX, kPaletteY, kPaletteWidth, kPaletteRows, faded);
+        !uploaded) {
+        print_error(fmt::format("kq-game: YOVA palettes: {}\n", uploaded.error().message));
+        return;
+    }
+    partner.textures_dirty = true;
+}
+
+// Hides the scene's actors that are still shown (the lives box is drawn
+// over an empty field).
+void hide_actors(engine::World& world) {
+    std::vector<engine::Entity> shown;
+    for (auto [e, tag, visibility] :
+         world.query<engine::Entity, const scene_view::SceneModelTag, engine::Maybe<const engine::Visibility>>()) {
+        (void)tag;
+        if (!visibility || *visibility != engine::Visibility::Hidden) shown.push_back(e);
+    }
+    engine::Commands commands = world.commands();
+    for (const engine::Entity e : shown) commands.insert(e, engine::Visibility::Hidden);
+}
 
 // The lost-life house and the death's: map 205 once the story has moved on
 // (trigger 220 or 214, or pstat 1 at 50 or more), else 218.
@@ -105,7 +157,7 @@ std::vector<std::uint8_t> layer_table(const puppet::Puppet& partner) {
     return table;
 }
 
-void take_routine(engine::World& world, Overworld& s, MapScene& map) {
+void take_routine(engine::World& world, Overworld& s, MapScene& map, main::GameData& data) {
     StoryState& st = s.story;
     save::State& state = s.script_machine.state;
     if (map.routine_request != 0) {
@@ -132,7 +184,12 @@ void take_routine(engine::World& world, Overworld& s, MapScene& map) {
             at = std::array<std::int32_t, 2>{box->x + 5, box->y + 5};
     }
     const scene_view::LivesBoxFrame frame = scene_view::lives_box_frame(st.lives_box, at, {0, 0});
-    if (frame.started) map.lives_box_shown = 1;
+    if (frame.started) {
+        map.lives_box_shown = 1;
+        data.sound_requests.clear();
+        data.sound_requests.push_back({kSoundKind, 0});
+    }
+    if (frame.showing) hide_actors(world);
     scene_view::set_fade(world, frame.fade);
     for (const std::string& line : frame.lines) print_out(line + "\n");
     if (frame.warp) warp(s, (*frame.warp)[0], (*frame.warp)[1]);
@@ -168,7 +225,13 @@ void apply_cue(engine::World& world, Overworld& s, main::GameData& data, puppet:
     st.fade_hold = cue.fade_on && cue.darkness != 0;
     st.iris_on = cue.iris_on;
     st.iris = cue.iris;
+    if (cue.fade_on) {
+        fade_partner(st, partner, cue.fade);
+    } else {
+        st.partner_palette.clear();
+    }
     if (cue.clear_sounds) data.sound_requests.clear();
+    if (cue.load_sounds) load_yova_sounds(data);
     if (cue.sound_on) {
         print_out(fmt::format("Death: frame {}, sound {}\n", frame, cue.sound));
         data.sound_requests.push_back({kSoundKind, cue.sound});
@@ -220,6 +283,7 @@ void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData
             saved.eye = {pose.place.x, pose.place.y - (house == 205 ? 188 : 160), pose.place.z - 120};
             saved.target = {pose.place.x, pose.place.y, pose.place.z};
             run->saved_camera = saved;
+            load_yova_sounds(data);
         }
         const anim::AnimPlayer& tamer_player = tamer->model.player;
         const auto& t = tamer_player.poses[0].translation;
@@ -259,7 +323,7 @@ void scene_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
     auto data = world.resource_mut<main::GameData>();
     if (!scene || !map || !data || scene->frozen) return;
-    take_routine(world, *scene, *map);
+    take_routine(world, *scene, *map, *data);
     run_story(world, *scene, *map, *data);
     scene->death_scene = phase_index(scene->story);
 }

@@ -83,6 +83,9 @@ TEST_F(DeathRun, OldAgeDiesInTheHouseAndTheChosenEggIsReborn) {
          "Death: shard wave 0, ", "Death: the dissolve is over (frame 440)\n", "Egg box: open\n", "Egg box: egg 1\n",
          "Rebirth: YOVA's sequence (routine 4)\n", "Rebirth: VELK -> ", ", egg 1; ", "Rebirth: over (frame "}));
     EXPECT_EQ(count_of(ran.out, "Death: shard wave "), 16u);
+    // The sequence's own sounds, bank 19 of the test disc's ESALL.
+    EXPECT_TRUE(in_order(ran.out, {"Death: to map 218 exit 1", "Map sounds: ESALL bank 19\n", "Death: shard wave 15"}));
+    EXPECT_EQ(ran.err.find("YOVA sounds"), std::string::npos) << ran.err;
     // The partner dies once: a lifetime at 0 does not ask again while the
     // death is asked for or under way.
     EXPECT_EQ(count_of(ran.out, "Died of old age"), 1u) << ran.out;

@@ -566,7 +566,7 @@ TEST(GameData, EachKeptTableHoldsTheValuesPlantedAtItsAddress) {
     ASSERT_TRUE(data.evolution_scene.block_b);
     EXPECT_EQ(data.training_tables.texts[0], text("Train one"));
     EXPECT_EQ(data.training_tables.texts[6], text("Train seven"));
-    EXPECT_EQ(data.sound.es_all, test::test_disc_map_bank());
+    EXPECT_EQ(data.sound.es_all, test::test_disc_es_all());
 
     // The texel blocks: texel u reads CLUT entry u % 4 of its nibble word.
     // 16 x 12 icons: three blocks of 16 x 12 texels from u 76, 92, 108.

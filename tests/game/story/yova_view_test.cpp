@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/transform.hpp"
+#include "formats/story/egg_box.hpp"
+#include "game/props/puppet.hpp"
+#include "game/scene_view/actors.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/field_app.hpp"
+#include "game/scene_view/map_build.hpp"
 #include "support/lines_in_order.hpp"
 
 namespace kq::yova_view {
@@ -46,6 +51,36 @@ std::vector<std::string> lines_with(const std::string& out, std::string_view pre
 
 using test::in_order;
 
+// How many of the scene's actors are shown and how many hidden.
+std::array<std::size_t, 2> actors_shown_hidden(engine::World& world) {
+    std::array<std::size_t, 2> n{};
+    for (auto [e, tag, visibility] :
+         world.query<engine::Entity, const scene_view::SceneModelTag, engine::Maybe<const engine::Visibility>>()) {
+        (void)e;
+        (void)tag;
+        ++n[visibility && *visibility == engine::Visibility::Hidden ? 1 : 0];
+    }
+    return n;
+}
+
+// The partner's 24 palette rows of 16 colours in its own VRAM, at (16, 488)
+// (its placement's palette word 0x7a01).
+std::vector<std::uint16_t> partner_palettes(engine::World& world) {
+    std::vector<std::uint16_t> colours;
+    const puppet::Puppet* partner = scene_view::find_actors(world).puppets[scene_view::kPartnerSlot];
+    if (!partner) return colours;
+    for (std::uint32_t y = 488; y < 512; ++y) {
+        for (std::uint32_t x = 16; x < 32; ++x) colours.push_back(partner->model.vram.pixel(x, y));
+    }
+    return colours;
+}
+
+std::uint32_t death_frame(const test::FieldApp& app) {
+    const auto& phase = app.app.world().resource<scene_view::Overworld>()->story.phase;
+    const auto* run = phase ? std::get_if<yova::DeathRun>(&*phase) : nullptr;
+    return run ? run->frame : 0;
+}
+
 TEST(YovaView, OldAgeDiesUnderBlackBreaksSixteenWavesAndIsReborn) {
     auto app = field(1);
     ASSERT_TRUE(app);
@@ -77,14 +112,30 @@ TEST(YovaView, OldAgeDiesUnderBlackBreaksSixteenWavesAndIsReborn) {
 TEST(YovaView, ALostLifeShowsTheLivesBoxAndSendsTheTamerToTheElder) {
     auto app = field(2);
     ASSERT_TRUE(app);
+    engine::World& world = app->app.world();
+    const auto before = actors_shown_hidden(world);
+    ASSERT_GE(before[0], 2u) << "the tamer and the partner are on the field";
+    EXPECT_EQ(before[1], 0u);
     request(*app, 7);
     std::uint8_t darkest = 0;
     std::uint8_t shown = 0;  // the map's flag, until the warp replaces the map
+    std::size_t all_hidden = 0;
+    bool box_sound = false;
     for (int i = 0; i < 200; ++i) {
         app->frames(1);
         if (const auto fade = app->app.world().resource<scene_view::Fade>()) darkest = std::max(darkest, fade->level);
         shown = std::max(shown, app->map().lives_box_shown);
+        const auto now = actors_shown_hidden(world);
+        if (now[0] == 0 && now[1] >= 2) ++all_hidden;
+        for (const vm::SoundRequest& r : app->app.world().resource<main::GameData>()->sound_requests)
+            box_sound = box_sound || r == vm::SoundRequest{8, 0};
     }
+    // Hidden under the box from its start (frame 35) to the warp (frame 137),
+    // shown again in the house.
+    EXPECT_GE(all_hidden, 90u);
+    EXPECT_LE(all_hidden, 110u);
+    EXPECT_EQ(actors_shown_hidden(world)[1], 0u);
+    EXPECT_TRUE(box_sound) << "the box asks for sound 0 of the map's bank";
     EXPECT_TRUE(in_order(app->out, {"Lost a life (routine 7): 2 left, Tobrel's house is map 218\n",
                                     "Lost a life: to map 218 exit 1\n"}));
     EXPECT_EQ(shown, 1);
@@ -93,6 +144,40 @@ TEST(YovaView, ALostLifeShowsTheLivesBoxAndSendsTheTamerToTheElder) {
     EXPECT_EQ(app->scene().story.resume, 1);
     EXPECT_FALSE(app->scene().story.phase);
     EXPECT_EQ(app->scene().death_scene, -1);
+}
+
+// The death's last phase darkens the partner's palettes in its own VRAM:
+// black on its first frame, then back towards the colours they had.
+TEST(YovaView, TheFadeRewritesThePartnersPalettesInItsOwnVram) {
+    auto app = field(1);
+    ASSERT_TRUE(app);
+    engine::World& world = app->app.world();
+    request(*app, 3);
+    for (int i = 0; i < 600 && death_frame(*app) < 388; ++i) app->frames(1);
+    ASSERT_EQ(death_frame(*app), 388u) << app->out;
+    const std::vector<std::uint16_t> original = partner_palettes(world);
+    ASSERT_EQ(original.size(), 384u);
+    ASSERT_TRUE(std::any_of(original.begin(), original.end(), [](std::uint16_t c) { return (c & 0x7fff) != 0; }))
+        << "the test disc's partner has colours";
+    app->frames(1);
+    const std::vector<std::uint16_t> black = partner_palettes(world);
+    ASSERT_EQ(black.size(), original.size());
+    for (std::size_t i = 0; i < black.size(); ++i) EXPECT_EQ(black[i], 0x8000) << "colour " << i;
+    app->frames(49);
+    ASSERT_EQ(death_frame(*app), 438u);
+    const std::vector<std::uint16_t> late = partner_palettes(world);
+    std::size_t brighter = 0;
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        for (const int shift : {0, 5, 10}) {
+            const int was = (original[i] >> shift) & 31, now = (late[i] >> shift) & 31;
+            EXPECT_LE(now, was) << "colour " << i;
+            if (now > 0) ++brighter;
+        }
+    }
+    EXPECT_GT(brighter, 0u) << "the colours come back towards their own";
+    // Once the fade is over the palettes are left as they are.
+    app->frames(1);
+    EXPECT_EQ(partner_palettes(world), late);
 }
 
 TEST(YovaView, TheLastLifeHandsOverToTheDeath) {
