@@ -145,16 +145,7 @@ std::vector<std::array<std::int32_t, 3>> model_points(const puppet::Puppet& part
 // the landing when the game asked to leave to the title) and takes the rest
 // of a scripted walk.
 Status hand_back(engine::World& world, bool movies) {
-    std::optional<scene_view::WalkQueue> walk;
-    if (auto scene = world.resource_mut<scene_view::Overworld>()) walk = std::move(scene->walk_queue);
-    std::vector<engine::Entity> old;
-    for (auto [e] : world.query<engine::Entity, engine::With<scene_view::SceneEntity>>()) old.push_back(e);
-    const scene_view::Actors actors = scene_view::find_actors(world);
-    for (std::size_t slot = 0; slot < scene_view::kActorSlots; ++slot)
-        if (actors.puppets[slot]) old.push_back(actors.entities[slot]);
-    for (const engine::Entity e : old) world.despawn(e);
-    world.remove_resource<scene_view::Overworld>();
-    world.remove_resource<scene_view::MapScene>();
+    std::optional<scene_view::WalkQueue> walk = title_view::tear_down_scene(world);
     KQ_CHECK(title_view::return_to_landing(world, movies));
     if (auto run = world.resource_mut<title_view::TitleRun>()) run->walk = std::move(walk);
     return {};
