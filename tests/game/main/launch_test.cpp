@@ -1065,7 +1065,7 @@ TEST_F(TestDiscRun, ACalledBattleShowsThePartnersPanelAndTheOpponentsCallout) {
     for (const std::uint32_t y : {20u, 27u, 32u, 39u}) {
         EXPECT_EQ(at(207, y), frame) << "gauge frame row " << y;
     }
-    EXPECT_EQ(at(207, 30), (Pixel{0, 0, 0, 255})) << "between the rows";
+    EXPECT_NE(at(207, 30), frame) << "between the rows (the map, or a callout over it)";
     EXPECT_NE(at(205, 35), frame) << "left of the frame";
     EXPECT_EQ(at(290, 34), (Pixel{255, 255, 0, 255})) << "a digit of the lower row";
     std::size_t bar = 0, rule = 0;

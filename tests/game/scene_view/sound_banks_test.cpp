@@ -44,8 +44,9 @@ TEST_F(MapSounds, ASectionIsLoadedOnceIntoTheMapsSlot) {
 }
 
 TEST_F(MapSounds, AFailedSectionLeavesTheBanksAndIsNotTriedAgain) {
+    // Bank 1's place in the test disc's ESALL lies in the zeros before bank 19.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(test::error_of(load_map_sound_bank(*data, 1)), "map sound bank 1 past ESALL");
+    EXPECT_EQ(test::error_of(load_map_sound_bank(*data, 1)), "bad VHB offsets 0x0 / 0x0");
     EXPECT_EQ(test::error_of(load_map_sound_bank(*data, 1)), "ok") << "the marker holds it already";
     EXPECT_EQ(test::error_of(load_map_sound_bank(*data, 22)), "no map sound bank 22");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
