@@ -28,16 +28,12 @@
 #include "game/mouse/mouse.hpp"
 #include "game/record/record.hpp"
 #include "game/scene_view/field.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::main {
 
 namespace {
-
-void print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // The map viewer's path must be listed and end in ".MAP".
 Status check_map_path(const std::string& path, OpenedDisc& disc) {
@@ -134,7 +130,7 @@ Result<MapView> build_map_view(const LaunchOptions& options, OpenedDisc& disc) {
         KQ_TRY(const auto exe_bytes, read_disc_file(disc.image, disc.index, exe::kBootPath));
         KQ_TRY(const map_table::MapTable table, map_table::load(exe_bytes));
         KQ_TRY(const map_table::MapFiles files, map_table::resolve(table, *options.map_id, disc.index));
-        print(fmt::format("Map ID {} -> {}\n", *options.map_id, files.map_path));
+        scene_view::print_out(fmt::format("Map ID {} -> {}\n", *options.map_id, files.map_path));
         path = files.map_path;
     } else {
         path = options.map.value_or(std::string());
@@ -246,7 +242,7 @@ Status launch_app(const LaunchOptions& options, OpenedDisc& disc) {
         app.set_time_mode(engine::TimeMode::Deterministic);
     }
     app.set_fixed_hz(fixed_hz);
-    print(caption_line(caption));
+    scene_view::print_out(caption_line(caption));
     KQ_TRY(const CommonFiles files, add_common(app, options));
 
     const engine::AppExit exit = app.run();

@@ -31,6 +31,7 @@
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/story/ending_view.hpp"
 #include "game/story/naming_view.hpp"
 #include "game/story/shop_view.hpp"
@@ -44,11 +45,6 @@
 namespace kq::main {
 
 namespace {
-
-void print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 constexpr std::uint16_t kNewGameSection = 238;
 constexpr std::uint16_t kNewGameScript = 193;
@@ -261,8 +257,8 @@ Result<SceneBuild> build_scene_on(const LaunchOptions& options, GameData data) {
     build.scene.debug_curling_result = options.curling_result;
     // 14. The partner as it stands now.
     const game_state::Partner& p = game.partner;
-    print(fmt::format("Partner: HP {}/{}, MP {}/{}, offense {}, defense {}, speed {}, brains {}\n", p.hp, p.max_hp,
-                      p.mp, p.max_mp, p.offense, p.defense, p.speed, p.brains));
+    scene_view::print_out(fmt::format("Partner: HP {}/{}, MP {}/{}, offense {}, defense {}, speed {}, brains {}\n",
+                                      p.hp, p.max_hp, p.mp, p.max_mp, p.offense, p.defense, p.speed, p.brains));
     // 15. The partner's presets and the hour.
     if (options.poop_level) game.partner.poop_level = *options.poop_level;
     if (options.lives) game.partner.lives = *options.lives;

@@ -10,18 +10,10 @@
 #include "engine/png.hpp"
 #include "game/mouse/mouse.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/story/title_view.hpp"
 
 namespace kq::main {
-
-namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 TriggerAction trigger_step(ScreenshotState& state, bool escape_pressed, bool settled) {
     if (escape_pressed) return TriggerAction::ExitSuccess;
@@ -30,7 +22,7 @@ TriggerAction trigger_step(ScreenshotState& state, bool escape_pressed, bool set
     if (state.path) {
         const std::uint32_t wait = state.smoke.value_or(kScreenshotWait);
         if (std::uint64_t{state.counter} > std::uint64_t{wait} + kScreenshotGrace) {
-            print(fmt::format("kq-game: no rendered screenshot after {} frames\n", kScreenshotGrace));
+            scene_view::print_out(fmt::format("kq-game: no rendered screenshot after {} frames\n", kScreenshotGrace));
             return TriggerAction::ExitFailure;
         }
         if (state.counter >= wait && !state.taken) {
@@ -55,7 +47,7 @@ bool is_blank(const record::RgbaFrame& image) {
 HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::RgbaFrame>& image,
                                 const PngWriter& write_png) {
     if (!image) {
-        print(fmt::format("kq-game: screenshot: {}\n", image.error().message));
+        scene_view::print_out(fmt::format("kq-game: screenshot: {}\n", image.error().message));
         return HandlerAction::ExitFailure;
     }
     if (is_blank(*image)) {
@@ -64,10 +56,10 @@ HandlerAction handle_screenshot(ScreenshotState& state, const Result<record::Rgb
     }
     const std::filesystem::path path = state.path.value_or("screenshot.png");
     if (const Status written = write_png(path, *image); !written) {
-        print(fmt::format("kq-game: screenshot: {}\n", written.error().message));
+        scene_view::print_out(fmt::format("kq-game: screenshot: {}\n", written.error().message));
         return HandlerAction::ExitFailure;
     }
-    print(fmt::format("Screenshot at frame {} -> {}\n", state.counter, path.string()));
+    scene_view::print_out(fmt::format("Screenshot at frame {} -> {}\n", state.counter, path.string()));
     return HandlerAction::ExitSuccess;
 }
 

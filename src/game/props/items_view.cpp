@@ -11,17 +11,13 @@
 #include "formats/menus/item_box.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/scene_picture.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::items_view {
 
 using engine::Entity;
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 std::int32_t saturate(double v) {
     if (std::isnan(v)) return 0;
@@ -138,10 +134,10 @@ Status drop_system(engine::World& world) {
         for (const props::PendingDrop& drop : drops) {
             const auto& p = drop.position;
             if (const auto slot = place_item(map->items, drop.item, p)) {
-                print(fmt::format("Item 0x{:02x} dropped at ({}, {}, {}) (slot {})\n", drop.item, p[0], p[1], p[2],
-                                  *slot));
+                scene_view::print_out(fmt::format("Item 0x{:02x} dropped at ({}, {}, {}) (slot {})\n", drop.item, p[0],
+                                                  p[1], p[2], *slot));
             } else {
-                print(fmt::format("Item 0x{:02x} dropped: no free slot\n", drop.item));
+                scene_view::print_out(fmt::format("Item 0x{:02x} dropped: no free slot\n", drop.item));
             }
         }
     }
@@ -170,7 +166,7 @@ Status drop_system(engine::World& world) {
                build_item_prop(world, {state[i].x, state[i].y, state[i].z}, camera, vram, palette_rows(world),
                                state[i].item, view_layers()));
         if (!made) continue;
-        print(fmt::format("\nItem slot {} drawn\n", i));
+        scene_view::print_out(fmt::format("\nItem slot {} drawn\n", i));
         world.insert(*made, ItemProp{i, state[i].item});
     }
     return {};

@@ -15,21 +15,13 @@
 #include "game/scene_view/doors.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/scene_picture.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/story/title_view.hpp"
 
 namespace kq::scene_view {
 
 using engine::Entity;
 using engine::Handle;
-
-namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 glm::vec3 to_engine(const map::Vec3d& p) {
     return glm::vec3(static_cast<float>(p[0] / 100.0), static_cast<float>(-p[1] / 100.0),
@@ -116,7 +108,7 @@ Status build_models(engine::World& world, MapScene& map) {
 Status build_doors(engine::World& world, const MapScene& map) {
     if (map.doors.empty()) return {};
     if (!map.has_images) {
-        print("kq-game: doors without map images\n");
+        print_out("kq-game: doors without map images\n");
         return {};
     }
     auto& textures = world.resource_mut<DoorTextures>()->cache;

@@ -13,15 +13,11 @@
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/scene_picture.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::naming_view {
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 bool has_tables(const main::GameData& data) {
     return !data.naming_tables.grids[0].empty() || !data.naming_tables.grids[1].empty();
@@ -43,7 +39,7 @@ void naming_step_system(engine::World& world) {
         request.pending = false;
         const bool partner = (request.flags & 1u) != 0;
         const std::optional<std::vector<std::uint8_t>>& stored = partner ? data.partner_name : data.tamer_name;
-        print(fmt::format("Naming: the {} (flags {})\n", partner ? "partner" : "tamer", request.flags));
+        scene_view::print_out(fmt::format("Naming: the {} (flags {})\n", partner ? "partner" : "tamer", request.flags));
         open(state, stored.value_or(std::vector<std::uint8_t>{}), request.flags);
     }
     if (!state.entry) return;
@@ -68,7 +64,8 @@ void naming_step_system(engine::World& world) {
     for (const std::uint8_t cue : state.entry->cues) scene.sound_cues.push_back(static_cast<std::uint16_t>(cue << 8));
     state.entry->cues.clear();
     if (!name) return;
-    print(fmt::format("Naming: {}\n", text::plain_list(std::span<const std::vector<std::uint8_t>>(&*name, 1))));
+    scene_view::print_out(
+        fmt::format("Naming: {}\n", text::plain_list(std::span<const std::vector<std::uint8_t>>(&*name, 1))));
     (state.partner != 0 ? data.partner_name : data.tamer_name) = *name;
     finish(state);
 }

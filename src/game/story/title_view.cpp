@@ -31,6 +31,7 @@
 #include "game/scene_view/pads.hpp"
 #include "game/scene_view/save_slots.hpp"
 #include "game/scene_view/sound_banks.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 #include "game/world/world.hpp"
 
@@ -60,11 +61,6 @@ Result<engine::Entity> spawn_model(engine::Commands& commands, engine::Assets<en
 }
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 std::string plain(const Bytes& text) { return text::plain_list(std::span<const Bytes>(&text, 1)); }
 
@@ -180,7 +176,7 @@ Status carry_out(engine::World& world, main::GameData& data, NewGame& game, cons
             case kTalkLine:
             case kTalkQuestion: {
                 KQ_TRY(std::vector<Bytes> lines, talk_line(data, game.talk, c.argument));
-                print(fmt::format("text: {}\n", text::plain_list(lines)));
+                scene_view::print_out(fmt::format("text: {}\n", text::plain_list(lines)));
                 if (!game.window) game.window = fresh_window(head_on_screen(world, game.elder));
                 fill_window(*game.window, std::move(lines), c.kind == kTalkQuestion);
                 break;
@@ -188,13 +184,13 @@ Status carry_out(engine::World& world, main::GameData& data, NewGame& game, cons
             case kTalkCloseWindow: game.window.reset(); break;
             case kTalkNaming: {
                 const bool partner = c.argument != 0;
-                print(fmt::format("New game: naming the {}\n", partner ? "partner" : "tamer"));
+                scene_view::print_out(fmt::format("New game: naming the {}\n", partner ? "partner" : "tamer"));
                 if (!has_naming_tables(data)) return invalid_data("no naming tables");
                 const Bytes& name = partner ? game.talk.partner_name : game.talk.tamer_name;
                 game.naming = naming::new_entry(name, partner ? 1 : 0);
                 break;
             }
-            case kTalkSetPstat: print(fmt::format("New game: pstat 0xFE = {}\n", c.argument)); break;
+            case kTalkSetPstat: scene_view::print_out(fmt::format("New game: pstat 0xFE = {}\n", c.argument)); break;
             default: break;
         }
     }
@@ -258,12 +254,12 @@ Status landing_frame(TitleRun& run, Landing& landing, main::GameData& data) {
     const std::uint8_t result = title::step_landing_timer(landing.timer, run.pad);
     queue_cues(data, landing.timer.cues);
     if (result == title::kLandingStart) {
-        print("Landing: Start -> main menu\n");
+        scene_view::print_out("Landing: Start -> main menu\n");
         return open_main_menu(run, data);
     }
     if (result == title::kLandingTimeout) {
         if (run.movies) {
-            print("Landing: timeout -> movie 0, then the landing again\n");
+            scene_view::print_out("Landing: timeout -> movie 0, then the landing again\n");
             auto play = start_movie(data, 0, BackToLanding{});
             if (!play) {
                 // A movie that cannot be read is skipped, not tried again
@@ -274,7 +270,7 @@ Status landing_frame(TitleRun& run, Landing& landing, main::GameData& data) {
             run.state = std::move(*play);
             return {};
         }
-        print("Landing: timeout -> movie 0 (skipped), landing again\n");
+        scene_view::print_out("Landing: timeout -> movie 0 (skipped), landing again\n");
         reset_landing(landing);
         return {};
     }
@@ -301,7 +297,8 @@ Status battle_mode(TitleRun& run, main_menu::MainMenu& menu, main::GameData& dat
     std::array<std::size_t, 2> counts{};
     for (std::size_t p = 0; p < 2; ++p)
         for (const game_state::BattleRecord& r : rosters[p]) counts[p] += r.zendrak != 0 ? 1 : 0;
-    print(fmt::format("Battle Mode: {} and {} Zendrak read; the VS overlay starts\n", counts[0], counts[1]));
+    scene_view::print_out(
+        fmt::format("Battle Mode: {} and {} Zendrak read; the VS overlay starts\n", counts[0], counts[1]));
     const std::uint8_t slot = menu.chosen_slots[0];
     run.save = slot < run.slots.size() ? run.slots[slot] : std::nullopt;
     auto mode = open_battle_mode(data, rosters);
@@ -324,9 +321,9 @@ Status battle_mode_frame(engine::World& world, TitleRun& run, BattleMode& mode, 
         queue_cues(data, mode.menu.cues);
         run.veil = mode.menu.fade_active ? mode.menu.fade_level : 0;
         if (!battles_set && mode.menu.battles_set != 0)
-            print(fmt::format("Battle Mode: {} battles\n", mode.menu.battles));
+            scene_view::print_out(fmt::format("Battle Mode: {} battles\n", mode.menu.battles));
         if (mode.menu.done != 0) {
-            print(fmt::format("Battle Mode: arena {}; the Zendrak select\n", mode.menu.arena));
+            scene_view::print_out(fmt::format("Battle Mode: arena {}; the Zendrak select\n", mode.menu.arena));
             mode.select = vs_zendrak::build_rosters(mode.rosters[0], mode.rosters[1], mode.menu.battles);
         }
         return {};
@@ -344,8 +341,8 @@ Status battle_mode_frame(engine::World& world, TitleRun& run, BattleMode& mode, 
         }
         using Lists = std::array<Roster, 2>;
         KQ_TRY(const Lists lists, fighter_lists(rows, mode.rosters));
-        print(fmt::format("Battle Mode: fighters {} and {}; the matches are not implemented\n", roster_names(lists[0]),
-                          roster_names(lists[1])));
+        scene_view::print_out(fmt::format("Battle Mode: fighters {} and {}; the matches are not implemented\n",
+                                          roster_names(lists[0]), roster_names(lists[1])));
         return open_main_menu(run, data);
     }
     const BattleMode chosen = std::move(mode);
@@ -378,7 +375,7 @@ Status menu_frame(engine::World& world, TitleRun& run, main_menu::MainMenu& menu
         ContinueSave chosen{std::move(*run.slots[slot]), slot};
         run.slots[slot].reset();
         if (chosen.save.main_state == 2 && run.movies) {
-            print("Continue: the clear save -> movie 2\n");
+            scene_view::print_out("Continue: the clear save -> movie 2\n");
             auto play = start_movie(data, 2, chosen);
             if (play) {
                 run.state = std::move(*play);
@@ -389,7 +386,7 @@ Status menu_frame(engine::World& world, TitleRun& run, main_menu::MainMenu& menu
         }
         return continue_or_menu(world, run, chosen, data);
     }
-    print(fmt::format("Main menu: MAIN_STATE {} -> new game scene\n", menu.mode));
+    scene_view::print_out(fmt::format("Main menu: MAIN_STATE {} -> new game scene\n", menu.mode));
     // Without his figure the elder still talks.
     auto elder = spawn_elder(world, data);
     NewGame game;
@@ -406,7 +403,7 @@ Status new_game_frame(engine::World& world, TitleRun& run, NewGame& game, main::
         const std::optional<Bytes> name = naming::handle_input(*game.naming, data.naming_tables, pads);
         queue_cues(data, game.naming->cues);
         if (name) {
-            print(fmt::format("New game: named {}\n", plain(*name)));
+            scene_view::print_out(fmt::format("New game: named {}\n", plain(*name)));
             game.talk.entered = *name;
             game.naming.reset();
             resume_new_game_talk(game.talk, 0);
@@ -431,8 +428,8 @@ Status new_game_frame(engine::World& world, TitleRun& run, NewGame& game, main::
 
     if (!game.talk.over) return {};
     const NewGameTalk& t = game.talk;
-    print(fmt::format("New game: tamer {}, partner {}, partner choice {} -> movie 1, Pellaston\n", plain(t.tamer_name),
-                      plain(t.partner_name), t.choice));
+    scene_view::print_out(fmt::format("New game: tamer {}, partner {}, partner choice {} -> movie 1, Pellaston\n",
+                                      plain(t.tamer_name), plain(t.partner_name), t.choice));
     NewGameNames names{t.tamer_name, t.partner_name, t.choice};
     if (run.movies) {
         auto play = start_movie(data, 1, names);
@@ -487,7 +484,7 @@ Status movie_frame(engine::World& world, TitleRun& run, MoviePlay& play, main::G
     const bool goes_on = (play.number == 3 || !start_held) && number < movie_frame_limit(play.number) && !last;
     if (goes_on) return decoded;
 
-    print(fmt::format("Movie {}: ended at frame {} after {} ticks\n", play.number, number, play.ticks));
+    scene_view::print_out(fmt::format("Movie {}: ended at frame {} after {} ticks\n", play.number, number, play.ticks));
     if (play.audio) world.commands().despawn(*play.audio);
     play.audio.reset();
     MovieNext next = std::move(play.next);
@@ -612,8 +609,8 @@ Status start_new_game(engine::World& world, TitleRun& run, const NewGameNames& n
     world::new_game_state(d, state);
     state.pstats[0xFE] = names.choice;
     scene_view::run_map_head_script(d, parts.map, parts.scene.script_machine);
-    print(fmt::format("Game start: {} (map {}) with partner type {}\n", plain(names.tamer), parts.map.map_id,
-                      d.partner_type));
+    scene_view::print_out(fmt::format("Game start: {} (map {}) with partner type {}\n", plain(names.tamer),
+                                      parts.map.map_id, d.partner_type));
     hand_over(world, run, std::move(parts), true);
     return {};
 }
@@ -658,8 +655,8 @@ Status continue_game(engine::World& world, TitleRun& run, const ContinueSave& ch
         return restore(placed.error());
     parts.scene.walk_queue = take_walk(run);
     const game_state::Clock& clock = state.game.clock;
-    print(fmt::format("Continue: {} (map {}), day {} {:02}:{:02}\n", plain(save.tamer_name), parts.map.map_id,
-                      clock.day, clock.hour, clock.minute));
+    scene_view::print_out(fmt::format("Continue: {} (map {}), day {} {:02}:{:02}\n", plain(save.tamer_name),
+                                      parts.map.map_id, clock.day, clock.hour, clock.minute));
     // Battle Mode's scene never saves, so player 1's slot stays as it was.
     if (auto slots = world.resource_mut<scene_view::SaveSlot>(); slots && !run.battle_request) {
         slots->cached = true;
@@ -798,11 +795,11 @@ Status return_to_landing(engine::World& world, bool movies) {
     KQ_TRY(TitleRun run, fresh_run(world, d));
     run.movies = movies;
     if (movies) {
-        print("Ending: movie 3, then the landing screen\n");
+        scene_view::print_out("Ending: movie 3, then the landing screen\n");
         KQ_TRY(MoviePlay play, start_movie(d, 3, BackToLanding{}));
         run.state = std::move(play);
     } else {
-        print("Ending: movie 3 (skipped), the landing screen\n");
+        scene_view::print_out("Ending: movie 3 (skipped), the landing screen\n");
     }
     put_up(world, std::move(run));
     return {};
@@ -814,7 +811,7 @@ Status return_to_main_menu(engine::World& world) {
     main::GameData& d = data.bypass_change_detection();
     KQ_TRY(TitleRun run, fresh_run(world, d));
     KQ_CHECK(open_main_menu(run, d));
-    print("Battle Mode: back to the main menu\n");
+    scene_view::print_out("Battle Mode: back to the main menu\n");
     put_up(world, std::move(run));
     return {};
 }

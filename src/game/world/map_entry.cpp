@@ -13,6 +13,7 @@
 #include "formats/script/scene_helpers.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/creatures.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::world {
@@ -21,11 +22,6 @@ namespace {
 
 using scene_view::MapScene;
 using scene_view::SceneModel;
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 // The model placed and idle at a position with a heading.
 Result<SceneModel> placed(zendrak::CreatureType row, zendrak::CreatureModel model, const gte::Vec3& position,
@@ -211,7 +207,7 @@ Status spawn_npcs(main::GameData& data, MapScene& scene) {
         auto known = std::ranges::find(scene.npc_model_types, static_cast<std::uint8_t>(type));
         if (known == scene.npc_model_types.end()) {
             if (scene.npc_model_types.size() >= scene_view::kNpcModelTypes) {
-                print(fmt::format("NPC {} ({}): no free model slot\n", i, type));
+                scene_view::print_out(fmt::format("NPC {} ({}): no free model slot\n", i, type));
                 continue;
             }
             scene.npc_model_types.push_back(static_cast<std::uint8_t>(type));
@@ -224,13 +220,13 @@ Status spawn_npcs(main::GameData& data, MapScene& scene) {
             row ? scene_view::load_creature_model(data, static_cast<std::uint32_t>(type), npc_placement(model_slot))
                 : Result<zendrak::CreatureModel>(std::unexpected(row.error()));
         if (!model) {
-            print(fmt::format("NPC {} ({}): {}\n", i, type, model.error().message));
+            scene_view::print_out(fmt::format("NPC {} ({}): {}\n", i, type, model.error().message));
             continue;
         }
         const gte::Vec3 position = npc_position(record);
         KQ_TRY(SceneModel placed_npc, placed(std::move(*row), std::move(*model), position, record.heading()));
-        print(fmt::format("NPC {}: {} at ({}, {}, {}), script {}, AI {}\n", i, type, position[0], position[1],
-                          position[2], record.script(), record.kind()));
+        scene_view::print_out(fmt::format("NPC {}: {} at ({}, {}, {}), script {}, AI {}\n", i, type, position[0],
+                                          position[1], position[2], record.script(), record.kind()));
         scene.models[scene_view::kFirstNpcSlot + i] = std::move(placed_npc);
         scene.npc_slots[i] = loaded_slot(record);
     }

@@ -13,16 +13,12 @@
 #include "game/main/game_data.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::world {
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 // NPC types whose place the partner cannot take: both go to the exit instead.
 bool npc_keeps_its_place(std::uint8_t type, std::uint16_t map) {
@@ -209,13 +205,15 @@ Status place_on_continue(scene_view::MapScene& map, const scene_view::MapField& 
         if (!boxes_overlap(partner->position, partner->kind_row.radius, npc->position, npc->kind_row.radius)) continue;
         const std::uint8_t type = slot.type;
         if (!npc_keeps_its_place(type, map.map_id)) {
-            print(fmt::format("Continue: the partner stood on NPC type {:#x}; it leaves the map\n", type));
+            scene_view::print_out(
+                fmt::format("Continue: the partner stood on NPC type {:#x}; it leaves the map\n", type));
             map.npc_slots[i] = scene_view::NpcSlot{};
             npc.reset();
             return {};
         }
         if (exit >= map::kExitCount) return invalid_data("exit must be 0..9");
-        print(fmt::format("Continue: the partner stood on NPC type {:#x}; both to exit {}\n", type, exit));
+        scene_view::print_out(
+            fmt::format("Continue: the partner stood on NPC type {:#x}; both to exit {}\n", type, exit));
         const map::ExitPlacement places = map::exit_placement(field.exits[exit]);
         const std::pair<std::size_t, map::ExitPlace> moves[] = {{kTamerSlot, places.tamer},
                                                                 {kPartnerSlot, places.partner}};
@@ -270,7 +268,7 @@ Status rebirth_partner(scene_view::Overworld& scene, scene_view::MapScene& map, 
     scene.refresh_partner = 1;
     const std::vector<std::uint8_t> new_name = partner_kind_name(data);
     const game_state::Partner& q = scene.script_machine.state.game.partner;
-    print(
+    scene_view::print_out(
         fmt::format("Rebirth: {} -> {} (type {}, egg {}; HP {}, MP {}, offense {}, defense {}, speed {}, brains {})\n",
                     std::string(old_name.begin(), old_name.end()), std::string(new_name.begin(), new_name.end()), kind,
                     egg, q.max_hp, q.max_mp, q.offense, q.defense, q.speed, q.brains));

@@ -17,6 +17,7 @@
 #include "game/scene_view/pads.hpp"
 #include "game/scene_view/save_writer.hpp"
 #include "game/story/title_view.hpp"
+#include "game/story/title_world.hpp"
 #include "game/test_disc_data.hpp"
 #include "support/error_text.hpp"
 #include "support/lines_in_order.hpp"
@@ -38,14 +39,8 @@ constexpr std::uint16_t kSquare = 0x80;
 constexpr std::uint16_t kCircle = 0x20;
 constexpr std::uint16_t kStart = 0x800;
 
-struct Versus : ::testing::Test {
-    test::TempDir dir{"battle-mode"};
-    engine::World world;
-    std::string out;
-    std::string err;
-    std::vector<std::string> errors;
-
-    fs::path save_path() const { return dir / "slot1.json"; }
+struct Versus : ::testing::Test, TitleWorld {
+    Versus() : TitleWorld("battle-mode") {}
 
     void SetUp() override {
         write_save(0, test::test_disc_versus_save("ROY", {1, 2, 3}));
@@ -53,50 +48,24 @@ struct Versus : ::testing::Test {
     }
 
     void build() {
-        const std::vector<std::string> args = {"--no-movies", "--save-file", save_path().string()};
-        auto parsed = main::parse_args(args, main::base_paths(dir.path()));
-        ASSERT_TRUE(parsed) << parsed.error().message;
-        auto data = test::load_test_disc_data();
-        ASSERT_TRUE(data) << data.error().message;
-        testing::internal::CaptureStdout();
-        auto built = main::build_title_on(*parsed, std::move(*data));
-        out += testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(built) << built.error().message;
-        world.insert_resource(std::move(built->data));
-        world.insert_resource(std::move(built->run));
-        world.insert_resource(scene_view::SaveSlot{.cached = false, .slot = 0, .base = parsed->save_path});
+        TitleWorld::build({"--no-movies"});
         world.insert_resource(scene_view::Pads{});
-        world.insert_resource(engine::Time{});
         ASSERT_EQ(error_of(open_main_menu(run(), data_set())), "ok");
     }
 
     // Frames of the chain, player 2's pad word on each (0 past the list).
     void frames(int n, std::vector<std::uint16_t> pad2 = {}) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        for (int i = 0; i < n; ++i) {
-            const std::uint16_t word =
-                static_cast<std::size_t>(i) < pad2.size() ? pad2[static_cast<std::size_t>(i)] : 0;
-            world.resource_mut<scene_view::Pads>()->gamepads = std::uint32_t{word} << 16;
-            if (world.has_resource<TitleRun>()) {
-                if (const Status s = run_title(world); !s) errors.push_back(s.error().message);
-            }
-            if (const Status s = battle_mode_over_system(world); !s) errors.push_back(s.error().message);
-            world.apply_commands();
-        }
-        err += testing::internal::GetCapturedStderr();
-        out += testing::internal::GetCapturedStdout();
+        TitleWorld::frames(
+            n,
+            [&](int i) {
+                const std::uint16_t word =
+                    static_cast<std::size_t>(i) < pad2.size() ? pad2[static_cast<std::size_t>(i)] : 0;
+                world.resource_mut<scene_view::Pads>()->gamepads = std::uint32_t{word} << 16;
+            },
+            battle_mode_over_system);
     }
-    std::string take_out() { return std::exchange(out, {}); }
 
-    TitleRun& run() { return world.resource_mut<TitleRun>().bypass_change_detection(); }
-    main::GameData& data_set() { return world.resource_mut<main::GameData>().bypass_change_detection(); }
-    void walk(std::vector<scene_view::WalkEntry> steps) {
-        run().walk = scene_view::WalkQueue(steps.begin(), steps.end());
-    }
-    void write_save(unsigned slot, const save::Save& save) const {
-        ASSERT_TRUE(save_file::write_save(save::numbered_json_path(save_path(), slot), save));
-    }
+    main::GameData& data_set() { return data(); }
     std::string file_text(unsigned slot) const {
         std::ifstream in(save::numbered_json_path(save_path(), slot), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

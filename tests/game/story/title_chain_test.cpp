@@ -14,6 +14,7 @@
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/story/title_view.hpp"
+#include "game/story/title_world.hpp"
 #include "game/test_disc_data.hpp"
 #include "support/error_text.hpp"
 #include "support/str_builder.hpp"
@@ -39,51 +40,8 @@ std::uint64_t movie_samples() {
     return (tone.size() + per_sector - 1) / per_sector * per_sector;
 }
 
-struct Chain {
-    test::TempDir dir{"title-chain"};
-    engine::World world;
-    std::string out;
-    std::vector<std::string> errors;
-
-    fs::path save_path() const { return dir / "slot1.json"; }
-
-    void build(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--save-file", save_path().string()});
-        auto parsed = main::parse_args(args, main::base_paths(dir.path()));
-        ASSERT_TRUE(parsed) << parsed.error().message;
-        ASSERT_TRUE(main::check_options(*parsed));
-        auto data = test::load_test_disc_data();
-        ASSERT_TRUE(data) << data.error().message;
-        testing::internal::CaptureStdout();
-        auto built = main::build_title_on(*parsed, std::move(*data));
-        out += testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(built) << built.error().message;
-        world.insert_resource(std::move(built->data));
-        world.insert_resource(std::move(built->run));
-        world.insert_resource(scene_view::SaveSlot{.cached = false, .slot = 0, .base = parsed->save_path});
-        world.insert_resource(engine::Time{});
-    }
-
-    // Runs frames of the chain; its errors are kept, the run goes on.
-    void frames(int n) {
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < n; ++i) {
-            if (const Status s = run_title(world); !s) errors.push_back(s.error().message);
-            world.apply_commands();
-        }
-        out += testing::internal::GetCapturedStdout();
-    }
-    std::string take_out() { return std::exchange(out, {}); }
-
-    TitleRun& run() { return world.resource_mut<TitleRun>().bypass_change_detection(); }
-    main::GameData& data() { return world.resource_mut<main::GameData>().bypass_change_detection(); }
-    void walk(std::vector<scene_view::WalkEntry> steps) {
-        run().walk = scene_view::WalkQueue(steps.begin(), steps.end());
-    }
-
-    void write_save(unsigned slot, const save::Save& save) const {
-        ASSERT_TRUE(save_file::write_save(save::numbered_json_path(save_path(), slot), save));
-    }
+struct Chain : TitleWorld {
+    Chain() : TitleWorld("title-chain") {}
 };
 
 struct TitleChain : ::testing::Test, Chain {};
