@@ -122,11 +122,15 @@ yova::CameraBlock camera_of(const MapScene& map) {
         c.target[i] = map.camera.reference[i];
     }
     c.focal = static_cast<std::int32_t>(map.camera.focal);
+    // The map camera's centre on the screen, past the scroll.
+    if (map.camera.width != 0) c.screen_x = map.camera.width / 2 - static_cast<std::int32_t>(map.scroll[0]);
+    if (map.camera.height != 0) c.screen_y = map.camera.height / 2 - static_cast<std::int32_t>(map.scroll[1]);
     return c;
 }
 
 // The partner's posed triangles as shard polygons: the wave byte is the
-// triangle's hide layer.
+// layer-table entry of the triangle's object (a model's triangles carry no
+// layer of their own).
 std::vector<yova::Polygon> partner_polygons(const puppet::Puppet& partner) {
     std::vector<yova::Polygon> out;
     const auto mesh = zendrak::posed_mesh(partner.model);
@@ -140,11 +144,20 @@ std::vector<yova::Polygon> partner_polygons(const puppet::Puppet& partner) {
         for (std::size_t v = 0; v < 3; ++v) {
             p.uv[v] = {static_cast<std::uint8_t>(t.uvs[v]), static_cast<std::uint8_t>(t.uvs[v] >> 8)};
         }
+        if (t.gouraud) {
+            for (std::size_t v = 0; v < 3; ++v) {
+                const std::uint32_t c = t.corner_colours[v];
+                p.colours[v] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                static_cast<std::uint8_t>(c >> 16)};
+            }
+        }
+        p.kind_word = t.colour;
+        p.kind = t.quad_half == 2 ? yova::kQuadHalf : std::uint8_t{0};
         p.tpage = t.texture_page;
         p.clut = t.clut;
         p.semi = t.semi_transparent;
         p.object = t.object;
-        p.wave = static_cast<std::uint8_t>(t.layer & 15u);
+        p.wave = static_cast<std::uint8_t>(partner.hide_levels[t.object % puppet::kHideLevels] & 15);
         p.hidden = puppet::triangle_hidden(partner, t);
         out.push_back(p);
     }
@@ -251,6 +264,30 @@ void apply_cue(engine::World& world, Overworld& s, main::GameData& data, puppet:
     (void)world;
 }
 
+bool has_sequence_camera(engine::World& world) {
+    for (auto [e] : world.query<engine::Entity, engine::With<YovaCamera>>()) {
+        (void)e;
+        return true;
+    }
+    return false;
+}
+
+// The sequence's camera while the death holds the view, its darkness
+// fades, its shards are out or the rebirth runs: the death's camera path,
+// else where it was (first: the map's camera). The partner is seen
+// through it while the death's path frames it.
+void hold_view(engine::World& world, const StoryState& st, const yova::YovaCue& cue, bool cue_camera,
+               const MapScene& map) {
+    const bool held = st.phase && (cue.scene_hold || st.fade_hold || st.shards.active ||
+                                   std::holds_alternative<yova::HatchRun>(*st.phase));
+    show_partner_in_sequence(world, held && cue_camera);
+    if (!held) {
+        place_sequence_camera(world, std::nullopt);
+    } else if (cue_camera || !has_sequence_camera(world)) {
+        place_sequence_camera(world, cue_camera ? cue.camera : camera_of(map));
+    }
+}
+
 void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData& data) {
     StoryState& st = s.story;
     if (!st.phase || s.map_change != scene_view::kMapIdle) return;
@@ -277,6 +314,7 @@ void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData
     }
     yova::YovaCue cue;
     std::uint32_t frame = 0;
+    bool cue_camera = false;
     if (auto* run = std::get_if<yova::DeathRun>(&*st.phase)) {
         if (map.map_id == house && run->phase != 0 && !run->saved_camera) {
             yova::CameraBlock saved = camera_of(map);
@@ -289,6 +327,7 @@ void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData
         const auto& t = tamer_player.poses[0].translation;
         cue = yova::death_step(*run, pose, {t[0], t[1], t[2]}, st.rng, data.sine_table);
         frame = run->frame;
+        cue_camera = run->phase != 0 && !cue.over;
         if (cue.warp) {
             print_out(fmt::format("Death: to map {} exit 1 under black (frame {})\n", house, frame));
             warp(s, house, 1);
@@ -314,6 +353,7 @@ void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData
         }
     }
     apply_cue(world, s, data, *partner, cue, frame);
+    hold_view(world, st, cue, cue_camera, map);
 }
 
 }  // namespace
@@ -325,6 +365,10 @@ void scene_system(engine::World& world) {
     if (!scene || !map || !data || scene->frozen) return;
     take_routine(world, *scene, *map, *data);
     run_story(world, *scene, *map, *data);
+    if (!scene->story.phase && has_sequence_camera(world)) {
+        place_sequence_camera(world, std::nullopt);
+        show_partner_in_sequence(world, false);
+    }
     scene->death_scene = phase_index(scene->story);
 }
 
@@ -356,19 +400,16 @@ void egg_box_system(engine::World& world) {
 
 namespace {
 
-struct YovaDark {};
 struct EggBoxLayer {};
 struct LivesBoxLayer {};
 struct IrisLayer {};
 
 // What the pictures showed last, so that each is drawn again only when it changes.
 struct PictureKeys {
-    std::int32_t darkness = -1;
     std::int64_t lives = -1;
     std::int32_t iris = -1;
 };
 
-constexpr float kDarkDepth = 0.78f;
 constexpr float kIrisDepth = 0.79f;
 constexpr float kLivesDepth = 0.8f;
 constexpr float kEggDepth = 0.81f;
@@ -402,17 +443,7 @@ Status picture_system(engine::World& world) {
     PictureKeys& keys = *world.resource_mut<PictureKeys>();
     const StoryState& st = scene->story;
 
-    const std::int32_t darkness = st.phase ? st.darkness : 0;
-    if (darkness != keys.darkness || (darkness != 0 && !shown<YovaDark>(world))) {
-        keys.darkness = darkness;
-        if (darkness == 0) {
-            scene_view::remove_layers<YovaDark>(world);
-        } else {
-            std::vector<std::uint8_t> rgba(320u * 240u * 4u, 0);
-            for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = static_cast<std::uint8_t>(darkness);
-            KQ_CHECK(scene_view::show_layer(world, std::move(rgba), kDarkDepth, YovaDark{}));
-        }
-    }
+    KQ_CHECK(show_darkness(world, st.phase ? st.darkness : 0));
 
     const std::int32_t iris = st.iris_on ? st.iris : -1;
     if (iris != keys.iris || (iris >= 0 && !shown<IrisLayer>(world))) {
@@ -460,6 +491,8 @@ void YovaViewPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, scene_system).in_set(scene_view::kFieldSet);
     app.add_system(engine::FixedUpdate, egg_box_system).in_set(scene_view::kFieldSet);
     app.add_system(engine::Update, picture_system);
+    app.add_system(engine::Update, debris_system);
+    app.add_system(engine::Update, egg_system);
 }
 
 }  // namespace kq::yova_view

@@ -170,5 +170,31 @@ TEST_F(DeathRun, ALostBattleShowsTheLivesBoxAndOnTheLastLifeEndsInARebirth) {
     }
 }
 
+// In the house, before the waves, the death's camera has closed on the
+// partner: it is drawn through the sequence's camera over the darkness,
+// which hides the house's picture.
+TEST_F(DeathRun, TheSequencesCameraShowsThePartnerOverTheDarkness) {
+    ASSERT_NO_FATAL_FAILURE(save_partner(old, 0));
+    const test::RgbaPicture shot = shot_of(old, "none:110", "partner.png");
+    ASSERT_FALSE(shot.rgba.empty());
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {319u, 0u}, {0u, 239u}, {319u, 239u}, {20u, 120u}, {300u, 120u}})
+        EXPECT_EQ(at(shot, x, y), (Pixel{0, 0, 0, 255})) << "the darkness at " << x << ", " << y;
+    // The partner's triangles (the test disc's creature is three small
+    // ones), its root at the screen's centre where the camera's path ends:
+    // lit there, and nowhere far from it.
+    std::size_t lit = 0;
+    std::size_t near_centre = 0;
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            if (at(shot, x, y) == Pixel{0, 0, 0, 255}) continue;
+            ++lit;
+            EXPECT_TRUE(x >= 140 && x < 220 && y >= 20 && y < 140) << "lit at " << x << ", " << y;
+            if (x >= 152 && x < 172 && y >= 112 && y < 132) ++near_centre;
+        }
+    }
+    EXPECT_GT(near_centre, 10u);
+    EXPECT_GT(lit, near_centre) << "the partner's other triangles";
+}
+
 }  // namespace
 }  // namespace kq::main
