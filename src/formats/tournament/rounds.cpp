@@ -173,13 +173,15 @@ Result<Opponent> round_opponent(const BracketDraw& draw, std::uint8_t round, std
     shuffle(b);
     if (!b.empty()) next_value(rng);
     for (std::size_t i = 0; i < o.moves.size() && i < a.size(); ++i) o.moves[i] = static_cast<std::uint8_t>(46 + a[i]);
-    for (std::uint8_t i = 0; i < partner::kTechniquesPerKind; ++i) {
-        if (moves::is_finisher(row[i])) {
-            o.finisher = static_cast<std::uint8_t>(46 + i);
-            break;
-        }
-    }
+    o.finisher = kind_finisher(row);
     return o;
+}
+
+std::uint8_t kind_finisher(std::span<const std::uint8_t> moves) {
+    for (std::size_t i = 0; i < partner::kTechniquesPerKind && i < moves.size(); ++i) {
+        if (moves::is_finisher(moves[i])) return static_cast<std::uint8_t>(46 + i);
+    }
+    return 255;
 }
 
 std::string round_line(std::uint8_t round, const Opponent& o) {

@@ -108,6 +108,10 @@ struct Opponent {
 Result<Opponent> round_opponent(const BracketDraw& draw, std::uint8_t round, std::uint16_t level,
                                 const moves::MoveTable& table, std::uint32_t& rng);
 
+// 46 + the first technique position (0..15) of a move list holding a
+// finisher (58..112); 255 when none.
+std::uint8_t kind_finisher(std::span<const std::uint8_t> moves);
+
 // "Tournament: round {} against type 0x{:02x}: HP {} MP {} off {} def {}
 // speed {} brains {}, moves [a, b, c, finisher]" for round index `round`.
 std::string round_line(std::uint8_t round, const Opponent& o);

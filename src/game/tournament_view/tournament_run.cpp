@@ -124,9 +124,7 @@ void start_tournament(Overworld& scene, MapScene& map, main::GameData& data, Tou
     tournament.run = std::move(run);
 }
 
-// Slot 7 takes the round's opponent: its battle values in the slot's NPC
-// record, its model in the slot (slot 7's old kind gives its model slot up
-// when no other slot uses it).
+// Slot 7 takes the round's opponent.
 Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::GameData& data) {
     if (!data.moves) return invalid_data("no move table");
     game_state::GameState& game = scene.script_machine.state.game;
@@ -134,26 +132,6 @@ Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::G
            rounds::round_opponent(run.draw, run.rounds_played, rounds::cup_level(data.tournament_tables, run.cup),
                                   *data.moves, game.rng));
     print(rounds::round_line(run.rounds_played, o));
-    if (map.npc_records.size() <= kOpponentSlot) map.npc_records.resize(kOpponentSlot + 1);
-    npc::NpcRecord& record = map.npc_records[kOpponentSlot];
-    const auto old_type = static_cast<std::uint8_t>(record.type());
-    const scene_view::NpcSlot& slot = map.npc_slots[kOpponentSlot];
-    if (slot.loaded() && old_type != o.kind) {
-        bool shared = false;
-        for (std::size_t i = 0; i < scene_view::kNpcSlots; ++i) {
-            if (i != kOpponentSlot && map.npc_slots[i].loaded() && map.npc_records.size() > i &&
-                map.npc_records[i].type() == old_type) {
-                shared = true;
-            }
-        }
-        auto at = std::ranges::find(map.npc_model_types, old_type);
-        if (!shared && at != map.npc_model_types.end()) *at = o.kind;
-    }
-    record.words[0] = o.kind;
-    record.words[2] = static_cast<std::int16_t>(kFighterStart);
-    record.words[3] = 0;
-    record.words[4] = 0;
-    record.words[5] = 1024;
     battle::NpcBattleStats stats;
     stats.hp = stats.max_hp = o.hp;
     stats.mp = stats.max_mp = o.mp;
@@ -162,10 +140,7 @@ Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::G
     stats.speed = o.speed;
     stats.brains = o.brains;
     stats.moves = {o.moves[0], o.moves[1], o.moves[2], o.finisher};
-    battle::set_npc_battle_stats(record, stats);
-    KQ_TRY(const bool loaded, world::load_npc_slot(data, map, o.kind, kOpponentSlot));
-    if (!loaded) return invalid_data("NPC slot {} takes no type {}", kOpponentSlot, o.kind);
-    return {};
+    return fill_opponent_slot(map, data, o.kind, stats);
 }
 
 // The match scene in its least form: both entrances skipped, the fighters
@@ -226,11 +201,86 @@ void fight_slide(Overworld& scene, const main::GameData& data, TournamentRun& ru
     if (slide.phase == arena::kNotShown) run.slide_drawn = 0;
 }
 
+// The title's Battle Mode request with its two fighter lists: taken, and
+// dropped while a run is on; else the series starts with its data and its
+// arena, the scene clear.
+void start_battle_mode(Overworld& scene, MapScene& map, main::GameData& data, Tournament& tournament,
+                       scene_view::Fade* fade) {
+    if (!scene.battle_mode_request || !scene.battle_mode_request->fighters) return;
+    scene_view::BattleModeRequest request = std::move(*std::exchange(scene.battle_mode_request, std::nullopt));
+    if (tournament.run) return;
+    VersusRun versus = new_versus_run(std::move(*request.fighters), request.arena);
+    print(fmt::format("Battle Mode: {} battles in arena {}", versus.battles(), request.arena));
+    if (auto loaded = load_versus_data(data, request.arena)) {
+        versus.data = std::move(*loaded);
+    } else {
+        print(fmt::format("kq-game: Battle Mode tally: {}", loaded.error().message));
+    }
+    TournamentRun run;
+    run.intro.running = 0;
+    run.bracket_wanted = 0;
+    run.cup = 0;
+    run.versus = std::move(versus);
+    auto arena = load_arena(scene, map, data.arena_cache, std::nullopt, disc_reader(data), Resume{}, request.arena,
+                            [](std::string_view line) { print(std::string(line)); });
+    if (arena) {
+        run.arena = std::move(*arena);
+    } else {
+        print(fmt::format("kq-game: Battle Mode arena: {}", arena.error().message));
+    }
+    if (fade) fade->level = 0;
+    tournament.run = std::move(run);
+}
+
+// A battle's result, the tally after it and the final scene: true when
+// the frame ends here.
+bool versus_step(Overworld& scene, const main::GameData& data, TournamentRun& run, scene_view::Fade* fade) {
+    VersusRun& v = *run.versus;
+    if (scene.battle_mode_over != 0) return true;
+    const std::uint8_t result = std::exchange(scene.match_outcome, scene_view::kNoMatchResult);
+    if (result != scene_view::kNoMatchResult) {
+        ++run.rounds_played;
+        run.round_running = 0;
+        take_battle_result(v, run.rounds_played, result, data.arena_tables.values);
+        return true;
+    }
+    // No battle to show a tally of: the set-up says so and ends the mode.
+    if (v.end == VersusEnd::FinalFade || v.battles() == 0) return false;
+    std::uint8_t level = fade ? fade->level : 0;
+    if (step_versus_end(v, run.rounds_played, data.tournament_tables.ring, level)) scene.battle_mode_over = 1;
+    if (fade) fade->level = level;
+    return true;
+}
+
+// The fade from black at a battle's start, before its match scene steps:
+// true while it holds the scene.
+bool match_fade_holds(VersusRun& v, scene_view::Fade* fade) {
+    MatchFade& m = v.match_fade;
+    if (m.flag != 1) return false;
+    const title::FadeStep f = title::step_fade(m.ramp, 0);
+    if (fade) fade->level = f.level;
+    if (m.hold != 0) {
+        --m.hold;
+        return true;
+    }
+    m.flag = 0;
+    return false;
+}
+
+void place_actor(ActorQuery& actors, std::uint64_t key, std::int32_t x, std::int16_t heading) {
+    auto row = scene_view::find_actor(actors, key);
+    if (!row) return;
+    anim::AnimPlayer& player = scene_view::actor_puppet(*row).model.player;
+    anim::set_root_position(player, {x, 0, 0});
+    overworld::set_heading(player, heading);
+}
+
 }  // namespace
 
 Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, ActorQuery& actors,
-                       Tournament& tournament) {
+                       Tournament& tournament, scene_view::Fade* fade) {
     if (scene.frozen) return {};
+    start_battle_mode(scene, map, data, tournament, fade);
     if (std::exchange(map.tournament_start, 0) != 0 && !tournament.run) start_tournament(scene, map, data, tournament);
     if (!tournament.run) return {};
     std::optional<TournamentRun>& holder = tournament.run;
@@ -272,14 +322,26 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         return {};
     }
 
+    if (run.versus && versus_step(scene, data, run, fade)) return {};
+
     const std::uint8_t result = std::exchange(scene.match_outcome, scene_view::kNoMatchResult);
     if (result == scene_view::kNoMatchResult) {
         if (run.round_running == 0) {
-            if (Status s = set_up_round(run, scene, map, data); !s) {
+            const Status s = run.versus ? set_up_battle(*run.versus, run.rounds_played, scene, map, data)
+                                        : set_up_round(run, scene, map, data);
+            if (!s) {
                 print(fmt::format("kq-game: tournament: {}", s.error().message));
+                if (run.versus) {
+                    // Nothing else would end the title's Battle Mode.
+                    end_arena(scene, map, run);
+                    holder.reset();
+                    scene.battle_mode_over = 1;
+                    return {};
+                }
                 end_tournament(scene, map, holder, 0);
                 return {};
             }
+            if (run.versus && run.arena) place_actor(actors, kPartnerKey, kVersusPartnerStart, 1024);
             run.round_running = 1;
             run.fight_pending = 0;
             run.match_state = 0;
@@ -288,10 +350,13 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         if (!scene_view::find_actor(actors, kOpponentKey)) return {};
         if (run.fight_pending != 0) {
             hand_over(scene, map, data);
+            if (run.versus && scene.battle && scene.battle->versus)
+                set_player_two_commands(*run.versus, run.rounds_played, data, *scene.battle->versus);
             run.match_state.reset();
             print(fmt::format("Tournament: match {} begins", run.rounds_played + 1));
             return {};
         }
+        if (run.versus && run.match_state && match_fade_holds(*run.versus, fade)) return {};
         step_match_scene(run, actors);
         return {};
     }
@@ -319,7 +384,8 @@ Status tournament_system(engine::World& world) {
     if (!scene || !map || !data || !tournament) return {};
     ActorQuery actors = world.query<engine::Entity, engine::Mut<puppet::Puppet>, const scene_view::SceneModelTag,
                                     engine::Maybe<const engine::Visibility>>();
-    return tournament_step(*scene, *map, *data, actors, *tournament);
+    auto fade = world.resource_mut<scene_view::Fade>();
+    return tournament_step(*scene, *map, *data, actors, *tournament, fade ? &*fade : nullptr);
 }
 
 void TournamentPlugin::build(engine::App& app) const {

@@ -7,7 +7,8 @@
 // fight is handed to the scene's battle, whose match result comes back in
 // `Overworld::match_outcome`. A lost or drawn match ends the cup, a won
 // final leads to the champion scene; the end records the cup in the game
-// state, puts the field back and lets the waiting script go on.
+// state, puts the field back and lets the waiting script go on. The title's
+// Battle Mode plays its series on the same run (versus_run.hpp).
 //
 // Trace lines (standard output):
 //   "Tournament: cup {} is not in script {}"
@@ -31,7 +32,10 @@
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/rounds.hpp"
 #include "game/scene_view/battle_host.hpp"
+#include "game/scene_view/fade.hpp"
 #include "game/tournament_view/arena_scene.hpp"
+#include "game/tournament_view/opponent_slot.hpp"
+#include "game/tournament_view/versus_run.hpp"
 
 namespace kq::main {
 struct GameData;
@@ -44,14 +48,13 @@ inline constexpr std::uint8_t kCupRoutine = 6;
 // The numbered actors of a match: the partner and the opponent in NPC slot 7.
 inline constexpr std::uint64_t kPartnerKey = 1;
 inline constexpr std::uint64_t kOpponentKey = 9;
-inline constexpr std::uint8_t kOpponentSlot = 7;
-// Where the fighters stand when their match begins.
-inline constexpr std::int32_t kFighterStart = 500;
 // The map whose cups are fought in arena 1.
 inline constexpr std::int32_t kSecondArenaMap = 106;
 
 struct TournamentRun {
     rounds::BracketDraw draw;
+    // The two-player Battle Mode's series; none in a cup.
+    std::optional<VersusRun> versus;
     std::optional<vram::Vram> title_vram;
     std::optional<ArenaScene> arena;
     rounds::CupIntro intro;
@@ -80,10 +83,11 @@ struct Tournament {
     std::optional<TournamentRun> run;
 };
 
-// One frame of the run: a start raised by routine 6, then the run's step.
-// Nothing while the game is paused.
+// One frame of the run: a Battle Mode request or a start raised by routine
+// 6, then the run's step. Nothing while the game is paused. `fade` is the
+// scene's darkness, which Battle Mode sets (none: left alone).
 Status tournament_step(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data,
-                       scene_view::ActorQuery& actors, Tournament& tournament);
+                       scene_view::ActorQuery& actors, Tournament& tournament, scene_view::Fade* fade = nullptr);
 
 // The engine system over the scene's resources.
 Status tournament_system(engine::World& world);

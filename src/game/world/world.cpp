@@ -239,6 +239,20 @@ Status place_on_continue(scene_view::MapScene& map, const scene_view::MapField& 
     return {};
 }
 
+Result<scene_view::SceneModel> partner_model_of_kind(const scene_view::MapScene& map, main::GameData& data,
+                                                     std::uint8_t kind) {
+    KQ_TRY(zendrak::CreatureType row, copy_kind_row(data, kind));
+    const auto& slot = map.models[scene_view::kPartnerSlot];
+    const gte::Vec3 position = slot ? slot->position : gte::Vec3{};
+    const std::int16_t heading = slot ? slot->heading : std::int16_t{0};
+    const std::string path = zendrak::mmd_path(row);
+    KQ_TRY(const main::Bytes mmd, main::read_disc_file(data, path));
+    auto model = zendrak::load_model(row, mmd, data.all_tim, kPartnerPlacement);
+    if (!model) return with_message(model.error(), fmt::format("{}: {}", path, model.error().message));
+    KQ_CHECK(zendrak::place_and_idle(*model, position, heading));
+    return scene_view::SceneModel{std::move(row), std::move(*model), position, heading};
+}
+
 Status rebirth_partner(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data,
                        std::uint8_t egg) {
     const std::vector<std::uint8_t> old_name = partner_kind_name(data);
@@ -251,20 +265,12 @@ Status rebirth_partner(scene_view::Overworld& scene, scene_view::MapScene& map, 
     p.evo_timer = 0;
     p.sickness_timer = 0;
     p.injury_timer = 0;
-    KQ_TRY(zendrak::CreatureType row, copy_kind_row(data, kind));
-    auto& slot = map.models[scene_view::kPartnerSlot];
-    const gte::Vec3 position = slot ? slot->position : gte::Vec3{};
-    const std::int16_t heading = slot ? slot->heading : std::int16_t{0};
-    const std::string path = zendrak::mmd_path(row);
-    KQ_TRY(const main::Bytes mmd, main::read_disc_file(data, path));
-    auto model = zendrak::load_model(row, mmd, data.all_tim, kPartnerPlacement);
-    if (!model) return with_message(model.error(), fmt::format("{}: {}", path, model.error().message));
-    KQ_CHECK(zendrak::place_and_idle(*model, position, heading));
+    KQ_TRY(scene_view::SceneModel model, partner_model_of_kind(map, data, kind));
 
     scene.keep_stats = 0;
     scene.script_machine.state = std::move(state);
     data.partner_type = kind;
-    slot = scene_view::SceneModel{std::move(row), std::move(*model), position, heading};
+    map.models[scene_view::kPartnerSlot] = std::move(model);
     scene.refresh_partner = 1;
     const std::vector<std::uint8_t> new_name = partner_kind_name(data);
     const game_state::Partner& q = scene.script_machine.state.game.partner;

@@ -23,6 +23,7 @@ struct GameData;
 namespace kq::scene_view {
 struct MapScene;
 struct MapField;
+struct SceneModel;
 struct Overworld;
 }  // namespace kq::scene_view
 
@@ -94,6 +95,13 @@ Result<zendrak::CreatureType> copy_kind_row(const main::GameData& data, std::uin
 // dropped). An exit past 9 fails with "exit must be 0..9"; a failing idle
 // start is returned.
 Status place_on_continue(scene_view::MapScene& map, const scene_view::MapField& field, std::uint64_t exit);
+
+// The partner's model for creature type `kind`, standing where the
+// partner's model stands (at the origin without one), its idle started;
+// "no zendrak type {kind}" past the creature table, the model file's path
+// with a read or parse failure. Nothing on the scene changes.
+Result<scene_view::SceneModel> partner_model_of_kind(const scene_view::MapScene& map, main::GameData& data,
+                                                     std::uint8_t kind);
 
 // The partner reborn from egg 0..3 after its death: the newborn's stats by
 // the rebirth rule (the scene's keep-stats flag read and cleared), lifetime
