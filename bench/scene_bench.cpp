@@ -2,8 +2,9 @@
 // the synthetic test disc's map 15 (with its NPCs), each frame one 50-Hz
 // frame of the engine (a field frame every third one), as unattended runs
 // step it. The goal of the whole field scene is 5,000 such frames a second on
-// one core; the systems of the scene that exist so far are the pad reading
-// and the field's pad step, with the keyboard or a walk queue as its source.
+// one core. Every system of the field scene runs, without rendering: the
+// tamer stands (keyboard) or walks (a walk queue), the partner follows, the
+// NPCs keep to their routes and the map's script threads run.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Frames per second and CPU time a frame of smoke runs of the TIM viewer and
-# the map viewer on the synthetic test disc, rendered through SDL's offscreen
-# driver:
+# Frames per second, CPU time a frame and peak memory of smoke runs on the
+# synthetic test disc, rendered through SDL's offscreen driver: the TIM
+# viewer, the map viewer, the field scene (map 15 with its NPCs) and the
+# title chain (the landing, no movies):
 #   bash scripts/smoke-fps.sh [BUILD_DIR] [FRAMES]
-# BUILD_DIR defaults to build/dev (configured already), FRAMES to 1000. The
+# BUILD_DIR defaults to build/dev (configured already), FRAMES to 5000. The
 # CPU time is the user and system time of the whole run in all its threads
 # (Mesa's software rasteriser runs its own), start-up included, divided by the
-# frame count. LP_NUM_THREADS sets the rasteriser's thread count.
+# frame count; the peak memory is the run's own maximum resident set size
+# (its resource usage, as the kernel counts it). LP_NUM_THREADS sets the
+# rasteriser's thread count. The goals: 300 frames a second and 150 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/dev}"
-frames="${2:-1000}"
+frames="${2:-5000}"
 
 cmake --build "$build" -j4 --target kq-game-testdisc make_test_disc >/dev/null
 work="$(mktemp -d)"
@@ -21,16 +24,24 @@ echo 'disc_image = "test-disc.bin"' >"$work/kq.test.toml"
 run() {
   local name="$1"
   shift
-  local TIMEFORMAT='%R %U %S'
-  local times
-  times=$({ time SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    "$build/bin/kq-game-testdisc" --config "$work/kq.test.toml" "$@" --smoke "$frames" >/dev/null; } 2>&1)
-  awk -v name="$name" -v f="$frames" -v t="$times" 'BEGIN {
-    split(t, v, " ")
-    printf "%s: %d frames in %.2f s: %.1f frames per second, %.2f ms of CPU a frame (user %.2f s, system %.2f s)\n",
-      name, f, v[1], f / v[1], 1000 * (v[2] + v[3]) / f, v[2], v[3]
-  }'
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy python3 - "$name" "$frames" \
+    "$build/bin/kq-game-testdisc" --config "$work/kq.test.toml" --save-file "$work/slot1.json" "$@" \
+    --smoke "$frames" <<'PY'
+import resource, subprocess, sys, time
+name, frames, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+start = time.monotonic()
+done = subprocess.run(command, stdout=subprocess.DEVNULL)
+wall = time.monotonic() - start
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+if done.returncode != 0:
+    sys.exit(f"{name}: the run failed with exit code {done.returncode}")
+print(f"{name}: {frames} frames in {wall:.2f} s: {frames / wall:.1f} frames per second, "
+      f"{1000 * (usage.ru_utime + usage.ru_stime) / frames:.2f} ms of CPU a frame "
+      f"(user {usage.ru_utime:.2f} s, system {usage.ru_stime:.2f} s), peak RSS {usage.ru_maxrss / 1024:.0f} MB")
+PY
 }
 
 run "TIM viewer" --tim /ETCNA/TITLE256.TIM
 run "map viewer" --map-id 15
+run "field scene" --scene 15 --npcs
+run "title chain" --no-movies
