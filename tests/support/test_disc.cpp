@@ -36,6 +36,8 @@
 #include "support/str_builder.hpp"
 #include "support/synth_fixtures.hpp"
 #include "support/test_disc_battle.hpp"
+#include "support/test_disc_bubble.hpp"
+#include "support/test_disc_chest.hpp"
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_hud.hpp"
@@ -367,6 +369,7 @@ Bytes test_disc_boot_exe() {
     for (std::size_t i = 0; i < sine.size(); ++i)
         exe.put_i16(bubble::kSineAddress + 2 * static_cast<std::uint32_t>(i), sine[i]);
     for (std::uint32_t k = 0; k < 8; ++k) exe.put_u32(bubble::kFrameListsAddress + 4 * k, 0x80139000);
+    put_test_disc_bubble(exe);
     const vab::SoundData sound = marked_sound_data(kTestDiscVoiceBlocks, kTestDiscBattleSections);
     exe.put(0x80131378, sound.voice_block_table).put(0x801313bc, sound.battle_section_table);
     // Move 0, the move of every type's codes: a hit of power 40 within reach
@@ -726,6 +729,7 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({116, 0x23, 52, 0, 45, 0})  // SPAWN_ITEM once the battle is over
         .end_section();
     script.section(kTestDiscFarewellSection).raw({100, 48}).end_section();  // CALL_ROUTINE: the farewell
+    add_chest_section(script);
 }
 
 Bytes test_disc_second_map() {
@@ -902,13 +906,16 @@ DiscBuilder test_disc_builder() {
         disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
                       effect_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
-    disc.add_file(std::string(kTestDiscEtctim),
-                  concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]),
-                          test_disc_shop_sprites(), test_disc_hud_sprites(), test_disc_iris_tim()}));
+    disc.add_file(
+        std::string(kTestDiscEtctim),
+        concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites(),
+                test_disc_hud_sprites(), test_disc_iris_tim(), test_disc_chest_tim(), test_disc_balloon_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {
-        disc.add_file(std::string(kTestDiscModels[i]), test_disc_tmd(test_disc_model_base(i)));
+        const std::int16_t base = test_disc_model_base(i);
+        const bool chest = kTestDiscModels[i] == "/ETCNA/TAKA.TMD";
+        disc.add_file(std::string(kTestDiscModels[i]), chest ? test_disc_chest_tmd(base) : test_disc_tmd(base));
     }
     disc.add_file("/SHOP_REL.BIN", test_disc_shop_overlay(), {.lba = main::kShopOverlay.lba});
     disc.add_file("/BTL_REL.BIN", test_disc_battle_overlay(), {.lba = main::kBattleOverlay.lba});

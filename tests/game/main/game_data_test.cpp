@@ -15,6 +15,8 @@
 #include "support/font_builder.hpp"
 #include "support/math_tables_builder.hpp"
 #include "support/test_disc.hpp"
+#include "support/test_disc_bubble.hpp"
+#include "support/test_disc_chest.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/test_disc_story.hpp"
@@ -132,6 +134,8 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     test::put_test_disc_shop_sprites(base);
     test::put_test_disc_hud_sprites(base);
     test::put_test_disc_iris(base);
+    test::put_test_disc_chest_texels(base);
+    test::put_test_disc_balloon_texels(base);
     EXPECT_TRUE(data.vram == base);
     EXPECT_EQ(data.vram.pixel(etc_b.x, etc_b.y), etc_b.colour);
     EXPECT_EQ(data.tama_model.vram.pixel(tama.x, tama.y), tama.colour);
