@@ -66,7 +66,9 @@ Status clock_system(engine::World& world) {
     scene->hud_slide = slide_panel(scene->hud_slide, clock.running);
     clock.tick_play_time();
     if (scene->fishing && scene->fishing->rod_out != 0) return {};
-    if (scene->map_change != kMapIdle) {
+    // A map change holds the clock, and so do the death and rebirth and the
+    // lives box; it runs again after them as after a map change.
+    if (scene->map_change != kMapIdle || scene->death_scene != -1 || scene->story.lives_box.state != -1) {
         clock.running = false;
         scene->clock_held = 1;
         return {};

@@ -332,6 +332,9 @@ bool faces_partner(const Overworld& s) {
 }
 
 Status field_branch(Frame& f) {
+    // The death and rebirth and the lives box hold the tamer: no walking,
+    // menus, care buttons or map events until they are over.
+    if (f.scene.death_scene != -1 || f.scene.story.lives_box.state != -1) return {};
     if (map_head_events(f)) return {};
     if (tournament_step(f)) return {};
     Overworld& s = f.scene;

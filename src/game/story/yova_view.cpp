@@ -1,5 +1,6 @@
 #include "game/story/yova_view.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <variant>
 
@@ -261,6 +262,17 @@ void apply_cue(engine::World& world, Overworld& s, main::GameData& data, puppet:
                 fmt::format("kq-game: YOVA: partner animation {}: {}\n", cue.animation, started.error().message));
     }
     player.poses[0].scale = {cue.scale[0], cue.scale[1], cue.scale[2]};
+    // The layers at or above the cut are broken off: every object's hide
+    // limit is the cut; 16 leaves the model whole.
+    std::optional<std::vector<std::uint8_t>> limits;
+    if (cue.layer_cut != 16) {
+        limits = std::vector<std::uint8_t>(partner.model.objects.objects.size(),
+                                           static_cast<std::uint8_t>(std::clamp(cue.layer_cut, 0, 255)));
+    }
+    if (limits != partner.hide_limits) {
+        partner.hide_limits = std::move(limits);
+        partner.pose_requested = true;
+    }
     (void)world;
 }
 

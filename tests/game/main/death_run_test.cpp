@@ -175,7 +175,7 @@ TEST_F(DeathRun, ALostBattleShowsTheLivesBoxAndOnTheLastLifeEndsInARebirth) {
 // which hides the house's picture.
 TEST_F(DeathRun, TheSequencesCameraShowsThePartnerOverTheDarkness) {
     ASSERT_NO_FATAL_FAILURE(save_partner(old, 0));
-    const test::RgbaPicture shot = shot_of(old, "none:110", "partner.png");
+    const test::RgbaPicture shot = shot_of(old, "none:100", "partner.png");
     ASSERT_FALSE(shot.rgba.empty());
     for (const auto& [x, y] : {std::pair{0u, 0u}, {319u, 0u}, {0u, 239u}, {319u, 239u}, {20u, 120u}, {300u, 120u}})
         EXPECT_EQ(at(shot, x, y), (Pixel{0, 0, 0, 255})) << "the darkness at " << x << ", " << y;

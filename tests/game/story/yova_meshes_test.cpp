@@ -8,6 +8,7 @@
 
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
+#include "formats/psx/zendrak.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/field_app.hpp"
@@ -118,9 +119,11 @@ TEST(PieceTriangles, NormalsColoursAndTheUntexturedKind) {
     EXPECT_EQ(t[3].normals[0], (model::Vec3f{0, 0, 0})) << "a triangle without area has no normal";
 }
 
-// With layer bytes on the partner (its hide levels: object o is on layer
-// 15 - o) the waves break its objects into shards, drawn as one prop on
-// the sequence's layer where `shard_polygons` puts them; the sequence's
+// With layer bytes on the partner (its hide levels: object o >= 1 is on
+// layer 16 - o, its triangles' own layer 0 at level 0) the waves break its
+// objects into shards, drawn as one prop on the sequence's layer where
+// `shard_polygons` puts them, and the cut hides its broken layers (at cut
+// 0, the last, all of it) until the camera turns away; the sequence's
 // camera draws them and the partner over the darkness while the death's
 // path frames it; afterwards the partner is back in the 3D view, and once
 // the rebirth is over the camera and the shards are gone.
@@ -136,7 +139,7 @@ TEST(YovaMeshes, TheShardsAreDrawnThroughTheSequencesCamera) {
     for (int i = 0; i < 400 && death_frame(*app) < 60; ++i) app->frames(1);
     puppet::Puppet* partner = partner_of(world);
     ASSERT_TRUE(partner);
-    for (std::size_t i = 0; i < puppet::kHideLevels; ++i) partner->hide_levels[i] = static_cast<std::int8_t>(15 - i);
+    for (std::size_t i = 1; i < puppet::kHideLevels; ++i) partner->hide_levels[i] = static_cast<std::int8_t>(16 - i);
     for (int i = 0; i < 400 && death_frame(*app) < 100; ++i) app->frames(1);
     ASSERT_EQ(death_frame(*app), 100u) << app->out << app->err;
 
@@ -178,6 +181,17 @@ TEST(YovaMeshes, TheShardsAreDrawnThroughTheSequencesCamera) {
     for (std::size_t k = 0; k < 2; ++k) {
         for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(got[k][axis], want[k][axis], 1e-4) << k << " " << axis;
     }
+
+    const puppet::Puppet* cut = partner_of(world);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(cut->hide_limits);
+    EXPECT_EQ(*cut->hide_limits, std::vector<std::uint8_t>(cut->model.objects.objects.size(), 0));
+    const auto posed = zendrak::posed_mesh(cut->model);
+    ASSERT_TRUE(posed);
+    for (const model::MeshTriangle& t : posed->triangles) EXPECT_TRUE(puppet::triangle_hidden(*cut, t));
+    for (int i = 0; i < 400 && death_frame(*app) < 320; ++i) app->frames(1);
+    ASSERT_EQ(death_frame(*app), 320u);
+    EXPECT_FALSE(partner_of(world)->hide_limits) << "the whole partner again, for its fade";
 
     // Under black after the dissolve the partner is back in the 3D view.
     for (int i = 0; i < 400 && !std::holds_alternative<yova::UnderBlack>(*app->scene().story.phase); ++i)
@@ -238,6 +252,32 @@ TEST(YovaMeshes, TheThrownEggPiecesAreDrawnAtTheirCentres) {
         return glm::all(glm::lessThan(glm::abs(v - want), glm::vec3(1e-4f)));
     });
     EXPECT_TRUE(found) << "the piece's top corner at its centre";
+}
+
+// A shard whose page cannot be cut (a reserved texture depth) fails the
+// build: the failure is told and the scene goes on, frame after frame.
+TEST(YovaMeshes, AFailedShardBuildIsToldAndTheSceneGoesOn) {
+    auto app = field();
+    ASSERT_TRUE(app);
+    engine::World& world = app->app.world();
+    app->map().routine_request = 1;
+    app->map().routine = 4;
+    app->frames(3);
+    yova::ShardGroup group;
+    yova::Polygon p;
+    p.vertices = {{{0, 0, 0}, {10, 0, 0}, {0, -10, 0}}};
+    p.tpage = 0x180;  // texel depth 3: reserved
+    group.polygons = {p};
+    app->scene().story.shards.groups = {group};
+    const auto* hatch = std::get_if<yova::HatchRun>(&*app->scene().story.phase);
+    ASSERT_TRUE(hatch);
+    const std::uint32_t at = hatch->frame;
+    app->frames(2);
+    EXPECT_NE(app->err.find("kq-game: YOVA shards: "), std::string::npos) << app->err;
+    EXPECT_TRUE(with<YovaDebris>(world).empty());
+    hatch = std::get_if<yova::HatchRun>(&*app->scene().story.phase);
+    ASSERT_TRUE(hatch);
+    EXPECT_EQ(hatch->frame, at + 2) << "the rebirth goes on";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/transform.hpp"
+#include "formats/psx/pad.hpp"
 #include "formats/story/egg_box.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/actors.hpp"
@@ -218,6 +219,39 @@ TEST(YovaView, TheEggBoxChoosesAnEggAndTheWaitingScriptRunsOn) {
     EXPECT_EQ(out, "Egg box: open\nEgg box: egg 3\n");
     EXPECT_EQ(scene.story.chosen_egg, 3u);
     EXPECT_EQ(scene.script_machine.wait, vm::WaitState::Running);
+}
+
+// The rebirth holds the tamer and the clock: Circle opens no menu and the
+// clock stands while it runs; once it is over both are the player's again.
+TEST(YovaView, TheRebirthHoldsTheTamerAndTheClock) {
+    auto built = test::FieldApp::build({"--scene", "15", "--walk", "none:1"});
+    ASSERT_TRUE(built) << built.error().message;
+    test::FieldApp& app = **built;
+    app.frames(1);
+    const auto clock_now = [&] {
+        const game_state::Clock& c = app.scene().script_machine.state.game.clock;
+        return std::array<std::int32_t, 2>{c.hour, c.minute};
+    };
+    const auto press_circle = [&] {
+        app.scene().walk_queue->push_back({pad::kPadCircle, 1});
+        app.scene().walk_queue->push_back({0, 1});
+    };
+    request(app, 4);
+    app.frames(2);
+    ASSERT_TRUE(app.scene().story.phase);
+    const auto held = clock_now();
+    press_circle();
+    app.frames(100);
+    EXPECT_EQ(app.out.find("Menu: opened at"), std::string::npos) << app.out;
+    EXPECT_FALSE(app.scene().game_menu);
+    EXPECT_EQ(clock_now(), held) << "100 frames are five minutes of a running clock";
+    for (int i = 0; i < 600 && app.scene().story.phase; ++i) app.frames(1);
+    ASSERT_FALSE(app.scene().story.phase) << app.out;
+    app.frames(100);
+    EXPECT_NE(clock_now(), held) << "the clock runs again";
+    press_circle();
+    app.frames(10);
+    EXPECT_NE(app.out.find("Menu: opened at"), std::string::npos) << app.out;
 }
 
 }  // namespace
