@@ -825,6 +825,7 @@ void plant_test_disc_tables(main::GameData& data) {
                                 static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n % 5)});
     }
     data.card_class_prices = {100, 200, 500, 1000, 2000};
+    data.result_window_colours.assign(kTestDiscResultWindowColours.begin(), kTestDiscResultWindowColours.end());
 }
 
 naming::NamingTables test_disc_naming_tables() {

@@ -134,7 +134,12 @@ void register_test_disc_layout();
 // program (kq-game-testdisc) plants them into its data set after the load:
 // item records for types 0..127 (type t costs 10 t, every fourth type has a
 // merit price of t, the odd types may be sold), 66 cards (card n costs
-// 10 (n + 1), its name byte is n, its class n % 5) and the five class prices.
+// 10 (n + 1), its name byte is n, its class n % 5), the five class prices
+// and the result box's two window colours (kTestDiscResultWindowColours:
+// the stat and value windows are blended over their first, the money window
+// filled with their second).
+inline constexpr std::array<std::array<std::uint8_t, 3>, 2> kTestDiscResultWindowColours = {
+    {{0, 64, 255}, {255, 128, 0}}};
 void plant_test_disc_tables(main::GameData& data);
 
 // The picture of /ETCNA/TITLE256.TIM, an 8-bit TIM at VRAM (768, 0) with

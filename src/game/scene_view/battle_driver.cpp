@@ -140,6 +140,9 @@ void countdown_step(SceneBattle& b, const save::State& state, ActorQuery& actors
 
 void start_battle(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors) {
     game_state::GameState& game = scene.script_machine.state.game;
+    // From here to its close the battle runs as the scene's lights and
+    // result box see it.
+    b.running = true;
     const std::vector<FighterSummary> summaries = fighter_summaries(b, game, map, data);
     b.effects = efe_engine::EfeEngine::create(data.sine_table);
     make_shapes(b, *b.effects, game.rng);

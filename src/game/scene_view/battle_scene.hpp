@@ -210,8 +210,9 @@ struct BattleHostState {
 // The battle fields of the scene: present from the setup of a field
 // battle until the battle is closed.
 struct SceneBattle {
-    // As the scene's lights and result box see it: whether the fight runs,
-    // the rig field (-1 for the first battle rig) and the result box shown.
+    // As the scene's lights and result box see it: whether the fight runs
+    // (set once the start countdown is over), the rig field (-1 for the
+    // first battle rig) and the result box shown.
     bool running = false;
     std::int32_t rig = 0;
     std::optional<dialogue::ResultBox> result_box;

@@ -177,14 +177,15 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_FALSE(data.tamer_name || data.partner_name || data.pending_placement || data.card_image);
 }
 
-// The shop's item records, card table and class prices have no place on
-// the disc yet: the load leaves them empty unless a program plants its own.
+// The shop's item records, card table and class prices and the result box's
+// window colours have no place on the disc yet: the load leaves them empty unless a program plants its own.
 TEST(GameData, ThePlantedTablesComeAfterTheLoad) {
     auto plain = load_test_disc();
     ASSERT_TRUE(plain) << plain.error().message;
     EXPECT_TRUE(plain->item_box_tables.items.empty());
     EXPECT_TRUE(plain->card_table.empty());
     EXPECT_EQ(plain->card_class_prices, (std::array<std::int32_t, 5>{}));
+    EXPECT_TRUE(plain->result_window_colours.empty());
 
     set_table_planter(test::plant_test_disc_tables);
     auto planted = load_test_disc();
@@ -198,6 +199,7 @@ TEST(GameData, ThePlantedTablesComeAfterTheLoad) {
     ASSERT_EQ(planted->card_table.size(), 66u * 4);
     EXPECT_EQ(planted->card_table[4 * 7 + 3], 2);  // card 7 of class 2
     EXPECT_EQ(planted->card_class_prices[4], 2000);
+    EXPECT_EQ(planted->result_window_colours, (std::vector<dialogue::Rgb>{{0, 64, 255}, {255, 128, 0}}));
 }
 
 TEST(GameData, NamesThePartnerByNumberOrByNameInAnyCase) {

@@ -114,8 +114,10 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     EXPECT_FALSE(d.battle().effects);
     EXPECT_FALSE(d.battle().intro);
     EXPECT_EQ(d.battle().command_window.menu_steps, (std::array<std::uint64_t, 5>{})) << "no window during the count";
+    EXPECT_FALSE(d.battle().running) << "not yet for the lights and the result box";
     d.frame(pad::kPadSelect);
     EXPECT_EQ(d.battle().start_countdown, 0);
+    EXPECT_TRUE(d.battle().running);
     EXPECT_TRUE(d.battle().effects);
     ASSERT_TRUE(d.battle().intro);
     EXPECT_EQ(d.battle().intro->walk_index, 3) << "the tamer walks back from the trail's newest point";
