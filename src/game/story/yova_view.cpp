@@ -319,6 +319,9 @@ void run_story(engine::World& world, Overworld& s, MapScene& map, main::GameData
         run.old_age = st.death_flag;
         run.house_b = house == 205;
         run.frame = run.old_age ? 0 : 35;
+        // The kind's height: its second size in the creature kind table.
+        if (data.partner_type < data.creature_types.size())
+            run.height = static_cast<std::int16_t>(data.creature_types[data.partner_type].second_size);
         run.place = run.start_place = pose.place;
         run.start_camera = run.camera = run.camera_path = camera_of(map);
         st.phase = std::move(run);

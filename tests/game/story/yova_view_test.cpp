@@ -254,5 +254,24 @@ TEST(YovaView, TheRebirthHoldsTheTamerAndTheClock) {
     EXPECT_NE(app.out.find("Menu: opened at"), std::string::npos) << app.out;
 }
 
+// The death takes the partner kind's height (its second size in the kind
+// table) for the camera's distance and the sparks' source, which lies
+// that height and 100 above the partner at the map's origin.
+TEST(YovaView, TheDeathTakesThePartnerKindsHeight) {
+    auto app = field(1);
+    ASSERT_TRUE(app);
+    main::GameData& data = *app->app.world().resource_mut<main::GameData>();
+    ASSERT_LT(data.partner_type, data.creature_types.size());
+    data.creature_types[data.partner_type].second_size = 300;
+    request(*app, 3);
+    for (int i = 0; i < 600 && death_frame(*app) < 200; ++i) app->frames(1);
+    ASSERT_EQ(death_frame(*app), 200u);
+    const auto* run = std::get_if<yova::DeathRun>(&*app->scene().story.phase);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->height, 300);
+    EXPECT_EQ(run->place.y, 0);
+    EXPECT_EQ(run->lift, -400);
+}
+
 }  // namespace
 }  // namespace kq::yova_view
