@@ -122,5 +122,38 @@ TEST_F(ChestRun, HoldingCrossTakesTheItemIntoTheBag) {
                                          "Chest: slot 0 opened by the tamer\n", "Chest: took 0x26 (1 in the bag)\n"}));
 }
 
+// With its trigger set the section places the chest open: its lid is where
+// Cross leaves it, the window opens with the empty-chest texts (no item
+// name) and holding Cross takes nothing.
+TEST_F(ChestRun, AChestWhoseTriggerIsSetIsPlacedOpenAndGivesNothing) {
+    const std::string trigger = " --trigger " + std::to_string(test::kTestDiscChestTrigger);
+    Ran closed_ran, open_ran, empty_ran;
+    const test::RgbaPicture closed = shot(chest("none:10,up:20,none:41"), "closed.png", closed_ran);
+    const test::RgbaPicture open = shot(chest("none:10,up:20,cross:1,none:40"), "open.png", open_ran);
+    const test::RgbaPicture empty = shot(chest("none:10,up:20,cross:1,none:40") + trigger, "empty.png", empty_ran);
+    ASSERT_GT(closed.width, 0u);
+    ASSERT_GT(open.width, 0u);
+    ASSERT_GT(empty.width, 0u);
+    EXPECT_TRUE(test::in_order(empty_ran.out, {"Chest 0x26 at (50, 750) turned 0, trigger 702, opened (slot 0)\n",
+                                               "Chest: slot 0 opened by the tamer\n"}));
+    const test::Rgba lid = test::opaque15(test::kTestDiscChestLidColour);
+    const Spread lid_shut = spread_of(closed, lid), lid_open = spread_of(open, lid), lid_empty = spread_of(empty, lid);
+    EXPECT_GT(lid_empty.count, 60);
+    EXPECT_EQ(lid_empty.top, lid_open.top);
+    EXPECT_EQ(lid_empty.bottom, lid_open.bottom);
+    EXPECT_GT(lid_empty.top, lid_shut.top + 3);
+    EXPECT_EQ(at(empty, 160, 163), (Pixel{144, 217, 250, 255})) << "the window's top";
+    int name = 0;
+    for (std::uint32_t y = 164; y < 178; ++y) {
+        for (std::uint32_t x = 33; x < 120; ++x) name += at(empty, x, y) == Pixel{255, 255, 255, 255} ? 1 : 0;
+    }
+    EXPECT_EQ(name, 0) << "no item's name in the empty chest's window";
+
+    const Ran held = run(chest("none:10,up:20,cross:1,none:30,cross:20,none:30") + trigger + " --smoke 120");
+    EXPECT_EQ(held.code, 0) << held.out;
+    EXPECT_NE(held.out.find("Chest: slot 0 opened by the tamer\n"), std::string::npos) << held.out;
+    EXPECT_EQ(held.out.find("Chest: took"), std::string::npos) << held.out;
+}
+
 }  // namespace
 }  // namespace kq::main
