@@ -128,7 +128,7 @@ Bytes test_disc_move_effect() {
     // the fill colour and the table of four 32-byte objects (word 0 the age,
     // -1 free; words 1..3 the position).
     constexpr std::uint16_t kSpawn = 0x20, kFrame = 0x60, kSkip = 0xc0, kEnd = 0xe0, kDone = 0xf0, kDraw = 0x100;
-    constexpr std::uint16_t kColour = 0x200, kTable = 0x300;
+    constexpr std::uint16_t kColour = 0x200, kSpriteColour = 0x210, kTable = 0x300;
     constexpr std::int16_t kObjects = 4;
     // A y no fighter stands at: the object was never placed on a target.
     constexpr std::int16_t kUnplaced = 32767;
@@ -158,16 +158,32 @@ Bytes test_disc_move_effect() {
 
     pad_to(code, kDraw);
     code.call_native(87, {EfeCode::imm(0), EfeCode::at(kColour), EfeCode::imm(kTestDiscEffectDepth)});
+    // The sprite on the object (native 4: a sized world quad; then v, u,
+    // the scales y and x, the colour and the position).
+    constexpr std::int16_t kSide = static_cast<std::int16_t>(kTestDiscEffectSpriteSide - 1);
+    code.call_native(4, {EfeCode::imm(kSide), EfeCode::imm(kSide), EfeCode::imm(0), EfeCode::imm(0),
+                         EfeCode::imm(kTestDiscEffectSpriteScale), EfeCode::imm(kTestDiscEffectSpriteScale),
+                         EfeCode::at(kSpriteColour), EfeCode::at_base(4)});
     code.end();
 
-    EfeBlock block = EfeBlock::with_code(code, 0x400);
+    // The texture: one colour on a 4-bit image of the sprite's size.
+    std::vector<std::uint16_t> palette(16, 0);
+    palette[1] = kTestDiscEffectSpriteTexel;
+    const Bytes texture =
+        build_tim(tim4(0, 0, kTestDiscEffectSpriteSide, kTestDiscEffectSpriteSide,
+                       std::vector<std::uint8_t>(std::size_t{kTestDiscEffectSpriteSide} * kTestDiscEffectSpriteSide, 1),
+                       0, 0, palette));
+    constexpr std::uint32_t kTexture = 0x400;
+    EfeBlock block = EfeBlock::with_code(code, kTexture + texture.size());
     for (std::size_t i = 0; i < 3; ++i) block.put_u32(kColour + 4 * i, kTestDiscEffectFill[i]);
+    for (std::size_t i = 0; i < 3; ++i) block.put_u32(kSpriteColour + 4 * i, 128);
+    std::copy(texture.begin(), texture.end(), block.data.begin() + kTexture);
     for (std::uint16_t i = 0; i < kObjects; ++i) {
         block.put_u32(kTable + 32 * i, 0xffffffffu);
         block.put_u32(kTable + 32 * i + 8, static_cast<std::uint32_t>(std::int32_t{kUnplaced}));
     }
     block.header.sub_effect_count = kObjects;
-    block.header.tim = {block.header.data_end, block.header.data_end};
+    block.header.tim = {kTexture, block.header.data_end};
     block.header.effect_id = 1;
     return block.build(efe::kBlockSize);
 }

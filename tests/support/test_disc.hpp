@@ -77,13 +77,19 @@ inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
 // age kTestDiscEffectHitAge and ends at age kTestDiscEffectEndAge; while it
 // lives its draw script fills the screen in kTestDiscEffectFill (native 87,
 // opaque, at depth kTestDiscEffectDepth: behind the fighters, in front of
-// the map's background). An object spawned without a
-// target (the battle start's run of the init script) ends at once. It has no
-// model and no texture. Records 1 and 2 end at once.
+// the map's background) and draws a sprite on the object (native 4: an
+// additive square of kTestDiscEffectSpriteSide texels a side at scale
+// kTestDiscEffectSpriteScale, colour 128, cut from the record's texture, a
+// 4-bit image whose every texel is kTestDiscEffectSpriteTexel). An object
+// spawned without a target (the battle start's run of the init script) ends
+// at once. It has no model. Records 1 and 2 end at once.
 inline constexpr std::int32_t kTestDiscEffectHitAge = 10;
 inline constexpr std::int32_t kTestDiscEffectEndAge = 30;
 inline constexpr std::array<std::uint8_t, 3> kTestDiscEffectFill = {200, 40, 160};
 inline constexpr std::int16_t kTestDiscEffectDepth = 250;
+inline constexpr std::uint16_t kTestDiscEffectSpriteSide = 32;
+inline constexpr std::int16_t kTestDiscEffectSpriteScale = 32767;
+inline constexpr std::uint16_t kTestDiscEffectSpriteTexel = 0x03e0;  // green 31
 Bytes test_disc_move_effect();
 inline constexpr std::uint32_t kTestDiscDgScripts = 3;
 // The start-up models, each one triangle whose vertices start at its own base

@@ -22,7 +22,9 @@
 #include "game/props/chest_view.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
+#include "game/scene_view/effect_models.hpp"
 #include "game/scene_view/effect_screen.hpp"
+#include "game/scene_view/effect_sprites.hpp"
 #include "game/scene_view/evolution_scene.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_head.hpp"
@@ -296,6 +298,8 @@ void add_scene_plugins(engine::App& app) {
     app.add_plugin(scene_view::PilePropsPlugin{});
     app.add_plugin(boss_view::BossViewPlugin{});
     app.add_plugin(scene_view::EffectScreenPlugin{});
+    app.add_plugin(scene_view::EffectSpritePlugin{});
+    app.add_plugin(scene_view::EffectModelPlugin{});
     app.add_plugin(chest_view::ChestViewPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});

@@ -8,9 +8,21 @@ void EffectLists::copy_from(const efe_engine::EfeEngine& engine) {
     quads = engine.quads;
     primitives = engine.primitives;
     polygons = engine.polygons;
+    for (std::size_t slot = 0; slot < uv_offsets.size(); ++slot) {
+        std::vector<std::uint16_t>& offsets = uv_offsets[slot];
+        offsets.clear();
+        if (!engine.slots[slot]) continue;
+        for (const efe_engine::UvAnimState& u : engine.slots[slot]->uv_states) {
+            offsets.push_back(static_cast<std::uint16_t>(u.u_offset | (u.v_offset << 8)));
+        }
+    }
 }
 
-void EffectLists::clear() { *this = EffectLists{}; }
+void EffectLists::clear() {
+    const std::uint8_t index = scene_index;
+    *this = EffectLists{};
+    scene_index = index;
+}
 
 bool EffectLists::empty() const {
     return screen_models.empty() && model_items.empty() && quads.empty() && primitives.empty() && polygons.empty();

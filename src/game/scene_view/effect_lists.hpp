@@ -5,6 +5,8 @@
 // The battle's effect run fills them each frame; they are empty while no
 // effect runs.
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "formats/effects/efe_engine.hpp"
@@ -18,8 +20,15 @@ struct EffectLists {
     std::vector<efe_engine::WorldQuad> quads;
     std::vector<efe_engine::DrawPrimitive> primitives;
     std::vector<efe_engine::PolygonItem> polygons;
+    // By model slot, the UV offset of each TMD object of the slot's model
+    // (u low byte, v high byte); empty for an empty slot.
+    std::array<std::vector<std::uint16_t>, efe_engine::kSlotCount> uv_offsets;
+    // The scene's palette choice (0 or 1) for object 5 of model slot 3; kept
+    // by `clear`.
+    std::uint8_t scene_index = 0;
 
-    // Replaces the lists by the engine's of its last drawing pass.
+    // Replaces the lists by the engine's of its last drawing pass, and the
+    // UV offsets by its slots' UV-animation states.
     void copy_from(const efe_engine::EfeEngine& engine);
     void clear();
     bool empty() const;

@@ -3,7 +3,9 @@
 // the hit events of the test disc's move effect. Its draw script fills the
 // screen while it lives, so a screenshot taken between the move's use and
 // its hit shows the fill colour, and one taken after the battle shows the
-// map again.
+// map again. The effect also draws an additive sprite on its target, which
+// the shot shows over the fill.
+#include <algorithm>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,12 @@ void expect_in_order(const std::string& out, std::initializer_list<std::string_v
 // fighters.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kProbes = {
     {{20, 120}, {300, 120}, {160, 30}, {240, 80}}};
+// Probes inside the sprite on fighter 1 (it covers about (135, 55) to (157,
+// 77) of the picture), away from the fighter's own boxes that stand in front
+// of it; and one just left of it.
+constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kSpriteProbes = {
+    {{138, 57}, {138, 66}, {138, 75}, {150, 76}}};
+constexpr std::pair<std::uint32_t, std::uint32_t> kBesideSprite = {132, 66};
 
 TEST_F(BattleEffectRun, TheMovesEffectFillsTheScreenWhileItLivesAndTheMapShowsAfter) {
     const fs::path during = dir.path() / "fx.png";
@@ -67,6 +75,20 @@ TEST_F(BattleEffectRun, TheMovesEffectFillsTheScreenWhileItLivesAndTheMapShowsAf
         EXPECT_NEAR(p[2], fill[2], 2) << x << ", " << y;
     }
 
+    // The sprite adds its texel (green 31: 8-bit 255) to the fill.
+    const std::uint16_t texel = test::kTestDiscEffectSpriteTexel;
+    const std::array<int, 3> sprite_texel = {(texel & 31) << 3 | (texel & 31) >> 2,
+                                             (texel >> 5 & 31) << 3 | (texel >> 5 & 31) >> 2,
+                                             (texel >> 10 & 31) << 3 | (texel >> 10 & 31) >> 2};
+    for (const auto& [x, y] : kSpriteProbes) {
+        const Pixel p = at(*shot, x, y);
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], std::min(fill[c] + sprite_texel[c], 255), 2) << x << ", " << y << " channel " << c;
+        }
+    }
+    const Pixel beside = at(*shot, kBesideSprite.first, kBesideSprite.second);
+    EXPECT_NEAR(beside[1], fill[1], 2) << "the fill beside the sprite";
+
     const fs::path after = dir.path() / "after.png";
     const Ran later = battle(1200, after);
     ASSERT_EQ(later.code, 0) << later.out;
@@ -82,6 +104,9 @@ TEST_F(BattleEffectRun, TheMovesEffectFillsTheScreenWhileItLivesAndTheMapShowsAf
     for (const auto& [x, y] : kProbes) {
         EXPECT_EQ(at(*map_shot, x, y), at(*plain_shot, x, y)) << x << ", " << y;
         EXPECT_NE(at(*map_shot, x, y), (Pixel{fill[0], fill[1], fill[2], 255})) << x << ", " << y;
+    }
+    for (const auto& [x, y] : kSpriteProbes) {
+        EXPECT_LT(at(*map_shot, x, y)[1], 250) << "no sprite after the battle: " << x << ", " << y;
     }
 }
 

@@ -121,8 +121,8 @@ TEST(BattleDriver, TheCountdownTakes45FramesAndTheStartRunsInTheLast) {
     EXPECT_TRUE(d.battle().effects);
     ASSERT_TRUE(d.battle().intro);
     EXPECT_EQ(d.battle().intro->walk_index, 3) << "the tamer walks back from the trail's newest point";
-    // The test disc's every code names move 0, whose effect record has no
-    // texture: the partner's two moves and the opponent's one.
+    // The test disc's every code names move 0, whose effect record's texture
+    // loads: the partner's two moves and the opponent's one.
     EXPECT_EQ(d.out, "Battle: 3 move effects loaded\n");
     EXPECT_EQ(d.battle().show_all_gauges, 0) << "Select during the intro";
     EXPECT_EQ(d.battle().command_window.menu_steps[4], 1u) << "the window's counters run from the start's frame";
