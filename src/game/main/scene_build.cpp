@@ -20,6 +20,7 @@
 #include "game/pause_view.hpp"
 #include "game/props/boss_view.hpp"
 #include "game/props/chest_view.hpp"
+#include "game/scene_view/camera_sync.hpp"
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/effect_models.hpp"
@@ -300,6 +301,7 @@ void add_scene_plugins(engine::App& app) {
     app.add_plugin(scene_view::EffectScreenPlugin{});
     app.add_plugin(scene_view::EffectSpritePlugin{});
     app.add_plugin(scene_view::EffectModelPlugin{});
+    app.add_plugin(scene_view::CameraSyncPlugin{});
     app.add_plugin(chest_view::ChestViewPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});
