@@ -41,6 +41,7 @@
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_hud.hpp"
+#include "support/test_disc_menu.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/test_disc_story.hpp"
 #include "support/test_disc_training.hpp"
@@ -926,7 +927,8 @@ DiscBuilder test_disc_builder() {
     disc.add_file(
         std::string(kTestDiscEtctim),
         concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites(),
-                test_disc_hud_sprites(), test_disc_iris_tim(), test_disc_chest_tim(), test_disc_balloon_tim()}));
+                test_disc_hud_sprites(), test_disc_menu_sprites(), test_disc_iris_tim(), test_disc_chest_tim(),
+                test_disc_balloon_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

@@ -222,6 +222,12 @@ struct Battle {
     std::int16_t flee_frames = 0;
     std::int16_t mash_countdown = -1;
     std::int32_t mash_value = 0;
+    // The second player's commands in the two-player mode: the current and
+    // pending command, the delay, and whether it may command now (1).
+    std::uint8_t player2_command = 0;
+    std::uint8_t player2_pending_command = 0;
+    std::int16_t player2_command_delay = 0;
+    std::int16_t player2_command_state = 0;
 
     // The move id of move code `code` of the fighter: 255 for code 255, for
     // codes outside 46..61 and for a creature type past the table; code 60

@@ -110,6 +110,32 @@ void flee(Overworld& scene, SceneBattle& b, battle::Battle& fight, MapScene& map
     }
 }
 
+// Player 2's buttons of a fight frame, while it may command.
+void player2_commands(Overworld& scene, Versus& v, battle::Battle& fight) {
+    const std::uint16_t pad = scene.pad2_pressed;
+    if (pressed(pad, pad::kPadLeft | pad::kPadRight)) {
+        CommandCursor c{v.command_cursor, v.command_count};
+        player2_cursor_step(c, pad);
+        v.command_cursor = c.cursor;
+        scene.sound_cues.push_back(kCursorSound);
+    }
+    if (pressed(pad, pad::kPadCross) && v.command_cursor < v.command_list.size()) {
+        const std::uint8_t code = v.command_list[v.command_cursor];
+        fight.player2_pending_command = code;
+        fight.player2_command_delay = 0;
+        scene.sound_cues.push_back(kChooseSound);
+        print(fmt::format("Battle Mode: player 2 chooses command {}\n", code));
+    }
+    if (pressed(pad, pad::kPadSquare) && fight.fighters.size() >= 2 &&
+        fight.fighters[1].finisher_charge == fight.fighters[1].finisher_charge_max) {
+        scene.sound_cues.push_back(kChooseSound);
+        fight.player2_command_delay = 0;
+        fight.player2_command = kFinisherCommand;
+        fight.player2_pending_command = kFinisherCommand;
+        print("Battle Mode: player 2's finisher\n");
+    }
+}
+
 }  // namespace
 
 std::uint64_t command_cursor_step(CommandCursor& c, std::uint16_t pad, bool skip_flee) {
@@ -127,6 +153,22 @@ std::uint64_t command_cursor_step(CommandCursor& c, std::uint16_t pad, bool skip
     }
     return last;
 }
+
+std::uint64_t player2_cursor_step(CommandCursor& c, std::uint16_t pad) {
+    const std::uint64_t last = c.count == 0 ? 0 : c.count - 1;
+    if (pressed(pad, pad::kPadLeft)) {
+        ++c.cursor;
+        if (c.cursor > last) c.cursor = 1;
+    }
+    if (pressed(pad, pad::kPadRight)) {
+        const std::uint64_t was = c.cursor;
+        c.cursor = was > 0 ? was - 1 : 0;
+        if (was < 2) c.cursor = last;
+    }
+    return last;
+}
+
+bool versus_active(const SceneBattle& b) { return b.versus && b.versus->active == 1; }
 
 std::array<std::int32_t, 2> exit_point(std::array<std::int32_t, 2> exit, std::int32_t heading) {
     // Standing on the start cell with nothing left of the path: the point
@@ -156,7 +198,7 @@ bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
         if (b.item_box_open) scene.item_box.reset();
         b.item_box_open = false;
     };
-    if (!b.battle || b.outcome || b.battle->command == kFleeCommand || b.battle->versus) {
+    if (!b.battle || b.outcome || b.battle->command == kFleeCommand || b.versus) {
         close();
         return false;
     }
@@ -224,6 +266,8 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
         if (fight.mash_countdown <= 0) fight.mash_countdown = -1;
     }
 
+    if (versus_active(b) && fight.player2_command_state == 1) player2_commands(scene, *b.versus, fight);
+
     if (fight.command == kFleeCommand) {
         flee(scene, b, fight, map, actors);
         return;
@@ -245,10 +289,10 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
     }
 
     std::optional<std::uint8_t> taken;
-    const bool skip_flee = vm::trigger(scene.script_machine.state, kFleeBanTrigger) && !fight.two_player;
-    if (pressed(pad, pad::kPadLeft)) b.sound_ids.push_back(kCursorSound);
-    if (pressed(pad, pad::kPadRight)) b.sound_ids.push_back(kCursorSound);
-    if (pressed(pad, pad::kPadCross)) b.sound_ids.push_back(kChooseSound);
+    const bool skip_flee = vm::trigger(scene.script_machine.state, kFleeBanTrigger) && !versus_active(b);
+    if (pressed(pad, pad::kPadLeft)) scene.sound_cues.push_back(kCursorSound);
+    if (pressed(pad, pad::kPadRight)) scene.sound_cues.push_back(kCursorSound);
+    if (pressed(pad, pad::kPadCross)) scene.sound_cues.push_back(kChooseSound);
     if (pressed(pad, pad::kPadLeft | pad::kPadRight | pad::kPadCross)) {
         CommandCursor c{b.command_cursor, b.command_count};
         command_cursor_step(c, pad, skip_flee);
@@ -283,11 +327,11 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
         fight.pending_command = kFinisherCommand;
         fight.command = kFinisherCommand;
         fight.command_delay = 0;
-        b.sound_ids.push_back(kChooseSound);
+        scene.sound_cues.push_back(kChooseSound);
         print(fmt::format("Battle: frame {}: the finisher command\n", fight.frame));
         taken = kFinisherCommand;
     }
-    if (taken && !fight.two_player) {
+    if (taken && !versus_active(b)) {
         const game_state::Partner& partner = scene.script_machine.state.game.partner;
         const auto names = move_names(partner.moves, data, partner.kind);
         b.shout = command_shout::build(command_shout::text(data.shouts, *taken, names), shout_x(actors, map));

@@ -19,8 +19,10 @@ struct GameData;
 
 namespace kq::scene_view {
 
-inline constexpr std::uint32_t kCursorSound = 512;  // Left or Right
-inline constexpr std::uint32_t kChooseSound = 768;  // Cross, or Square's finisher
+// The scene's sound codes of the command windows (the bank slot in the
+// low byte, the effect in the high byte: slot 0's effects 2 and 3).
+inline constexpr std::uint16_t kCursorSound = 512;  // Left or Right
+inline constexpr std::uint16_t kChooseSound = 768;  // Cross, or Square's finisher
 inline constexpr std::uint8_t kFleeCommand = 1;
 inline constexpr std::uint8_t kFinisherCommand = 11;
 inline constexpr std::int16_t kFleeFadeFrame = 20;  // the flee frame whose test starts the fade
@@ -44,6 +46,16 @@ struct CommandCursor {
 // an empty list).
 std::uint64_t command_cursor_step(CommandCursor& c, std::uint16_t pad, bool skip_flee);
 
+// Player 2's cursor step for the newly pressed Left and Right of `pad`:
+// Left moves up the list and wraps past the last index to 1; Right moves
+// down (not below 0) and from below 2 wraps to the last index; with both,
+// Left's step and then Right's. Gives the last index (0 for an empty list).
+std::uint64_t player2_cursor_step(CommandCursor& c, std::uint16_t pad);
+
+// Whether the battle is the two-player Battle Mode: an arena match record
+// with its active flag set.
+bool versus_active(const SceneBattle& b);
+
 // The point 3000 units from an exit at (x, z) along its heading turned by
 // half a turn.
 std::array<std::int32_t, 2> exit_point(std::array<std::int32_t, 2> exit, std::int32_t heading);
@@ -64,10 +76,14 @@ bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
                    ActorQuery& actors);
 
 // The commands of a fight frame while no outcome is set: the mash window,
-// then with the flee command current the tamer's flight (the fade once the
+// player 2's commands in the two-player Battle Mode while it may command
+// (Left, Right, Cross on its list: "Battle Mode: player 2 chooses command
+// {}"; Square at a full charge of fighter 1: "Battle Mode: player 2's
+// finisher"), then with the flee command current the tamer's flight (the fade once the
 // partner still stands 20 frames on), otherwise the tamer's facing and
 // pose, Left, Right and Cross on the command list, Square's finisher and the
-// shout of a taken command. With `box_open` (an item box was open in this
+// shout of a taken command (none in the two-player mode). The sounds go to
+// the scene's sound codes. With `box_open` (an item box was open in this
 // frame, also one whose Cross closed it) the buttons give no command.
 void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data, MapScene& map, ActorQuery& actors,
                     bool box_open);

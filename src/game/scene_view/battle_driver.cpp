@@ -285,6 +285,7 @@ void step_window(SceneBattle& b, std::uint16_t pad_pressed) {
             }
         }
     }
+    if (b.versus && b.versus->active == 1) versus_window_step(b, *b.versus);
     if ((pad_pressed & pad::kPadSelect) != 0 && !b.intro && !b.outcome) b.show_all_gauges ^= 1;
     if (!b.battle) {
         for (std::size_t i = 0; i < b.enemy_show_count.size() && i < b.enemy_show_flag.size(); ++i) {
@@ -296,6 +297,23 @@ void step_window(SceneBattle& b, std::uint16_t pad_pressed) {
             }
         }
     }
+}
+
+void versus_window_step(SceneBattle& b, Versus& v) {
+    ++v.frame_tick;
+    auto& [a, bb, c, d, e] = v.menu_steps;
+    if (v.window_open == 1) {
+        step_up(e);
+        if (e == kMenuSteps) step_up(d);
+        if ((v.frame_tick & 7) == 0 && !b.intro && !(b.outcome && b.outcome->flag == 1)) v.menu_blink ^= 1;
+    } else {
+        step_down(d);
+        if (d == 0) step_down(e);
+    }
+    const std::uint64_t a_before = a;
+    step_up(a);
+    step_up(bb);
+    if (a_before >= 2) step_up(c);
 }
 
 Status battle_driver(Overworld& scene, const main::GameData& data, MapScene& map, ActorQuery& actors) {

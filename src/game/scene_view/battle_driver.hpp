@@ -76,7 +76,15 @@ battle::Battle build_battle(const SceneBattle& b, const game_state::GameState& g
 
 // The command window's counters, the title pulse, Select's gauge switch and
 // the opponents' gauge counters, once a frame after the countdown.
+// With an active arena match record, player 2's window counters too
+// (`versus_window_step`).
 void step_window(SceneBattle& b, std::uint16_t pad_pressed);
+
+// Player 2's window counters, once a frame after the countdown: the tick;
+// with the window open e2 up to 7, then d2, and the blink every 8th tick
+// while the intro is gone and the outcome is not over; closed, d2 down and
+// then e2; a2 and b2 up to 7 either way, c2 once a2 was at least 2.
+void versus_window_step(SceneBattle& b, Versus& v);
 
 // One frame of the driver; does nothing while no battle is on. A failure of
 // the battle frame is given back after the frame's other steps ran.

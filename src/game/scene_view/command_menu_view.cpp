@@ -50,26 +50,54 @@ std::optional<command_menu::CommandMenu> partner_menu(const SceneBattle& b, std:
     return m;
 }
 
+std::optional<command_menu::CommandMenu> player2_menu(const SceneBattle& b, const main::GameData& data) {
+    if (!b.versus || b.versus->active != 1 || b.battle_state == BattleState::None || b.start_countdown != 0) {
+        return std::nullopt;
+    }
+    const Versus& v = *b.versus;
+    std::uint16_t kind = 0;
+    std::array<std::uint8_t, 4> moves{moves::kNoMove, moves::kNoMove, moves::kNoMove, moves::kNoMove};
+    if (b.battle && b.battle->fighters.size() >= 2) {
+        kind = b.battle->fighters[1].creature_type;
+        moves = b.battle->fighters[1].move_codes;
+    }
+    command_menu::CommandMenu m;
+    m.x_step = step_of(v.menu_steps[3]);
+    m.y_step = step_of(v.menu_steps[4]);
+    m.entries = menu_entries(kind, moves, data);
+    m.pattern = command_menu::two_player_pattern(m.entries.size());
+    m.row = static_cast<std::uint32_t>(v.command_cursor);
+    m.rows = static_cast<std::uint32_t>(v.command_count);
+    return m;
+}
+
 Status command_menu_layer_system(engine::World& world) {
     const auto scene = world.resource<Overworld>();
     const auto data = world.resource<main::GameData>();
     const auto map = world.resource<MapScene>();
     if (!scene || !data || !map) return {};
     std::optional<command_menu::CommandMenu> menu;
+    std::optional<command_menu::CommandMenu> second;
     if (scene->battle) {
         const game_state::Partner& p = scene->script_machine.state.game.partner;
         menu = partner_menu(*scene->battle, p.kind, p.moves, *data);
+        second = player2_menu(*scene->battle, *data);
     }
     if (!menu) {
         remove_layers<CommandMenuLayer>(world);
         return {};
     }
     for (auto [e] : world.query<engine::Entity, engine::With<CommandMenuLayer>>()) {
-        if (const auto* layer = world.get<CommandMenuLayer>(e); layer && layer->shown == *menu) return {};
+        if (const auto* layer = world.get<CommandMenuLayer>(e);
+            layer && layer->shown == *menu && layer->second == second) {
+            return {};
+        }
     }
-    auto picture = command_menu::draw(*menu, map->vram, data->font);
+    auto picture = second ? command_menu::draw_two_player(*menu, *second, map->vram, data->font)
+                          : command_menu::draw(*menu, map->vram, data->font);
     if (!picture) return {};
-    const Status shown = show_layer(world, std::move(*picture), kCommandMenuDepth, CommandMenuLayer{std::move(*menu)});
+    const Status shown = show_layer(world, std::move(*picture), kCommandMenuDepth,
+                                    CommandMenuLayer{std::move(*menu), std::move(second)});
     if (!shown) std::fprintf(stderr, "kq-game: command menu: %s\n", shown.error().message.c_str());
     return {};
 }

@@ -38,13 +38,23 @@ std::optional<command_menu::CommandMenu> partner_menu(const SceneBattle& b, std:
                                                       const std::array<std::uint8_t, 4>& moves,
                                                       const main::GameData& data);
 
+// Player 2's window in the two-player Battle Mode (an active arena match
+// record): its x step from the record's counter d2 and its y step from e2,
+// the entries of fighter 1's kind and four moves (none before the fight is
+// built or without a second fighter), the record's cursor and count; the
+// frame pattern is the two-player renderer's. None outside that mode and
+// before the countdown is over.
+std::optional<command_menu::CommandMenu> player2_menu(const SceneBattle& b, const main::GameData& data);
+
 struct CommandMenuLayer {
     command_menu::CommandMenu shown;
+    std::optional<command_menu::CommandMenu> second;  // player 2's, in the two-player mode
 };
 
-// The layer (every frame): drawn while a battle's countdown is over, again
-// only when the window changed; gone once no battle runs. A drawing error
-// keeps the old picture.
+// The layer (every frame): drawn while a battle's countdown is over, both
+// players' windows in the two-player mode, again only when a window
+// changed; gone once no battle runs. A drawing error keeps the old
+// picture.
 Status command_menu_layer_system(engine::World& world);
 
 }  // namespace kq::scene_view

@@ -18,6 +18,7 @@
 #include "support/test_disc_bubble.hpp"
 #include "support/test_disc_chest.hpp"
 #include "support/test_disc_hud.hpp"
+#include "support/test_disc_menu.hpp"
 #include "support/test_disc_shop.hpp"
 #include "support/test_disc_story.hpp"
 #include "support/test_disc_training.hpp"
@@ -119,8 +120,9 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     EXPECT_EQ(data.sound.bank_list.entries.size(), 5u);
     EXPECT_EQ(data.sound.bank_list.change_counter, 0u);
 
-    // The base Vram holds ETCTIM_E.BIN alone (its images, the shop's and the
-    // battle HUD's sprites, the iris); each model's Vram adds its own TIM.
+    // The base Vram holds ETCTIM_E.BIN alone (its images, the shop's, the
+    // battle HUD's and the command window's sprites, the iris); each model's
+    // Vram adds its own TIM.
     const auto& [etc_a, etc_b] = test::kTestDiscEtctimImages;
     const auto& tama = test::kTestDiscTamaImage;
     const auto& iwa = test::kTestDiscIwaImage;
@@ -133,6 +135,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     }
     test::put_test_disc_shop_sprites(base);
     test::put_test_disc_hud_sprites(base);
+    test::put_test_disc_menu_sprites(base);
     test::put_test_disc_iris(base);
     test::put_test_disc_chest_texels(base);
     test::put_test_disc_balloon_texels(base);

@@ -111,7 +111,9 @@ TEST(BattleCommands, CrossOffersTheCommandUnderTheCursorAndShoutsIt) {
     // Code 8 is move slot 0: the partner's move 46, which the test disc's
     // rows make move 0, Bite.
     EXPECT_EQ(c.out, "Battle: frame 42: command 0x08 Bite\n");
-    EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{512, 512, 512, 768}));
+    // The scene's sound codes: slot 0's cursor effect 2 and choice effect 3.
+    EXPECT_EQ(c.scene.sound_cues, (std::vector<std::uint16_t>{0x0200, 0x0200, 0x0200, 0x0300}));
+    EXPECT_TRUE(c.battle().sound_ids.empty()) << "not the battle code's sound numbers";
     EXPECT_EQ(c.player(c.tamer).animation, 14) << "the tamer calls it";
     ASSERT_TRUE(c.battle().shout);
     EXPECT_EQ(c.battle().shout->frame, 0u);
@@ -142,7 +144,7 @@ TEST(BattleCommands, NothingIsTakenWithoutACommandOrAnOpponent) {
         }
         if (k.opponent_down) c.fight().fighters[1].hp = 0;
         c.frame(pad::kPadCross);
-        EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{768})) << "Cross still sounds";
+        EXPECT_EQ(c.scene.sound_cues, (std::vector<std::uint16_t>{0x0300})) << "Cross still sounds";
         EXPECT_EQ(c.fight().pending_command, 0);
         EXPECT_EQ(c.out, "");
         EXPECT_FALSE(c.battle().shout);
@@ -157,7 +159,7 @@ TEST(BattleCommands, SquareGivesTheFinisherOnlyAtAFullCharge) {
     const battle::Battle before = c.fight();
     c.frame(pad::kPadSquare);
     EXPECT_EQ(c.fight(), before) << "one below the goal changes nothing";
-    EXPECT_TRUE(c.battle().sound_ids.empty());
+    EXPECT_TRUE(c.scene.sound_cues.empty());
     EXPECT_EQ(c.out, "");
     EXPECT_FALSE(c.battle().shout);
 
@@ -167,7 +169,7 @@ TEST(BattleCommands, SquareGivesTheFinisherOnlyAtAFullCharge) {
     EXPECT_EQ(c.fight().pending_command, 11);
     EXPECT_EQ(c.fight().command, 11);
     EXPECT_EQ(c.fight().command_delay, 0);
-    EXPECT_EQ(c.battle().sound_ids, (std::vector<std::uint32_t>{768}));
+    EXPECT_EQ(c.scene.sound_cues, (std::vector<std::uint16_t>{0x0300}));
     EXPECT_EQ(c.out, "Battle: frame 7: the finisher command\n");
     EXPECT_TRUE(c.battle().shout);
 }
@@ -222,7 +224,7 @@ TEST(BattleCommands, FleeingFadesOutOnlyWhileThePartnerStands) {
         for (int i = 0; i < 5; ++i) c.frame();
         EXPECT_FALSE(c.battle().scene_fade) << "once";
         c.frame(pad::kPadLeft);
-        EXPECT_TRUE(c.battle().sound_ids.size() == 1u) << "no commands while fleeing";
+        EXPECT_EQ(c.scene.sound_cues.size(), 1u) << "no commands while fleeing";
     }
 }
 
@@ -316,6 +318,159 @@ TEST(BattleCommands, AnItemChosenInTheBoxIsThrown) {
     EXPECT_FALSE(c.scene.sound_cues.empty()) << "the box's cues";
     EXPECT_EQ(c.fight().pending_command, 0) << "the Cross that chose the item gives no command";
     EXPECT_EQ(c.out.find("command 0x"), std::string::npos) << c.out;
+}
+
+TEST(CommandCursor, PlayerTwoStepsWrapBothWays) {
+    struct Case {
+        const char* name;
+        std::uint64_t from;
+        std::uint64_t count;
+        std::uint16_t pad;
+        std::uint64_t to;
+    };
+    constexpr std::uint16_t L = pad::kPadLeft;
+    constexpr std::uint16_t R = pad::kPadRight;
+    const std::vector<Case> cases = {
+        {"Left up the list", 3, 6, L, 4},
+        {"Left past the last wraps to 1", 5, 6, L, 1},
+        {"Left from 0 goes to 1", 0, 6, L, 1},
+        {"Right down the list", 4, 6, R, 3},
+        {"Right from 2 goes to 1", 2, 6, R, 1},
+        {"Right from 1 wraps to the last", 1, 6, R, 5},
+        {"Right from 0 wraps to the last", 0, 6, R, 5},
+        {"both: Left's step, then Right's", 2, 6, L | R, 2},
+        {"both from the last: Left wraps to 1, Right from 1 to the last", 5, 6, L | R, 5},
+        {"Cross alone moves nothing", 3, 6, pad::kPadCross, 3},
+        {"an empty list", 0, 0, R, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandCursor cursor{c.from, c.count};
+        EXPECT_EQ(player2_cursor_step(cursor, c.pad), c.count == 0 ? 0 : c.count - 1);
+        EXPECT_EQ(cursor.cursor, c.to);
+    }
+}
+
+// The two-player Battle Mode: a hand-made arena match record, active, with
+// player 2's own command list; fighter 1 is player 2's.
+struct TwoPlayer : Commands {
+    TwoPlayer() {
+        Versus v;
+        v.active = 1;
+        v.command_list = {11, 1, 7, 5, 4, 2, 9, 8, 3};
+        v.command_count = v.command_list.size();
+        v.command_cursor = v.command_count - 1;
+        battle().versus = v;
+        fight().player2_command_state = 1;
+        fight().fighters[1].finisher_charge_max = 200;
+    }
+    Versus& versus() { return *battle().versus; }
+
+    void frame2(std::uint16_t pressed) {
+        scene.pad2_pressed = pressed;
+        frame();
+        scene.pad2_pressed = 0;
+    }
+};
+
+TEST(BattleCommands, PlayerTwoMovesItsCursorAndChoosesOnItsOwnList) {
+    TwoPlayer c;
+    c.frame2(pad::kPadLeft);
+    EXPECT_EQ(c.versus().command_cursor, 1u) << "past the last: 1";
+    c.frame2(pad::kPadRight);
+    EXPECT_EQ(c.versus().command_cursor, 8u) << "below 2: the last";
+    c.frame2(pad::kPadRight);
+    EXPECT_EQ(c.versus().command_cursor, 7u);
+    EXPECT_EQ(c.battle().command_cursor, 8u) << "player 1's cursor stays";
+    EXPECT_EQ(c.out, "");
+    c.fight().player2_command_delay = 5;
+    c.frame2(pad::kPadCross);
+    EXPECT_EQ(c.fight().player2_pending_command, 8);
+    EXPECT_EQ(c.fight().player2_command_delay, 0);
+    EXPECT_EQ(c.fight().player2_command, 0) << "the battle code makes it current";
+    EXPECT_EQ(c.fight().pending_command, 0) << "player 1's command is not touched";
+    EXPECT_EQ(c.out, "Battle Mode: player 2 chooses command 8\n");
+    EXPECT_FALSE(c.battle().shout) << "player 2 shouts nothing";
+    EXPECT_EQ(c.scene.sound_cues, (std::vector<std::uint16_t>{0x0200, 0x0200, 0x0200, 0x0300}));
+
+    // Cross past the list: the cursor (outside it) offers nothing.
+    c.out.clear();
+    c.scene.sound_cues.clear();
+    c.versus().command_cursor = 20;
+    c.frame2(pad::kPadCross);
+    EXPECT_EQ(c.fight().player2_pending_command, 8);
+    EXPECT_EQ(c.out, "");
+    EXPECT_TRUE(c.scene.sound_cues.empty());
+}
+
+TEST(BattleCommands, PlayerTwosSquareGivesTheFinisherOnlyAtAFullCharge) {
+    TwoPlayer c;
+    c.fight().fighters[1].finisher_charge = 199;
+    c.fight().player2_command_delay = 4;
+    const battle::Battle before = c.fight();
+    c.frame2(pad::kPadSquare);
+    EXPECT_EQ(c.fight(), before) << "one below the goal changes nothing";
+    EXPECT_TRUE(c.scene.sound_cues.empty());
+    EXPECT_EQ(c.out, "");
+
+    c.fight().fighters[1].finisher_charge = 200;
+    c.fight().fighters[0].finisher_charge = 0;
+    c.frame2(pad::kPadSquare);
+    EXPECT_EQ(c.fight().player2_command, 11);
+    EXPECT_EQ(c.fight().player2_pending_command, 11);
+    EXPECT_EQ(c.fight().player2_command_delay, 0);
+    EXPECT_EQ(c.fight().command, 0) << "player 1's finisher is not given";
+    EXPECT_EQ(c.scene.sound_cues, (std::vector<std::uint16_t>{0x0300}));
+    EXPECT_EQ(c.out, "Battle Mode: player 2's finisher\n");
+}
+
+TEST(BattleCommands, PlayerTwoCommandsOnlyInTheActiveModeWhileItMay) {
+    struct Case {
+        const char* name;
+        bool record;
+        std::uint8_t active;
+        std::int16_t state;
+    };
+    for (const Case& k : {Case{"no arena match record", false, 1, 1}, Case{"a tournament match", true, 0, 1},
+                          Case{"player 2 may not command now", true, 1, 0}}) {
+        SCOPED_TRACE(k.name);
+        TwoPlayer c;
+        if (!k.record) c.battle().versus.reset();
+        if (c.battle().versus) c.versus().active = k.active;
+        c.fight().player2_command_state = k.state;
+        c.fight().fighters[1].finisher_charge = 200;
+        const battle::Battle before = c.fight();
+        const std::optional<Versus> record = c.battle().versus;
+        for (const std::uint16_t key : {pad::kPadLeft, pad::kPadCross, pad::kPadSquare}) c.frame2(key);
+        EXPECT_EQ(c.fight(), before);
+        EXPECT_EQ(c.battle().versus, record);
+        EXPECT_EQ(c.out, "");
+        EXPECT_TRUE(c.scene.sound_cues.empty());
+    }
+}
+
+TEST(BattleCommands, TheTwoPlayerModeHasNoFleeBanNoShoutAndNoItemBox) {
+    TwoPlayer c;
+    vm::set_trigger(c.scene.script_machine.state, 1, true);
+    c.battle().command_cursor = 2;
+    c.frame(pad::kPadRight);
+    EXPECT_EQ(c.battle().command_cursor, 1u) << "flee is not skipped in the two-player mode";
+    c.battle().command_cursor = 3;  // code 5
+    c.frame(pad::kPadCross);
+    EXPECT_EQ(c.fight().pending_command, 5);
+    EXPECT_FALSE(c.battle().shout);
+    c.frame(pad::kPadCircle);
+    EXPECT_FALSE(c.scene.item_box) << "no item box in an arena match";
+
+    // Without the record the ban holds, a command is shouted.
+    Commands one;
+    vm::set_trigger(one.scene.script_machine.state, 1, true);
+    one.battle().command_cursor = 2;
+    one.frame(pad::kPadRight);
+    EXPECT_EQ(one.battle().command_cursor, 8u) << "the ban skips flee";
+    one.battle().command_cursor = 3;
+    one.frame(pad::kPadCross);
+    EXPECT_TRUE(one.battle().shout);
 }
 
 }  // namespace
