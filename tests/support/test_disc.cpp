@@ -924,11 +924,10 @@ DiscBuilder test_disc_builder() {
         disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
                       effect_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
-    disc.add_file(
-        std::string(kTestDiscEtctim),
-        concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites(),
-                test_disc_hud_sprites(), test_disc_menu_sprites(), test_disc_iris_tim(), test_disc_chest_tim(),
-                test_disc_balloon_tim()}));
+    disc.add_file(std::string(kTestDiscEtctim),
+                  concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]),
+                          test_disc_shop_sprites(), test_disc_hud_sprites(), test_disc_menu_sprites(),
+                          test_disc_iris_tim(), test_disc_chest_tim(), test_disc_balloon_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {
