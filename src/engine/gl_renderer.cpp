@@ -852,8 +852,11 @@ void draw_cameras(Renderer::State& s, const std::vector<CameraItem>& cameras, co
 
 }  // namespace
 
+void Renderer::finish() { glFinish(); }
+
 void Renderer::present(glm::uvec2 drawable_size) {
     State& s = *state_;
+    ++stats_.presents;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_DEPTH_TEST);

@@ -33,6 +33,7 @@ struct RenderStats {
     std::uint64_t image_uploads = 0;  // since the renderer was made
     std::uint64_t mesh_uploads = 0;
     std::uint64_t frames_reused = 0;  // frames that kept the last frame's picture
+    std::uint64_t presents = 0;       // frames copied to the default framebuffer
     std::uint32_t cameras_drawn = 0;  // in the last frame
     std::uint32_t draw_calls = 0;     // in the last frame
 };
@@ -49,6 +50,11 @@ public:
     void render(World& world, glm::uvec2 window_size);
     // Draws the window frame into the default framebuffer of the given size.
     void present(glm::uvec2 drawable_size);
+    // Waits until the frame's drawing is done, in place of presenting it (for
+    // a surface that nothing shows, where no swap paces the frames: Mesa's
+    // software rasteriser would queue frame after frame, and its memory grew
+    // by some 40 MB).
+    void finish();
     // The window frame as 8-bit RGBA, rows from the top.
     ScreenshotImage read_window_frame() const;
     const RenderStats& stats() const { return stats_; }

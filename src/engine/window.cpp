@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 #include <map>
+#include <string_view>
 
 #include "engine/gl_renderer.hpp"
 #include "engine/input.hpp"
@@ -28,6 +29,8 @@ public:
         : window_(window), context_(context), renderer_(std::move(renderer)) {
         // Without the game-controller subsystem the run simply has no gamepads.
         gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        shown_ = driver == nullptr || std::string_view(driver) != "offscreen";
     }
     ~SdlVideo() override {
         for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
@@ -73,7 +76,16 @@ public:
             size_ = glm::uvec2(pw, ph);
         }
         renderer_->render(world, size_);
-        renderer_->present(size_);
+        // Nothing ever shows an offscreen surface (SDL's offscreen driver of
+        // the unattended runs), so its copy to the screen is skipped: on
+        // Mesa's software rasteriser that copy of the whole window was most
+        // of a frame's time. Screenshots and recordings read the window
+        // frame, which render() draws whenever they ask for it.
+        if (shown_) {
+            renderer_->present(size_);
+        } else {
+            renderer_->finish();
+        }
         SDL_GL_SwapWindow(window_);
     }
 
@@ -108,6 +120,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::string title_;
     glm::uvec2 size_{1, 1};
+    bool shown_ = true;  // false on an offscreen surface
     bool gamepads_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };

@@ -64,7 +64,8 @@ public:
     virtual std::string_view name() const = 0;
     // Turns pending window events into input and messages.
     virtual void pump_events(World& world) = 0;
-    // Draws the world's cameras into their targets and presents the window.
+    // Draws the world's cameras into their targets and presents the window
+    // (not an offscreen one, which nothing shows).
     virtual void render(World& world) = 0;
     // The renderer's counters, when there is a renderer.
     virtual const RenderStats* render_stats() const { return nullptr; }

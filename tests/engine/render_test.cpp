@@ -1,5 +1,6 @@
 #include "engine/render.hpp"
 
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -408,6 +409,27 @@ TEST_F(RenderTest, AnUnchangedFrameKeepsItsPictureUnlessItBuildsOnTheLastOne) {
     const int twice = test::pixel_at(test::capture_frame(accumulating), 160, 120).r;
     EXPECT_GT(twice, once);
     EXPECT_EQ(window_stats(w).frames_reused, 0u);
+}
+
+// An offscreen surface (the tests' video driver) shows nothing: its frames
+// are drawn but never copied to the screen, and a screenshot still gets the
+// picture.
+TEST_F(RenderTest, AnOffscreenWindowIsDrawnButNotPresented) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "offscreen") GTEST_SKIP() << "not the offscreen driver";
+    spawn_picture(world());
+    run_frame(app);
+    run_frame(app);
+    EXPECT_EQ(window_stats(world()).presents, 0u);
+    expect_pixels(test::capture_frame(app), kPictureProbes, 1);
+    EXPECT_EQ(window_stats(world()).presents, 0u);
+
+    // A renderer presenting on that context counts its copy.
+    auto renderer = Renderer::create();
+    ASSERT_TRUE(renderer) << renderer.error().message;
+    (*renderer)->render(world(), glm::uvec2(test::kSceneWidth, test::kSceneHeight));
+    (*renderer)->present(glm::uvec2(test::kSceneWidth, test::kSceneHeight));
+    EXPECT_EQ((*renderer)->stats().presents, 1u);
 }
 
 TEST_F(RenderTest, ANewImageVersionUploadsOnlyWhatChanged) {
