@@ -29,6 +29,7 @@ inline constexpr double kArenaFocal = 500.0;
 struct ArenaScene {
     std::vector<std::uint8_t> field_grid;
     std::vector<std::uint64_t> entities;  // the arena's props, spawned later
+    std::vector<std::uint64_t> hidden;    // the actor keys the arena hid, shown again when it is left
     std::uint64_t arena = 0;
     map::MapCamera field_camera;
     std::array<std::uint32_t, 2> field_scroll{};  // the background's scroll, 0 while the arena shows

@@ -32,6 +32,8 @@ Status fill_opponent_slot(scene_view::MapScene& map, main::GameData& data, std::
     battle::set_npc_battle_stats(record, stats);
     KQ_TRY(const bool loaded, world::load_npc_slot(data, map, kind, kOpponentSlot));
     if (!loaded) return invalid_data("NPC slot {} takes no type {}", kOpponentSlot, kind);
+    // The scene puts the opponent's actor (key 9) on with its new model.
+    map.script_requests.loads.push_back(static_cast<std::uint8_t>(scene_view::kFirstNpcSlot + kOpponentSlot));
     return {};
 }
 

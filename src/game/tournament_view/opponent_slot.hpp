@@ -1,7 +1,7 @@
 #pragma once
 // NPC slot 7, where a match's opponent stands (actor key 9): its NPC record
 // takes the opponent's battle values at its start place and its model is
-// loaded into the slot.
+// loaded into the slot, the scene asked to put its actor on.
 
 #include <cstdint>
 

@@ -41,18 +41,46 @@ void release_thread(Overworld& scene) {
     if (m.wait == vm::WaitState::HostRoutine && m.wait_arg == kCupRoutine) m.wait = vm::WaitState::Running;
 }
 
-void end_arena(Overworld& scene, MapScene& map, TournamentRun& run) {
-    if (run.arena) (void)leave_arena(scene, map, std::move(*std::exchange(run.arena, std::nullopt)));
+// The field put back, and the partner and the actors the arena hid shown
+// again.
+void end_arena(Overworld& scene, MapScene& map, Tournament& tournament) {
+    TournamentRun& run = *tournament.run;
+    if (!run.arena) return;
+    ArenaScene arena = std::move(*std::exchange(run.arena, std::nullopt));
+    tournament.reveal = arena.hidden;
+    tournament.reveal.push_back(kPartnerKey);
+    (void)leave_arena(scene, map, std::move(arena));
 }
 
 // The end of a tournament: the cup recorded, the field put back, the
 // script released and the run dropped.
-void end_tournament(Overworld& scene, MapScene& map, std::optional<TournamentRun>& run, std::uint8_t won) {
-    rounds::record_result(scene.script_machine.state, run->cup, won);
+void end_tournament(Overworld& scene, MapScene& map, Tournament& tournament, std::uint8_t won) {
+    rounds::record_result(scene.script_machine.state, tournament.run->cup, won);
     print(fmt::format("Tournament: over, {} rounds won", won));
-    end_arena(scene, map, *run);
-    run.reset();
+    end_arena(scene, map, tournament);
+    tournament.run.reset();
     release_thread(scene);
+}
+
+// The actors while the arena shows.
+void arena_visibility(TournamentRun& run, ActorQuery& actors, std::vector<VisibilityChange>& out) {
+    using engine::Visibility;
+    const bool screens = run.intro.running == 1 || run.bracket_running != 0;
+    for (auto row : actors) {
+        const std::uint64_t key = std::get<2>(row).slot;
+        const Visibility* shown = std::get<3>(row);
+        const Visibility now = shown ? *shown : Visibility::Inherited;
+        if (key == kOpponentKey) continue;
+        if (key == kPartnerKey) {
+            const Visibility wanted = screens ? Visibility::Hidden : Visibility::Inherited;
+            if (now != wanted) out.push_back({std::get<0>(row), wanted});
+            continue;
+        }
+        if (now == Visibility::Hidden) continue;
+        out.push_back({std::get<0>(row), Visibility::Hidden});
+        std::vector<std::uint64_t>& hidden = run.arena->hidden;
+        if (std::ranges::find(hidden, key) == hidden.end()) hidden.push_back(key);
+    }
 }
 
 std::optional<battle::Position> actor_at(ActorQuery& actors, std::uint64_t key) {
@@ -286,7 +314,10 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
     std::optional<TournamentRun>& holder = tournament.run;
     TournamentRun& run = *holder;
 
-    if (run.arena) arena_camera_step(scene, map, actors);
+    if (run.arena) {
+        arena_visibility(run, actors, tournament.visibility);
+        arena_camera_step(scene, map, actors);
+    }
 
     if (scene.battle) {
         fight_slide(scene, data, run);
@@ -318,7 +349,7 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
 
     if (run.champion) {
         // The champion scene in its least form: over at once.
-        if (run.final_done != 0) end_tournament(scene, map, holder, run.rounds_won);
+        if (run.final_done != 0) end_tournament(scene, map, tournament, run.rounds_won);
         return {};
     }
 
@@ -333,12 +364,12 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
                 print(fmt::format("kq-game: tournament: {}", s.error().message));
                 if (run.versus) {
                     // Nothing else would end the title's Battle Mode.
-                    end_arena(scene, map, run);
+                    end_arena(scene, map, tournament);
                     holder.reset();
                     scene.battle_mode_over = 1;
                     return {};
                 }
-                end_tournament(scene, map, holder, 0);
+                end_tournament(scene, map, tournament, 0);
                 return {};
             }
             if (run.versus && run.arena) place_actor(actors, kPartnerKey, kVersusPartnerStart, 1024);
@@ -365,7 +396,7 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
     run.last_result = result;
     run.round_running = 0;
     if (result != rounds::kWon) {
-        end_tournament(scene, map, holder, static_cast<std::uint8_t>(run.rounds_played - 1));
+        end_tournament(scene, map, tournament, static_cast<std::uint8_t>(run.rounds_played - 1));
         return {};
     }
     run.bracket_wanted = 1;
@@ -374,6 +405,20 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         run.rounds_won = run.rounds_played;
     }
     return {};
+}
+
+void apply_visibility(engine::World& world, Tournament& tournament) {
+    std::vector<VisibilityChange> changes = std::exchange(tournament.visibility, {});
+    if (!tournament.reveal.empty()) {
+        for (auto [entity, tag] : world.query<engine::Entity, const scene_view::SceneModelTag>()) {
+            if (std::ranges::find(tournament.reveal, tag.slot) != tournament.reveal.end())
+                changes.push_back({entity, engine::Visibility::Inherited});
+        }
+        tournament.reveal.clear();
+    }
+    if (changes.empty()) return;
+    engine::Commands commands = world.commands();
+    for (const VisibilityChange& c : changes) commands.insert(c.entity, c.visibility);
 }
 
 Status tournament_system(engine::World& world) {
@@ -385,7 +430,9 @@ Status tournament_system(engine::World& world) {
     ActorQuery actors = world.query<engine::Entity, engine::Mut<puppet::Puppet>, const scene_view::SceneModelTag,
                                     engine::Maybe<const engine::Visibility>>();
     auto fade = world.resource_mut<scene_view::Fade>();
-    return tournament_step(*scene, *map, *data, actors, *tournament, fade ? &*fade : nullptr);
+    const Status stepped = tournament_step(*scene, *map, *data, actors, *tournament, fade ? &*fade : nullptr);
+    apply_visibility(world, *tournament);
+    return stepped;
 }
 
 void TournamentPlugin::build(engine::App& app) const {

@@ -78,9 +78,24 @@ struct TournamentRun {
     std::uint8_t rounds_played = 0;
 };
 
-// The scene's tournament: the run while one is on.
+// An actor's visibility that the run sets.
+struct VisibilityChange {
+    engine::Entity entity;
+    engine::Visibility visibility = engine::Visibility::Inherited;
+
+    bool operator==(const VisibilityChange&) const = default;
+};
+
+// The scene's tournament: the run while one is on, and what its last step
+// asked of the actors' visibility.
 struct Tournament {
     std::optional<TournamentRun> run;
+    // While the arena shows: the partner hidden under the cup's title and the
+    // bracket screen and shown otherwise, the opponent left alone, every
+    // other actor hidden (its key kept in the arena scene).
+    std::vector<VisibilityChange> visibility;
+    // Once the arena is left: the partner and the actors it hid, shown again.
+    std::vector<std::uint64_t> reveal;
 };
 
 // One frame of the run: a Battle Mode request or a start raised by routine
@@ -89,7 +104,12 @@ struct Tournament {
 Status tournament_step(scene_view::Overworld& scene, scene_view::MapScene& map, main::GameData& data,
                        scene_view::ActorQuery& actors, Tournament& tournament, scene_view::Fade* fade = nullptr);
 
-// The engine system over the scene's resources.
+// Applies and clears what the last step asked of the actors' visibility
+// (through the world's commands).
+void apply_visibility(engine::World& world, Tournament& tournament);
+
+// The engine system over the scene's resources: the step, then its
+// visibility.
 Status tournament_system(engine::World& world);
 
 struct TournamentPlugin {

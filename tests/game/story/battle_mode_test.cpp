@@ -13,12 +13,15 @@
 #include "formats/state/save_file.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/title_build.hpp"
+#include "game/scene_view/fade.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/pads.hpp"
 #include "game/scene_view/save_writer.hpp"
+#include "game/scene_view/script_requests.hpp"
 #include "game/story/title_view.hpp"
 #include "game/story/title_world.hpp"
 #include "game/test_disc_data.hpp"
+#include "game/tournament_view/tournament_run.hpp"
 #include "support/error_text.hpp"
 #include "support/lines_in_order.hpp"
 #include "support/temp_dir.hpp"
@@ -200,6 +203,58 @@ TEST_F(Versus, AMissingOverlayReopensTheMainMenu) {
     EXPECT_EQ(take_out(), "Battle Mode: 3 and 3 Zendrak read; the VS overlay starts\n");
     EXPECT_EQ(err, "kq-game: Battle Mode: disc file /VS_REL.BIN not found\n");
     EXPECT_FALSE(run().save);
+}
+
+// One battle played to the main menu: the title hands both teams over, the
+// tournament run plays the series on the arena's map (a stand-in battle
+// ends the fight won at once; the scene's actors put on as it asks), and
+// its over flag brings the main menu back.
+TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
+    write_save(0, test::test_disc_versus_save("ROY", {1, 7, 1}));
+    write_save(1, test::test_disc_versus_save("UMA", {1, 7, 1}));
+    build();
+    world.insert_resource(tournament_view::Tournament{});
+    world.insert_resource(scene_view::Fade{});
+    // Battle Mode, 1 battle, arena 0, player 1's first creature, Start.
+    auto w = to_battle_mode();
+    for (const scene_view::WalkEntry e : std::vector<scene_view::WalkEntry>{
+             {0, 8}, {kCross, 1}, {0, 14}, {kCross, 1}, {0, 8}, {kTriangle, 1}, {0, 1}, {kStart, 1}})
+        w.push_back(e);
+    walk(w);
+    frames(walk_frames(w) + 2);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(std::holds_alternative<BattleMode>(run().state)) << out << err;
+    // Player 2's first creature, Start.
+    frames(4, {kTriangle, 0, kStart, 0});
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(std::holds_alternative<Started>(run().state)) << out << err;
+
+    std::size_t fights = 0;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2000 && world.has_resource<scene_view::Overworld>(); ++i) {
+        if (const Status s = tournament_view::tournament_system(world); !s) errors.push_back(s.error().message);
+        if (const Status s = scene_view::script_request_system(world); !s) errors.push_back(s.error().message);
+        world.apply_commands();
+        if (auto scene = world.resource_mut<scene_view::Overworld>(); scene && scene->battle) {
+            scene->battle.reset();
+            scene->match_outcome = rounds::kWon;
+            ++fights;
+        }
+        if (const Status s = battle_mode_over_system(world); !s) errors.push_back(s.error().message);
+        world.apply_commands();
+    }
+    out += testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(fights, 1u);
+    EXPECT_TRUE(test::in_order(
+        take_out(),
+        {"Battle Mode: 1 battles\n", "Continue: ROY (map 208)", "Battle Mode: 1 battles in arena 0\n",
+         "Battle Mode: battle 1 of 1: type 0x01 (HP 100) against type 0x01 (HP 100)", "Tournament: match 1 begins\n",
+         "Battle Mode: battle 1 ended Won; wins [1, 0], losses [0, 1]\n", "Battle Mode: the final scene (1 to 0)\n",
+         "Battle Mode: over in arena 0 ([Won])\n", "Battle Mode: back to the main menu\n"}));
+    EXPECT_FALSE(world.has_resource<scene_view::Overworld>());
+    ASSERT_TRUE(world.has_resource<TitleRun>());
+    EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
 }
 
 }  // namespace

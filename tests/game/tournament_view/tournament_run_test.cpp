@@ -42,10 +42,18 @@ struct Cup : test::BattleGround {
         bool fresh_match;
     };
     std::vector<HandedOver> handed;
+    std::vector<bool> partner_shown_in_fights;
+    engine::Entity partner;
+
+    // An actor's visibility, none without one.
+    std::optional<engine::Visibility> visibility(engine::Entity e) const {
+        const auto* v = world.get<engine::Visibility>(e);
+        return v ? std::optional(*v) : std::nullopt;
+    }
 
     Cup(std::uint8_t cup, std::uint8_t entrant, std::vector<std::uint8_t> scripted) : results(std::move(scripted)) {
         scene.map_field = field;
-        spawn(1, {0, 0, 0}, 0, data.partner_type);
+        partner = spawn(1, {0, 0, 0}, 0, data.partner_type);
         spawn(9, {800, 0, 0}, 0, data.partner_type);
         test::ScriptBuilder b;
         std::vector<test::CupSpec> cups(6, test::CupSpec{100, {}, {}, {}, bytes::Bytes{entrant, entrant, entrant}});
@@ -79,9 +87,12 @@ struct Cup : test::BattleGround {
         const Status s = tournament_step(scene, map, data, query, tournament);
         out += testing::internal::GetCapturedStdout();
         ASSERT_TRUE(s) << s.error().message;
+        apply_visibility(world, tournament);
+        world.apply_commands();
         if (scene.battle) {
             const scene_view::SceneBattle& b = *scene.battle;
             handed.push_back({b.fighter_list, b.start_countdown, b.versus == scene_view::Versus{}});
+            partner_shown_in_fights.push_back(visibility(partner) != engine::Visibility::Hidden);
             scene.battle.reset();
             scene.match_outcome = fights < results.size() ? results[fights] : rounds::kLost;
             ++fights;
@@ -170,6 +181,45 @@ TEST(TournamentRun, TheFightersFaceEachOtherWhenTheirMatchBegins) {
               (battle::Position{-500, 0, 0}));
     EXPECT_EQ(scene_view::root_position(scene_view::actor_puppet(std::as_const(*opponent)).model.player),
               (battle::Position{500, 0, 0}));
+}
+
+TEST(TournamentRun, TheArenaHidesTheOtherActorsUntilTheFieldIsBack) {
+    Cup t(0, static_cast<std::uint8_t>(test::BattleGround::shared_data().partner_type), {rounds::kWon, rounds::kLost});
+    const engine::Entity tamer = t.spawn(0, {-900, 0, 0});
+    const engine::Entity bystander = t.spawn(4, {900, 0, 900});
+    scene_view::ActorQuery query = t.actors();
+    const engine::Entity opponent = std::get<0>(*scene_view::find_actor(query, kOpponentKey));
+    // Shown of its own: any rule of the others' would change it.
+    t.world.commands().insert(opponent, engine::Visibility::Visible);
+    t.world.apply_commands();
+    // The arena in the cache: nothing is read from the disc.
+    arena::ArenaCache cache;
+    cache.arena = 0;
+    cache.atr.assign(10000, 1);
+    t.data.arena_cache = std::move(cache);
+
+    t.frame();
+    ASSERT_TRUE(t.tournament.run && t.tournament.run->arena) << t.out;
+    EXPECT_EQ(t.visibility(t.partner), engine::Visibility::Hidden) << "under the cup's title";
+    EXPECT_EQ(t.visibility(tamer), engine::Visibility::Hidden);
+    EXPECT_EQ(t.visibility(bystander), engine::Visibility::Hidden);
+    EXPECT_EQ(t.visibility(opponent), engine::Visibility::Visible) << "the opponent is left alone";
+    EXPECT_EQ(t.tournament.run->arena->hidden, (std::vector<std::uint64_t>{0, 4}));
+    // Still hidden on the bracket screen, shown in each fight.
+    bool hidden_on_the_board = false;
+    while (t.tournament.run && t.fights == 0) {
+        t.frame();
+        if (t.tournament.run && t.tournament.run->bracket_running != 0)
+            hidden_on_the_board = t.visibility(t.partner) == engine::Visibility::Hidden;
+    }
+    EXPECT_TRUE(hidden_on_the_board);
+    t.run();
+    ASSERT_FALSE(t.tournament.run) << t.out;
+    EXPECT_EQ(t.partner_shown_in_fights, (std::vector<bool>{true, true}));
+    EXPECT_EQ(t.visibility(tamer), engine::Visibility::Inherited);
+    EXPECT_EQ(t.visibility(bystander), engine::Visibility::Inherited);
+    EXPECT_EQ(t.visibility(t.partner), engine::Visibility::Inherited);
+    EXPECT_EQ(t.visibility(opponent), engine::Visibility::Visible);
 }
 
 }  // namespace
