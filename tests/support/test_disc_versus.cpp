@@ -3,25 +3,44 @@
 #include <string>
 #include <vector>
 
+#include "formats/battle/command_menu.hpp"
 #include "formats/script/map_table.hpp"
 #include "formats/text/text.hpp"
+#include "formats/tournament/arena.hpp"
 #include "formats/tournament/vs_tally.hpp"
 #include "formats/tournament/vs_zendrak.hpp"
 #include "support/map_builder.hpp"
 #include "support/test_disc.hpp"
 #include "support/tim_builder.hpp"
+#include "support/tmd_builder.hpp"
 
 namespace kq::test {
 
 namespace {
 
-constexpr std::uint32_t kVsSize = 199200;  // past the second word table
+constexpr std::uint32_t kVsSize = 200000;  // past the command names
+// The players' command names and where their texts lie.
+constexpr std::array<const char*, command_menu::kNameCount> kCommandNames = {"FIGHT", "GUARD", "CHARGE", "DODGE",
+                                                                             "FOCUS", "RAGE",  "CALM"};
+constexpr std::uint32_t kCommandTexts = 0x80083740;
 constexpr std::array<std::uint16_t, 16> kPortraitPalette = {0x0000, 0x001f, 0x03e0, 0x7c00, 0x03ff, 0x7c1f,
                                                             0x7fe0, 0x0210, 0x4010, 0x4200, 0x2d6b, 0x1cff,
                                                             0x7e10, 0x43f0, 0x0cc3, 0x7fff};
 
 Bytes small_image(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
     return build_tim(tim16(x, y, 16, 16, std::vector<std::uint16_t>(256, colour)));
+}
+
+// A model of `objects` untextured triangles.
+Bytes flat_model(std::size_t objects, std::int16_t size) {
+    TmdParts parts;
+    for (std::size_t k = 0; k < objects; ++k) {
+        parts.objects.push_back(
+            TmdObjectParts{.vertices = {{size, 0, 0}, {0, size, 0}, {0, 0, size}},
+                           .normals = {{0, 0, 4096}},
+                           .packets = {packet(TmdPolygon{.mode = 0x20, .vertices = {0, 1, 2}, .normals = {0}})}});
+    }
+    return build_tmd(parts);
 }
 
 // The portraits: 16 frames a row over 256 x 32 texels of the 4-bit page at
@@ -125,6 +144,11 @@ Bytes test_disc_vs_rel() {
     text(vs_tally::kCaptionMidAddress, "WINS");
     for (std::uint32_t i = 0; i < kBattleParamsSize; ++i)
         o.put_u8(kBattleParamsAddress + i, static_cast<std::uint8_t>(i));
+    for (std::uint32_t i = 0; i < kCommandNames.size(); ++i) {
+        const std::uint32_t at = kCommandTexts + 16 * i;
+        text(at, kCommandNames[i]);
+        o.put_u32(kCommandNamesAddress + 4 * i, at);
+    }
     return o.image();
 }
 
@@ -153,6 +177,23 @@ void add_test_disc_versus(DiscBuilder& disc, const Bytes& map, const Bytes& tfs)
     disc.add_file("/STDDAT/TAISEN_F.TIM", small_image(544, 0, 0x7c00));
     disc.add_file("/STDDAT/TIME.TIM", small_image(560, 0, 0x001f));
     disc.add_file("/STDDAT/1P2PWIN.TMD", test_disc_tmd(300));
+    // Arena 0 (its four images side by side) and the files every arena
+    // reads; the collision grid all open.
+    const arena::ArenaFiles& files = arena::kArenaFiles[0];
+    Bytes texture;
+    for (std::uint16_t k = 0; k < files.images; ++k) {
+        const Bytes image =
+            small_image(static_cast<std::uint16_t>(576 + 16 * k), 0, static_cast<std::uint16_t>(0x0421 * (k + 1)));
+        texture.insert(texture.end(), image.begin(), image.end());
+    }
+    disc.add_file(files.texture, texture);
+    disc.add_file(files.ring, flat_model(1, 2000));
+    disc.add_file(files.platform, flat_model(1, 400));
+    disc.add_file(files.collision, Bytes(10000, 0));
+    disc.add_file(arena::kStdTimFile, small_image(656, 0, 0x3def));
+    disc.add_file(arena::kWinLoseFile, flat_model(10, 100));
+    disc.add_file(arena::kDrawFile, flat_model(4, 100));
+    disc.add_file(arena::kChampFile, flat_model(9, 100));
 }
 
 }  // namespace kq::test

@@ -45,6 +45,8 @@ inline constexpr std::uint32_t kTextAAddress = 0x80082dc0;
 inline constexpr std::uint32_t kTextBAddress = 0x80082dd8;
 inline constexpr std::uint32_t kBattleParamsAddress = 0x80082f24;
 inline constexpr std::size_t kBattleParamsSize = 128;
+// The table of the players' command names (pointers, as the battle's).
+inline constexpr std::uint32_t kCommandNamesAddress = 0x8008370c;
 
 struct VsRecord12 {
     std::uint16_t a = 0;

@@ -70,7 +70,7 @@ Result<VersusData> load_versus_data(main::GameData& data, std::uint8_t arena) {
     v.win_model = std::move(*win);
     KQ_TRY(const exe::PsxExe exe, exe::parse_psx_exe(executable));
     const exe::Overlay view{vs_zendrak::kLoadAddress, overlay};
-    KQ_TRY(v.command_names, command_menu::read_name_table(view, kVersusCommandNames, exe));
+    KQ_TRY(v.command_names, command_menu::read_name_table(view, vs_zendrak::kCommandNamesAddress, exe));
     KQ_TRY(v.tally_tables, vs_tally::load_tables(overlay, executable));
     KQ_TRY(v.creature_tables, vs_zendrak::load_tables(overlay));
     return v;

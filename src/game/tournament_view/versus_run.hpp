@@ -46,8 +46,6 @@ inline constexpr std::array<std::string_view, 6> kVersusPictures = {"/ETCDAT/SYS
                                                                     "/STDDAT/TAISEN_F.TIM", "/STDDAT/TIME.TIM"};
 inline constexpr std::string_view kVersusPortraits = "/STDDAT/16TAISEN.TIM";
 inline constexpr std::string_view kVersusWinModel = "/STDDAT/1P2PWIN.TMD";
-// The command names of the two players' windows in VS_REL.BIN.
-inline constexpr std::uint32_t kVersusCommandNames = 0x8008370c;
 
 // Where player 1's fighter waits in the arena before its battle.
 inline constexpr std::int32_t kVersusPartnerStart = 1800;

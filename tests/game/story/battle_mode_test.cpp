@@ -246,12 +246,15 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
     out += testing::internal::GetCapturedStdout();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(fights, 1u);
+    // The versus data and the arena are all on the disc.
+    EXPECT_EQ(out.find("kq-game: "), std::string::npos) << out;
     EXPECT_TRUE(test::in_order(
         take_out(),
         {"Battle Mode: 1 battles\n", "Continue: ROY (map 208)", "Battle Mode: 1 battles in arena 0\n",
-         "Battle Mode: battle 1 of 1: type 0x01 (HP 100) against type 0x01 (HP 100)", "Tournament: match 1 begins\n",
-         "Battle Mode: battle 1 ended Won; wins [1, 0], losses [0, 1]\n", "Battle Mode: the final scene (1 to 0)\n",
-         "Battle Mode: over in arena 0 ([Won])\n", "Battle Mode: back to the main menu\n"}));
+         "Tournament: arena 0\n", "Battle Mode: battle 1 of 1: type 0x01 (HP 100) against type 0x01 (HP 100)",
+         "Tournament: match 1 begins\n", "Battle Mode: battle 1 ended Won; wins [1, 0], losses [0, 1]\n",
+         "Battle Mode: the final scene (1 to 0)\n", "Battle Mode: over in arena 0 ([Won])\n",
+         "Battle Mode: back to the main menu\n"}));
     EXPECT_FALSE(world.has_resource<scene_view::Overworld>());
     ASSERT_TRUE(world.has_resource<TitleRun>());
     EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
