@@ -8,6 +8,7 @@
 
 #include "formats/battle/battle_end.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
@@ -15,11 +16,6 @@ namespace {
 
 using battle::Battle;
 using battle::Fighter;
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 MatchOutcome outcome_of(std::uint8_t byte) {
     return byte <= static_cast<std::uint8_t>(MatchOutcome::Draw) ? static_cast<MatchOutcome>(byte) : MatchOutcome::Draw;
@@ -83,8 +79,8 @@ Status end_match(Overworld& scene, SceneBattle& b, const main::GameData& data, S
         }
     }
     if (line) {
-        print(fmt::format("Tournament: match ends at loop frame {}, count {}: {}{}\n", fight.frame, v.time_counter,
-                          match_outcome_name(o), damage_suffix(judged_damage(v.result))));
+        print_out(fmt::format("Tournament: match ends at loop frame {}, count {}: {}{}\n", fight.frame, v.time_counter,
+                              match_outcome_name(o), damage_suffix(judged_damage(v.result))));
     }
     v.winner = static_cast<std::uint8_t>(o);
     b.command_window.open = 0;
@@ -106,8 +102,8 @@ void time_up(Battle& fight, Versus& v, SceneBattleHost& host, std::uint64_t word
             host.play_fighter_animation(static_cast<std::uint8_t>(i), battle::kPoseIdle);
         }
     }
-    print(fmt::format("Tournament: time up at loop frame {}: {}{}\n", fight.frame, match_outcome_name(o),
-                      damage_suffix(judged_damage(word))));
+    print_out(fmt::format("Tournament: time up at loop frame {}: {}{}\n", fight.frame, match_outcome_name(o),
+                          damage_suffix(judged_damage(word))));
     v.result = word;
 }
 
@@ -148,8 +144,8 @@ Result<MatchFrame> judge_arena_match(Overworld& scene, SceneBattle& b, const mai
     Versus& v = *b.versus;
     if (fight.fighters.size() < 2) {
         // The judgement reads both fighters: without them the match is over.
-        print(fmt::format("Tournament: a match of {} fighters is a draw at loop frame {}\n", fight.fighters.size(),
-                          fight.frame));
+        print_out(fmt::format("Tournament: a match of {} fighters is a draw at loop frame {}\n", fight.fighters.size(),
+                              fight.frame));
         KQ_CHECK(end_match(scene, b, data, host, ports, MatchOutcome::Draw, false));
         return MatchFrame::Ended;
     }
@@ -247,8 +243,8 @@ bool match_over(Overworld& scene, SceneBattle& b, SceneBattleHost& host) {
     };
     p.hp = regain(fight.fighters.empty() ? p.hp : fight.fighters[0].hp, p.max_hp);
     p.mp = regain(fight.fighters.empty() ? p.mp : fight.fighters[0].mp, p.max_mp);
-    print(fmt::format("Tournament: match over ({}) after {} loop frames; HP {} MP {}\n", match_outcome_name(o),
-                      fight.frame, p.hp, p.mp));
+    print_out(fmt::format("Tournament: match over ({}) after {} loop frames; HP {} MP {}\n", match_outcome_name(o),
+                          fight.frame, p.hp, p.mp));
     scene.match_outcome = v.winner;
     return true;
 }

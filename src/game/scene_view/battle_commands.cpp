@@ -19,6 +19,7 @@
 #include "game/main/game_data.hpp"
 #include "game/scene_view/battle_driver.hpp"
 #include "game/scene_view/battle_setup.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::scene_view {
@@ -35,11 +36,6 @@ constexpr std::uint16_t kCallPose = 14;
 constexpr std::size_t kHandBone = 9;
 constexpr std::size_t kShoutBone = 4;
 constexpr std::size_t kExits = 10;
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 bool pressed(std::uint16_t pad, std::uint16_t bits) { return (pad & bits) != 0; }
 
@@ -106,7 +102,7 @@ void flee(Overworld& scene, SceneBattle& b, battle::Battle& fight, MapScene& map
         title::FadeRamp ramp = title::FadeRamp::darkening(0);
         ramp.in_steps = kFleeFadeSteps;
         b.scene_fade = ramp;
-        print("Battle: fleeing, the screen fades out\n");
+        print_out("Battle: fleeing, the screen fades out\n");
     }
 }
 
@@ -124,7 +120,7 @@ void player2_commands(Overworld& scene, Versus& v, battle::Battle& fight) {
         fight.player2_pending_command = code;
         fight.player2_command_delay = 0;
         scene.sound_cues.push_back(kChooseSound);
-        print(fmt::format("Battle Mode: player 2 chooses command {}\n", code));
+        print_out(fmt::format("Battle Mode: player 2 chooses command {}\n", code));
     }
     if (pressed(pad, pad::kPadSquare) && fight.fighters.size() >= 2 &&
         fight.fighters[1].finisher_charge == fight.fighters[1].finisher_charge_max) {
@@ -132,7 +128,7 @@ void player2_commands(Overworld& scene, Versus& v, battle::Battle& fight) {
         fight.player2_command_delay = 0;
         fight.player2_command = kFinisherCommand;
         fight.player2_pending_command = kFinisherCommand;
-        print("Battle Mode: player 2's finisher\n");
+        print_out("Battle Mode: player 2's finisher\n");
     }
 }
 
@@ -217,7 +213,7 @@ bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
             item_box::render_names(bag, data.item_box_tables, data.font, data.item_box_tables.action_words, origin);
         scene.item_box->in_battle = true;
         b.item_box_open = true;
-        print("Battle: the item box\n");
+        print_out("Battle: the item box\n");
         return true;
     }
     item_box::ItemBox& box = *scene.item_box;
@@ -229,7 +225,7 @@ bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
     box.cues.clear();
     if (r.result == item_box::kResultClosed) {
         close();
-        print("Battle: the item box closed\n");
+        print_out("Battle: the item box closed\n");
     } else if (r.result == item_box::kResultUse) {
         close();
         battle::Position origin{};
@@ -248,7 +244,7 @@ bool item_box_step(Overworld& scene, SceneBattle& b, const main::GameData& data,
         b.throw_timer = 0;
         b.throw_origin = origin;
         b.throw_item = r.item;
-        print(fmt::format("Battle: throws item 0x{:02x}\n", r.item));
+        print_out(fmt::format("Battle: throws item 0x{:02x}\n", r.item));
     }
     return true;
 }
@@ -318,8 +314,8 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
                 }
             }
             const game_state::Partner& partner = scene.script_machine.state.game.partner;
-            print(fmt::format("Battle: frame {}: command 0x{:02x} {}\n", fight.frame, code,
-                              command_name(code, move_names(partner.moves, data, partner.kind), data)));
+            print_out(fmt::format("Battle: frame {}: command 0x{:02x} {}\n", fight.frame, code,
+                                  command_name(code, move_names(partner.moves, data, partner.kind), data)));
         }
     }
     if (pressed(pad, pad::kPadSquare) && !fight.fighters.empty() &&
@@ -328,7 +324,7 @@ void fight_commands(Overworld& scene, SceneBattle& b, const main::GameData& data
         fight.command = kFinisherCommand;
         fight.command_delay = 0;
         scene.sound_cues.push_back(kChooseSound);
-        print(fmt::format("Battle: frame {}: the finisher command\n", fight.frame));
+        print_out(fmt::format("Battle: frame {}: the finisher command\n", fight.frame));
         taken = kFinisherCommand;
     }
     if (taken && !versus_active(b)) {

@@ -16,6 +16,7 @@
 #include "game/scene_view/arena_match.hpp"
 #include "game/scene_view/battle_overlays.hpp"
 #include "game/scene_view/battle_results.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
@@ -23,11 +24,6 @@ namespace {
 
 using battle::Battle;
 using battle::Fighter;
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 bool down(const Fighter& f) { return (f.flags & battle::kFallen) != 0; }
 
@@ -147,9 +143,9 @@ Status item_lands(Overworld& scene, SceneBattle& b, const main::GameData& data, 
             radius, r.cured_status);
     }
     if (r.revived) b.death_countdown.reset();
-    print(fmt::format("Battle: frame {}: item 0x{:02x} lands: HP {}, MP {}, off {}, def {}, speed {}{}{}\n",
-                      fight.frame, b.throw_item, partner.hp, partner.mp, partner.offense, partner.defense,
-                      partner.speed, r.revived ? ", gets up" : "", rings_suffix(r.styled, r.style)));
+    print_out(fmt::format("Battle: frame {}: item 0x{:02x} lands: HP {}, MP {}, off {}, def {}, speed {}{}{}\n",
+                          fight.frame, b.throw_item, partner.hp, partner.mp, partner.offense, partner.defense,
+                          partner.speed, r.revived ? ", gets up" : "", rings_suffix(r.styled, r.style)));
     return {};
 }
 
@@ -284,7 +280,8 @@ Status end_of_battle(Overworld& scene, SceneBattle& b, const main::GameData& dat
         if (battle_end::step_of(end.step) == battle_end::kOverStep && b.over_frames > kOverFrames) {
             const battle::BattleOutcome outcome =
                 battle_end::outcome_of(end.step).value_or(battle::BattleOutcome::Lost);
-            print(fmt::format("Battle: over ({}) after {} loop frames\n", battle::outcome_name(outcome), fight.frame));
+            print_out(
+                fmt::format("Battle: over ({}) after {} loop frames\n", battle::outcome_name(outcome), fight.frame));
             // A won fight keeps the stats its results gave; one that rolled
             // none (a scripted fight) gets back the four stats it was
             // lowered in, as every other outcome gets back all six.
@@ -417,7 +414,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
         const auto code = battle_end::reset_fighters(fight, ports);
         if (!code) return fail(code.error());
         const std::uint64_t first = battle_end::closing_value(*code);
-        print(fmt::format("Battle: finished at loop frame {}: {}\n", fight.frame, end_step_text(first)));
+        print_out(fmt::format("Battle: finished at loop frame {}: {}\n", fight.frame, end_step_text(first)));
         if (battle_end::step_of(first) == battle_end::kOverStep) {
             b.outcome = BattleEnd{first, 1};
             b.command_window.open = 0;
@@ -441,7 +438,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     if (!b.death_countdown) {
         if (fight.victory_pose_frames == kCountdownStart && countdown_point) {
             b.death_countdown = new_death_countdown((*countdown_point)[0], (*countdown_point)[1]);
-            print(fmt::format("Battle: frame {}: the death countdown\n", fight.frame));
+            print_out(fmt::format("Battle: frame {}: the death countdown\n", fight.frame));
         }
     } else if (b.death_countdown->frame >= kCountdownFrames) {
         b.death_countdown.reset();
@@ -457,8 +454,8 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     if (b.versus) count_match_time(b, host);
 
     for (const efe_engine::EfeFailure& f : host.run_effects(scene.effect_lists)) {
-        print(fmt::format("Battle: frame {}: effect slot {} context {}: {}\n", fight.frame, f.slot, f.instance,
-                          efe_engine::describe(f.error)));
+        print_out(fmt::format("Battle: frame {}: effect slot {} context {}: {}\n", fight.frame, f.slot, f.instance,
+                              efe_engine::describe(f.error)));
     }
 
     // The move effects' palettes.
@@ -475,7 +472,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
                            : vram::upload_rect(images.vram, static_cast<std::uint16_t>(x),
                                                static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(n), 1,
                                                std::span<const std::uint16_t>(load.colours).first(n));
-            if (!s) print(fmt::format("Battle: frame {}: CLUT load: {}\n", fight.frame, s.error().message));
+            if (!s) print_out(fmt::format("Battle: frame {}: CLUT load: {}\n", fight.frame, s.error().message));
         }
         ++images.changes;
     }
@@ -484,13 +481,14 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     // Write-back and the frame's events.
     for (std::size_t i = 0; i < fight.fighters.size(); ++i) {
         if (down(fight.fighters[i]) && !(i < down_before.size() && down_before[i])) {
-            print(fmt::format("Battle: frame {}: fighter {} faints\n", fight.frame, i));
+            print_out(fmt::format("Battle: frame {}: fighter {} faints\n", fight.frame, i));
         }
     }
     for (std::size_t n = hits_before; n < fight.blocked_hits.size(); ++n) {
         const battle::HitRecord h = fight.blocked_hits[n];
-        print(fmt::format("Battle: frame {}: fighter {} takes move {} from fighter {}: {}\n", fight.frame, h.fighter,
-                          h.move_id, h.attacker, battle_hits::outcome_name(record_outcome(h, steps.outcomes))));
+        print_out(fmt::format("Battle: frame {}: fighter {} takes move {} from fighter {}: {}\n", fight.frame,
+                              h.fighter, h.move_id, h.attacker,
+                              battle_hits::outcome_name(record_outcome(h, steps.outcomes))));
         if (h.fighter >= b.fighter_list.size()) continue;
         const auto point = actor_screen_point(actors, map, b.fighter_list[h.fighter]);
         if (!point) continue;
@@ -510,15 +508,15 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
     game.partner.hp = fight.fighters[0].hp;
     game.partner.mp = fight.fighters[0].mp;
     if (!finisher_before && fight.finisher_active) {
-        print(fmt::format("Battle: frame {}: fighter {} begins its finisher (aura {})\n", fight.frame,
-                          fight.finisher_fighter.value_or(0), fight.finisher_pool_slot));
+        print_out(fmt::format("Battle: frame {}: fighter {} begins its finisher (aura {})\n", fight.frame,
+                              fight.finisher_fighter.value_or(0), fight.finisher_pool_slot));
     }
     for (std::size_t n = commands_before; n < fight.move_log.size(); ++n) {
         const battle::MoveLogEntry m = fight.move_log[n];
         const std::uint16_t type = m.user < fight.fighters.size() ? fight.fighters[m.user].creature_type : 0;
-        print(fmt::format("Battle: frame {}: fighter {} (type {}) uses {} (move {}) on {}\n", fight.frame, m.user, type,
-                          move_name(fight, data, m.move_id), m.move_id,
-                          m.target_chosen ? fmt::format("fighter {}", m.target) : std::string("nobody")));
+        print_out(fmt::format("Battle: frame {}: fighter {} (type {}) uses {} (move {}) on {}\n", fight.frame, m.user,
+                              type, move_name(fight, data, m.move_id), m.move_id,
+                              m.target_chosen ? fmt::format("fighter {}", m.target) : std::string("nobody")));
     }
     const std::int16_t goal = b.setup_records.empty() ? 0 : b.setup_records[0].finisher_goal;
     b.finisher_glow = battle_hud::blink_step(b.command_window.blink, fight.fighters[0].finisher_charge, goal);

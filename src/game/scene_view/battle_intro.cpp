@@ -14,6 +14,7 @@
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/battle_driver.hpp"
 #include "game/scene_view/battle_setup.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
@@ -21,11 +22,6 @@ namespace {
 
 constexpr std::uint16_t kStandPose = 1;
 constexpr std::uint8_t kRunPose = 36;  // a bystander's run away
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 bool on_tile(const collision::CellPos& at, const save::Cell& tile) { return at.col == tile[0] && at.row == tile[1]; }
 
@@ -43,8 +39,8 @@ bool beyond(std::int32_t now, std::int32_t next, std::int32_t margin) {
 // intro's counter at 198.
 void stop_tamer(BattleIntro& intro, BattleHostState& host, puppet::Puppet& tamer, const collision::CellPos& tile,
                 const char* reason, const ActorSlot& partner) {
-    print(fmt::format("Battle: the tamer stops at tile ({}, {}) after {} frames ({})\n", tile.col, tile.row,
-                      intro.intro_frames, reason));
+    print_out(fmt::format("Battle: the tamer stops at tile ({}, {}) after {} frames ({})\n", tile.col, tile.row,
+                          intro.intro_frames, reason));
     start_looping_pose(tamer, host, 0, kStandPose);
     if (partner.present != 0) face_point(tamer, partner.position);
     intro.intro_frames = kTamerStopFrames;
@@ -170,7 +166,7 @@ bool intro_step(Overworld& scene, SceneBattle& b, const main::GameData& data, Ma
     // ever: at the bound it is taken off as those that ran are.
     if (intro.steps >= kBystanderBound) {
         for (const std::uint8_t key : intro.offscreen_list) {
-            print(fmt::format("Battle: bystander {} hidden after {} frames\n", key, intro.steps));
+            print_out(fmt::format("Battle: bystander {} hidden after {} frames\n", key, intro.steps));
             b.hide_keys.push_back(key);
         }
         intro.offscreen_list.clear();
@@ -185,7 +181,7 @@ bool intro_step(Overworld& scene, SceneBattle& b, const main::GameData& data, Ma
         return false;
     }
     if (intro.pieces_ready != 1) return false;
-    print(fmt::format("Battle: intro over after {} frames; choose a command\n", intro.intro_frames));
+    print_out(fmt::format("Battle: intro over after {} frames; choose a command\n", intro.intro_frames));
     b.intro.reset();
     b.battle = build_battle(b, scene.script_machine.state.game, map, data);
     return true;

@@ -10,15 +10,11 @@
 #include "formats/battle/flee_bubble.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/overlay_layer.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 ActorQuery actor_query(engine::World& world) {
     return world.query<engine::Entity, engine::Mut<puppet::Puppet>, const SceneModelTag,
@@ -156,8 +152,8 @@ void push_fighter_number(SceneBattle& b, std::size_t row, dialogue::Point point,
                                                  std::all_of(b.numbers[row].slots.begin(), b.numbers[row].slots.end(),
                                                              [](const battle_hud::NumberSlot& s) { return s.in_use; }));
     if (full) {
-        print(fmt::format("Battle: frame {}: number {} over fighter {} dropped, its row is full\n",
-                          b.battle ? b.battle->frame : 0, value, row));
+        print_out(fmt::format("Battle: frame {}: number {} over fighter {} dropped, its row is full\n",
+                              b.battle ? b.battle->frame : 0, value, row));
         return;
     }
     battle_hud::push_number(b.numbers, row, point, colour, value, sign);

@@ -7,15 +7,11 @@
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
 namespace {
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 // A window box opens from its marker, or from the screen's centre when the
 // marker is not visible.
@@ -154,7 +150,7 @@ Status take_results(Overworld& scene, SceneBattle& b, const main::GameData& data
     p.defense = stats[3];
     p.speed = stats[4];
     p.brains = stats[5];
-    print(results_line(g, bits));
+    print_out(results_line(g, bits));
 
     // The window, with the message of the roll.
     const std::size_t opponents = in.stats.size() - 1;

@@ -7,6 +7,7 @@
 #include "formats/psx/model.hpp"
 #include "formats/psx/tim.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
 
@@ -14,11 +15,6 @@ namespace {
 
 // The CLUT word the effects' models are made for.
 constexpr std::uint16_t kAuthoredClut = 0x7a08;
-
-void print(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 Status upload_texture(vram::Vram& vram, efe::View bytes, const EffectTexturePlace& place) {
     KQ_TRY(const tim::Tim image, tim::parse(bytes));
@@ -41,7 +37,7 @@ void upload_finisher_aura(vram::Vram& vram, efe::View aura) {
     const Result<tim::Tim> image = tim::parse(aura);
     if (!image) return;
     if (const Status up = tim::upload_at(vram, *image, kAuraX, kAuraY, kAuraClutX, kAuraClutY); !up) {
-        print(fmt::format("Battle: finisher aura TIM: {}\n", up.error().message));
+        print_out(fmt::format("Battle: finisher aura TIM: {}\n", up.error().message));
     }
 }
 
@@ -68,7 +64,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
             if (move == moves::kNoMove) continue;
             const std::uint8_t e = effect_number(sources.moves, s.kind, move);
             if (e >= records.size() || !records[e]) {
-                print(fmt::format("Battle: no effect file for move {}\n", e));
+                print_out(fmt::format("Battle: no effect file for move {}\n", e));
                 continue;
             }
             const efe::EfeRecord& record = *records[e];
@@ -77,7 +73,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
             if (!texture.empty()) {
                 place = effect_texture_place(textured++);
                 if (const Status up = upload_texture(images.vram, texture, *place); !up) {
-                    print(fmt::format("Battle: effect {} texture: {}\n", e, up.error().message));
+                    print_out(fmt::format("Battle: effect {} texture: {}\n", e, up.error().message));
                 }
             }
             const efe::View model_bytes = record.first_block();
@@ -85,7 +81,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
             if (!model_bytes.empty()) model = model::parse_tmd(model_bytes);
             const efe_engine::StartResult started = b.effects->start_effect(record, host);
             if (!started) {
-                print(fmt::format("Battle: effect {} did not load ({})\n", e, started.error()));
+                print_out(fmt::format("Battle: effect {} did not load ({})\n", e, started.error()));
                 continue;
             }
             const std::uint32_t engine_slot = *started;
@@ -98,7 +94,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
             }
             if (!model) continue;
             if (!*model) {
-                print(fmt::format("Battle: effect {} model: {}\n", e, model->error().message));
+                print_out(fmt::format("Battle: effect {} model: {}\n", e, model->error().message));
                 continue;
             }
             if (engine_slot < images.models.size()) {
@@ -110,7 +106,7 @@ std::size_t load_move_effects(SceneBattle& b, const std::vector<FighterSummary>&
             }
         }
     }
-    print(fmt::format("Battle: {} move effects loaded\n", loaded));
+    print_out(fmt::format("Battle: {} move effects loaded\n", loaded));
     return loaded;
 }
 

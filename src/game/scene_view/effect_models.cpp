@@ -72,10 +72,7 @@ Result<std::vector<model::MeshTriangle>> model_item_triangles(const efe_engine::
 }
 
 Status effect_model_system(engine::World& world) {
-    if (!world.has_resource<EffectModelState>()) world.insert_resource(EffectModelState{});
-    std::vector<engine::Entity> old;
-    for (auto [e] : world.query<engine::Entity, engine::With<EffectModel>>()) old.push_back(e);
-    for (const engine::Entity e : old) despawn_output(world, e);
+    clear_effect_output<EffectModel, EffectModelState>(world);
     auto state = world.resource_mut<EffectModelState>();
     const auto scene = world.resource<Overworld>();
     const auto map = world.resource<MapScene>();

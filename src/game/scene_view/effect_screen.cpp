@@ -281,10 +281,7 @@ engine::Entity spawn_sprite_mesh(engine::Commands& commands, const puppet::Sprit
 }
 
 Status effect_screen_system(engine::World& world) {
-    if (!world.has_resource<EffectScreenState>()) world.insert_resource(EffectScreenState{});
-    std::vector<engine::Entity> old;
-    for (auto [e] : world.query<engine::Entity, engine::With<EffectScreen>>()) old.push_back(e);
-    for (const engine::Entity e : old) despawn_output(world, e);
+    clear_effect_output<EffectScreen, EffectScreenState>(world);
     auto state = world.resource_mut<EffectScreenState>();
     const auto scene = world.resource<Overworld>();
     const auto map = world.resource<MapScene>();

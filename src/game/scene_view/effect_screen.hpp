@@ -115,6 +115,15 @@ struct EffectScreenState : EffectOutputCache {};
 // Despawns an output entity: its own mesh and material and its children's
 // (a prop's groups) go with it.
 void despawn_output(engine::World& world, engine::Entity entity);
+// The common start of an effect output system's frame: its `State` exists,
+// and the last frame's entities tagged `Tag` are gone.
+template <class Tag, class State>
+void clear_effect_output(engine::World& world) {
+    if (!world.has_resource<State>()) world.insert_resource(State{});
+    std::vector<engine::Entity> old;
+    for (auto [e] : world.query<engine::Entity, engine::With<Tag>>()) old.push_back(e);
+    for (const engine::Entity e : old) despawn_output(world, e);
+}
 // Spawns a mesh of camera-facing streaks.
 engine::Entity spawn_sprite_mesh(engine::Commands& commands, const puppet::SpriteMesh& mesh);
 

@@ -84,10 +84,7 @@ std::optional<ImageQuad> world_sprite_quad(const WorldSprite& sprite, std::span<
 }
 
 Status effect_sprite_system(engine::World& world) {
-    if (!world.has_resource<EffectSpriteState>()) world.insert_resource(EffectSpriteState{});
-    std::vector<engine::Entity> old;
-    for (auto [e] : world.query<engine::Entity, engine::With<EffectSprite>>()) old.push_back(e);
-    for (const engine::Entity e : old) despawn_output(world, e);
+    clear_effect_output<EffectSprite, EffectSpriteState>(world);
     auto state = world.resource_mut<EffectSpriteState>();
     const auto scene = world.resource<Overworld>();
     const auto map = world.resource<MapScene>();
