@@ -15,6 +15,7 @@
 #include "game/main/game_data.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/scene_host.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::tournament_view {
@@ -24,12 +25,6 @@ namespace {
 using scene_view::ActorQuery;
 using scene_view::MapScene;
 using scene_view::Overworld;
-
-void print(const std::string& line) {
-    const std::string out = line + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
 
 arena::ReadFile disc_reader(main::GameData& data) {
     return [&data](std::string_view path) { return main::read_disc_file(data.image, data.index, path); };
@@ -56,7 +51,7 @@ void end_arena(Overworld& scene, MapScene& map, Tournament& tournament) {
 // script released and the run dropped.
 void end_tournament(Overworld& scene, MapScene& map, Tournament& tournament, std::uint8_t won) {
     rounds::record_result(scene.script_machine.state, tournament.run->cup, won);
-    print(fmt::format("Tournament: over, {} rounds won", won));
+    scene_view::print_out_line(fmt::format("Tournament: over, {} rounds won", won));
     end_arena(scene, map, tournament);
     tournament.run.reset();
     release_thread(scene);
@@ -119,7 +114,7 @@ void start_tournament(Overworld& scene, MapScene& map, main::GameData& data, Tou
     const auto script = scene_view::script_table(data).script(script_number);
     const auto record = script ? tournament::read_cup(*script, cup) : std::nullopt;
     if (!record) {
-        print(fmt::format("Tournament: cup {} is not in script {}", cup, script_number));
+        scene_view::print_out_line(fmt::format("Tournament: cup {} is not in script {}", cup, script_number));
         rounds::record_result(state, 255, 0);
         tournament.run.reset();
         release_thread(scene);
@@ -131,22 +126,22 @@ void start_tournament(Overworld& scene, MapScene& map, main::GameData& data, Tou
     TournamentRun run;
     run.draw =
         rounds::draw_bracket(pool, state.game.partner.kind, kinds, data.tournament_tables.triplets_a, state.game.rng);
-    print(rounds::draw_line(cup, pool, run.draw));
+    scene_view::print_out_line(rounds::draw_line(cup, pool, run.draw));
     run.cup = cup;
     const std::uint64_t arena_number = map.map_id == kSecondArenaMap ? 1 : 0;
     auto arena = load_arena(scene, map, data.arena_cache, std::nullopt, disc_reader(data), Resume{}, arena_number,
-                            [](std::string_view line) { print(std::string(line)); });
+                            [](std::string_view line) { scene_view::print_out_line(std::string(line)); });
     if (arena) {
         run.arena = std::move(*arena);
     } else {
-        print(fmt::format("kq-game: tournament arena: {}", arena.error().message));
+        scene_view::print_out_line(fmt::format("kq-game: tournament arena: {}", arena.error().message));
     }
     const vram::Vram* arena_vram = data.arena_cache ? &data.arena_cache->vram : nullptr;
     auto title = rounds::cup_title(data.bracket_tables, arena_vram, disc_reader(data), cup);
     if (title) {
         run.title_vram = std::move(*title);
     } else {
-        print(fmt::format("kq-game: tournament title: {}", title.error().message));
+        scene_view::print_out_line(fmt::format("kq-game: tournament title: {}", title.error().message));
     }
     run.intro = rounds::CupIntro{};
     tournament.run = std::move(run);
@@ -159,7 +154,7 @@ Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::G
     KQ_TRY(const rounds::Opponent o,
            rounds::round_opponent(run.draw, run.rounds_played, rounds::cup_level(data.tournament_tables, run.cup),
                                   *data.moves, game.rng));
-    print(rounds::round_line(run.rounds_played, o));
+    scene_view::print_out_line(rounds::round_line(run.rounds_played, o));
     battle::NpcBattleStats stats;
     stats.hp = stats.max_hp = o.hp;
     stats.mp = stats.max_mp = o.mp;
@@ -223,7 +218,7 @@ void fight_slide(Overworld& scene, const main::GameData& data, TournamentRun& ru
     if (slide.frame == 0 && slide.phase == arena::kFlyIn) {
         const std::string what = slide.kind == 1 ? fmt::format("{}P WIN", slide.winner + 1)
                                                  : std::string(slide.winner == 0 ? "win" : "lose");
-        print(fmt::format("Tournament: the {} scene", what));
+        scene_view::print_out_line(fmt::format("Tournament: the {} scene", what));
     }
     arena::step_slide(slide, data.tournament_tables.ring);
     if (slide.phase == arena::kNotShown) run.slide_drawn = 0;
@@ -238,11 +233,11 @@ void start_battle_mode(Overworld& scene, MapScene& map, main::GameData& data, To
     scene_view::BattleModeRequest request = std::move(*std::exchange(scene.battle_mode_request, std::nullopt));
     if (tournament.run) return;
     VersusRun versus = new_versus_run(std::move(*request.fighters), request.arena);
-    print(fmt::format("Battle Mode: {} battles in arena {}", versus.battles(), request.arena));
+    scene_view::print_out_line(fmt::format("Battle Mode: {} battles in arena {}", versus.battles(), request.arena));
     if (auto loaded = load_versus_data(data, request.arena)) {
         versus.data = std::move(*loaded);
     } else {
-        print(fmt::format("kq-game: Battle Mode tally: {}", loaded.error().message));
+        scene_view::print_out_line(fmt::format("kq-game: Battle Mode tally: {}", loaded.error().message));
     }
     TournamentRun run;
     run.intro.running = 0;
@@ -250,11 +245,11 @@ void start_battle_mode(Overworld& scene, MapScene& map, main::GameData& data, To
     run.cup = 0;
     run.versus = std::move(versus);
     auto arena = load_arena(scene, map, data.arena_cache, std::nullopt, disc_reader(data), Resume{}, request.arena,
-                            [](std::string_view line) { print(std::string(line)); });
+                            [](std::string_view line) { scene_view::print_out_line(std::string(line)); });
     if (arena) {
         run.arena = std::move(*arena);
     } else {
-        print(fmt::format("kq-game: Battle Mode arena: {}", arena.error().message));
+        scene_view::print_out_line(fmt::format("kq-game: Battle Mode arena: {}", arena.error().message));
     }
     if (fade) fade->level = 0;
     tournament.run = std::move(run);
@@ -341,7 +336,8 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         bracket::step(*run.bracket, data.bracket_tables, cues);
         for (const std::uint8_t cue : cues) scene.sound_cues.push_back(cue);
         if (run.bracket->done == 0) return {};
-        print(fmt::format("Tournament: bracket screen done (match {} on the board)", run.bracket->round));
+        scene_view::print_out_line(
+            fmt::format("Tournament: bracket screen done (match {} on the board)", run.bracket->round));
         run.bracket_running = 0;
         if (run.final_done != 0) run.champion = 0;
         return {};
@@ -361,7 +357,7 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
             const Status s = run.versus ? set_up_battle(*run.versus, run.rounds_played, scene, map, data)
                                         : set_up_round(run, scene, map, data);
             if (!s) {
-                print(fmt::format("kq-game: tournament: {}", s.error().message));
+                scene_view::print_out_line(fmt::format("kq-game: tournament: {}", s.error().message));
                 if (run.versus) {
                     // Nothing else would end the title's Battle Mode.
                     end_arena(scene, map, tournament);
@@ -384,7 +380,7 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
             if (run.versus && scene.battle && scene.battle->versus)
                 set_player_two_commands(*run.versus, run.rounds_played, data, *scene.battle->versus);
             run.match_state.reset();
-            print(fmt::format("Tournament: match {} begins", run.rounds_played + 1));
+            scene_view::print_out_line(fmt::format("Tournament: match {} begins", run.rounds_played + 1));
             return {};
         }
         if (run.versus && run.match_state && match_fade_holds(*run.versus, fade)) return {};

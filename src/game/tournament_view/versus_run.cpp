@@ -12,18 +12,13 @@
 #include "formats/psx/tim.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/trace.hpp"
 #include "game/tournament_view/opponent_slot.hpp"
 #include "game/world/world.hpp"
 
 namespace kq::tournament_view {
 
 namespace {
-
-void print(const std::string& line) {
-    const std::string out = line + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
 
 Result<std::vector<std::uint8_t>> read(main::GameData& data, std::string_view path) {
     return main::read_disc_file(data.image, data.index, path);
@@ -112,7 +107,7 @@ Status set_up_battle(const VersusRun& run, std::size_t k, scene_view::Overworld&
     p.max_mp = p.mp = static_cast<std::int16_t>(std::min<int>(one.mp, 32767));
     p.discipline = one.further;
     p.moves = {one.commands[0], one.commands[1], one.commands[2], rounds::kind_finisher(one.moves)};
-    print(
+    scene_view::print_out_line(
         fmt::format("Battle Mode: battle {} of {}: type 0x{:02x} (HP {}) against type 0x{:02x} (HP {}), moves {} / {}",
                     k + 1, run.fighters[0].size(), one.kind, one.hp, two.kind, two.hp, one.commands, two.commands));
 
@@ -149,8 +144,8 @@ void take_battle_result(VersusRun& run, std::size_t played, std::uint8_t result,
     run.results.push_back(result);
     rounds::enter_result(run.tally, played == 0 ? 0 : played - 1, result);
     const rounds::BattleTally& t = run.tally;
-    print(fmt::format("Battle Mode: battle {} ended {}; wins {}, losses {}", played, rounds::result_name(result),
-                      t.wins, t.losses));
+    scene_view::print_out_line(fmt::format("Battle Mode: battle {} ended {}; wins {}, losses {}", played,
+                                           rounds::result_name(result), t.wins, t.losses));
     if (played >= run.battles()) {
         if (t.wins[0] == t.wins[1]) {
             arena::SlideRow row;
@@ -164,7 +159,7 @@ void take_battle_result(VersusRun& run, std::size_t played, std::uint8_t result,
             slide.frame = 60;
             run.win_slide = slide;
         }
-        print(fmt::format("Battle Mode: the final scene ({} to {})", t.wins[0], t.wins[1]));
+        scene_view::print_out_line(fmt::format("Battle Mode: the final scene ({} to {})", t.wins[0], t.wins[1]));
     }
     run.tally.shown = 0;
     run.tally.frame = 0;
@@ -189,7 +184,8 @@ bool step_versus_end(VersusRun& run, std::size_t played, const tournament::Ring&
     rounds::step_tally(run.tally);
     if (run.tally.shown == 0) return false;
     if (played >= run.battles()) {
-        print(fmt::format("Battle Mode: over in arena {} ({})", run.arena, result_list(run.results)));
+        scene_view::print_out_line(
+            fmt::format("Battle Mode: over in arena {} ({})", run.arena, result_list(run.results)));
         return true;
     }
     run.end = VersusEnd::Countdown;
