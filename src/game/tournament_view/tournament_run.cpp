@@ -16,6 +16,7 @@
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/trace.hpp"
+#include "game/tournament_view/banner_camera.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::tournament_view {
@@ -316,8 +317,14 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
 
     if (scene.battle) {
         fight_slide(scene, data, run);
+        if (scene.arena_slide.phase != arena::kNotShown && run.arena) {
+            banner_camera(run.flight, scene, map, data, actors);
+        } else {
+            run.flight.reset();
+        }
         return {};
     }
+    run.flight.reset();
 
     if (run.intro.running == 1) {
         rounds::step_intro(run.intro);
@@ -339,13 +346,17 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         scene_view::print_out_line(
             fmt::format("Tournament: bracket screen done (match {} on the board)", run.bracket->round));
         run.bracket_running = 0;
-        if (run.final_done != 0) run.champion = 0;
+        if (run.final_done != 0) run.champion = ChampionRun{};
         return {};
     }
 
     if (run.champion) {
-        // The champion scene in its least form: over at once.
-        if (run.final_done != 0) end_tournament(scene, map, tournament, run.rounds_won);
+        // Its textures move in the arena picture: the cup's title copy, or
+        // Battle Mode's own.
+        vram::Vram* picture = run.title_vram ? &*run.title_vram : nullptr;
+        if (run.versus && run.versus->data) picture = &run.versus->data->vram;
+        if (champion_scene(*run.champion, scene, map, data, actors, picture) && run.final_done != 0)
+            end_tournament(scene, map, tournament, run.rounds_won);
         return {};
     }
 

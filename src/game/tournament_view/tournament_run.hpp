@@ -30,10 +30,12 @@
 #include "engine/world.hpp"
 #include "formats/psx/vram.hpp"
 #include "formats/tournament/bracket.hpp"
+#include "formats/tournament/flight.hpp"
 #include "formats/tournament/rounds.hpp"
 #include "game/scene_view/battle_host.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/tournament_view/arena_scene.hpp"
+#include "game/tournament_view/champion_view.hpp"
 #include "game/tournament_view/opponent_slot.hpp"
 #include "game/tournament_view/versus_run.hpp"
 
@@ -61,10 +63,12 @@ struct TournamentRun {
     // The bracket screen while it shows.
     std::optional<bracket::BracketProgress> bracket;
     // The champion scene, once the final is won.
-    std::optional<std::uint8_t> champion;
+    std::optional<ChampionRun> champion;
     // The match scene: present from a round's set-up to its fight.
     std::optional<std::uint8_t> match_state;
     std::int32_t slide_drawn = 0;
+    // The camera's flight under a fight's banner; a new one each banner.
+    std::optional<arena::CameraFlight> flight;
 
     std::uint8_t bracket_running = 0;
     std::uint8_t bracket_step = 0;

@@ -89,6 +89,9 @@ struct Cup : test::BattleGround {
         ASSERT_TRUE(s) << s.error().message;
         apply_visibility(world, tournament);
         world.apply_commands();
+        // During the champion scene the partner's animation plays on, as the
+        // scene's animation system would play it.
+        if (tournament.run && tournament.run->champion) (void)anim::advance_frame(player(partner));
         if (scene.battle) {
             const scene_view::SceneBattle& b = *scene.battle;
             handed.push_back({b.fighter_list, b.start_countdown, b.versus == scene_view::Versus{}});
