@@ -9,6 +9,7 @@
 #include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
 #include "support/lines_in_order.hpp"
+#include "support/picture_probe.hpp"
 #include "support/png_reader.hpp"
 #include "support/test_disc.hpp"
 #include "support/test_disc_menu.hpp"
@@ -24,10 +25,10 @@ struct CommandWindowRun : test::TestDiscProgram {
     CommandWindowRun() : TestDiscProgram("command-window-run") {}
 };
 
-// The 5-5-5 colour as the screenshot shows it.
+// A 15-bit colour as the screenshot shows it.
 Pixel shown(std::uint16_t c) {
-    const auto channel = [](std::uint32_t v) { return static_cast<int>((v << 3) | (v >> 2)); };
-    return {channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31), 255};
+    const test::Rgba p = test::opaque15(c);
+    return {p[0], p[1], p[2], p[3]};
 }
 
 // Once the intro is over, two Lefts move the cursor from the last entry to
