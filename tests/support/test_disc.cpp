@@ -473,12 +473,41 @@ std::vector<PlacementParts> test_disc_object_placements() {
             PlacementParts{.frames = {1, -1, -1, -1, -1, -1, -1, -1}, .x = 180, .y = 58}};
 }
 
+TestCreature test_disc_velk() {
+    TestCreature out = test_disc_field_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName), true);
+    // Corners: 0 and 1 across the way the creature faces, 2 and 3 along it,
+    // 4 the top; each triangle also mirrored, for its back.
+    const auto half = static_cast<std::int16_t>(kTestDiscVelkWidth / 2);
+    const auto top = static_cast<std::int16_t>(-kTestDiscVelkHeight);
+    TmdParts tmd;
+    for (int bone = 0; bone < 3; ++bone) {
+        TmdObjectParts cross{.vertices = {{static_cast<std::int16_t>(-half), 0, 0},
+                                          {half, 0, 0},
+                                          {0, 0, static_cast<std::int16_t>(-half)},
+                                          {0, 0, half},
+                                          {0, top, 0}}};
+        for (const std::array<std::uint16_t, 4> corners :
+             {std::array<std::uint16_t, 4>{0, 1, 4, 0}, {1, 0, 4, 0}, {2, 3, 4, 0}, {3, 2, 4, 0}}) {
+            cross.packets.push_back(packet(TmdPolygon{.mode = 0x24,
+                                                      .flag = 1,
+                                                      .uvs = {0x0204, 0x0208, 0x0604},
+                                                      .clut = 0x7a00,
+                                                      .tpage = 0x0000,
+                                                      .colours = {0x808080},
+                                                      .vertices = corners}));
+        }
+        tmd.objects.push_back(std::move(cross));
+    }
+    out.mmd = build_mmd(build_tmd(tmd), build_anim_section(test_disc_field_animations(true, false)));
+    return out;
+}
+
 std::vector<TestCreature> test_disc_creatures() {
     std::vector<TestCreature> creatures = {
         test_disc_field_figure(test_disc_figure(kTestDiscTamerType, std::string(kTestDiscTamerName),
                                                 kTestDiscTamerWidth, kTestDiscTamerHeight, kTestDiscTamerColour,
                                                 kTestDiscTamerColour, test_disc_field_animations(false, true))),
-        test_disc_field_creature(kTestDiscCreatureType, std::string(kTestDiscCreatureName), true),
+        test_disc_velk(),
     };
     for (std::uint16_t k = 0; k < kTestDiscNpcTypeCount; ++k) {
         const auto type = static_cast<std::uint16_t>(kTestDiscFirstNpcType + k);

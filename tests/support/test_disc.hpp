@@ -42,9 +42,16 @@ inline constexpr std::uint32_t kTestDiscMapPalettes = 2;
 // The creature type table of the boot executable holds 180 rows; type
 // kTestDiscCreatureType is the creature of test_creature (mmd_builder.hpp),
 // the start-up's default partner, with its MMD file and ALLTIM.TIM record.
+// On the disc each of its three bones carries a textured cross instead of
+// the small triangle, two upright triangles kTestDiscVelkWidth wide and
+// kTestDiscVelkHeight tall, one across and one along the way it faces, seen
+// from both sides: the creature shows in the picture from every heading, in
+// the greys of its texture (test_disc_velk).
 inline constexpr std::uint16_t kTestDiscCreatureType = 1;
 inline constexpr std::string_view kTestDiscCreatureName = "VELK";
 inline constexpr std::string_view kTestDiscCreatureMmd = "/CHDAT/MMD0/VELK.MMD";
+inline constexpr std::int16_t kTestDiscVelkWidth = 120;
+inline constexpr std::int16_t kTestDiscVelkHeight = 160;
 inline constexpr std::string_view kTestDiscAlltim = "/CHDAT/ALLTIM.TIM";
 // The model viewer's creature: type kTestDiscViewerType, one bone carrying a
 // square of 200 x 200 units standing on the ground (x -100..100, y
@@ -284,6 +291,7 @@ inline constexpr std::int16_t kTestDiscPartnerSpeed = 24;
 AnimSectionParts test_disc_field_animations(bool partner, bool figure);
 TestCreature test_disc_field_figure(TestCreature figure);  // radius and second size
 TestCreature test_disc_field_creature(std::uint16_t index, const std::string& name, bool partner);
+TestCreature test_disc_velk();  // the disc's VELK: the field creature with its crosses
 // Map 15's field: a wall along row 41 over columns 50..58 and down column 58
 // to row 47 (a corner up and right of the entry), a block over columns
 // 53..55 and rows 51..52, the script tile 60 over column 50, rows 51..53, and

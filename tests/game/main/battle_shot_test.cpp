@@ -1,6 +1,6 @@
 // Screenshots of the test disc's field battle in the built program: MAPHEAD
 // section 49 on map 15, won by a strong partner, whose result window opens
-// once the fight is decided. The test disc's program plants the result
+// once the fight is decided, and the two fighters during the fight. The test disc's program plants the result
 // box's window colours (kTestDiscResultWindowColours): the stat and value
 // windows blend their first colour over the picture, the money window is
 // filled with the second.
@@ -89,6 +89,34 @@ TEST_F(BattleShot, TheWonBattlesResultWindowShowsItsBoxesAndThenItsMoney) {
     }
     expect_near(at(*money, 110, 50), kBlendedWindow, "the stat window above it");
     expect_near(at(*money, 100, 150), kBlendedWindow, "the value window below it");
+}
+
+// The fight with the red SPROUT as the partner against NPC 0, a VELK (the
+// greys of its texture), between the partner's first use of its move and
+// its hit, while the move's effect fills the screen behind the fighters: both
+// stand by the tamer, the opponent in front of the partner (the frame is a
+// regression guard of this run).
+TEST_F(BattleShot, TheFightShowsBothFighters) {
+    const fs::path shot_path = dir.path() / "fight.png";
+    const Ran ran = battle(730, shot_path, "--partner SPROUT ");
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    ASSERT_NE(ran.out.find(") uses Bite (move 0) on fighter 1\n"), std::string::npos) << ran.out;
+    const auto shot = test::read_png_rgba(shot_path.string());
+    ASSERT_TRUE(shot) << shot.error().message;
+    EXPECT_EQ(at(*shot, 148, 50), (Pixel{148, 148, 148, 255})) << "the opponent";
+    EXPECT_EQ(at(*shot, 155, 40), (Pixel{255, 0, 0, 255})) << "the partner";
+    std::size_t grey = 0, red = 0;
+    for (std::uint32_t y = 30; y < 75; ++y) {
+        for (std::uint32_t x = 130; x < 170; ++x) {
+            const Pixel p = at(*shot, x, y);
+            grey += p[0] == p[1] && p[1] == p[2] && p[0] >= 40 && p[0] <= 250;
+            red += p == Pixel{255, 0, 0, 255};
+        }
+    }
+    EXPECT_GT(grey, 150u) << "the opponent's figure";
+    EXPECT_GT(red, 40u) << "the partner's figure";
+    const auto fill = test::kTestDiscEffectFill;
+    EXPECT_EQ(at(*shot, 100, 150), (Pixel{fill[0], fill[1], fill[2], 255})) << "the effect behind them";
 }
 
 }  // namespace
