@@ -61,10 +61,15 @@ TEST_F(BubbleRun, APartnerInNeedShowsItsBalloonAboveItsHead) {
     for (const auto& [x, y] :
          std::vector<std::pair<std::uint32_t, std::uint32_t>>{{160, 13}, {160, 32}, {150, 22}, {169, 22}}) {
         EXPECT_EQ(at(bubble, x, y), edge) << "(" << x << ", " << y << ")";
-        EXPECT_EQ(at(none, x, y), black) << "(" << x << ", " << y << ")";
+        // The partner's cross reaches up to the ring's bottom row.
+        EXPECT_NE(at(none, x, y), edge) << "(" << x << ", " << y << ")";
     }
     EXPECT_EQ(at(bubble, 151, 13), black) << "a corner of the sprite: texel 0";
-    EXPECT_EQ(at(bubble, 160, 35), black) << "between the balloon and the figures";
+    // Under the balloon's bottom row the partner's cross, not the balloon.
+    for (const std::uint32_t y : {33u, 35u}) {
+        EXPECT_NE(at(bubble, 160, y), edge) << "under the balloon, row " << y;
+        EXPECT_NE(at(bubble, 160, y), fill) << "under the balloon, row " << y;
+    }
     EXPECT_EQ(at(bubble, 160, 45), (Pixel{255, 255, 255, 255})) << "the figures under it";
     EXPECT_EQ(at(none, 160, 45), (Pixel{255, 255, 255, 255}));
     // Nowhere else does the balloon's fill show.

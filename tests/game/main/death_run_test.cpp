@@ -179,22 +179,22 @@ TEST_F(DeathRun, TheSequencesCameraShowsThePartnerOverTheDarkness) {
     ASSERT_FALSE(shot.rgba.empty());
     for (const auto& [x, y] : {std::pair{0u, 0u}, {319u, 0u}, {0u, 239u}, {319u, 239u}, {20u, 120u}, {300u, 120u}})
         EXPECT_EQ(at(shot, x, y), (Pixel{0, 0, 0, 255})) << "the darkness at " << x << ", " << y;
-    // The partner's triangles (the test disc's creature is three small
-    // ones): the camera's path ends looking at the partner raised by half
-    // its kind's height, drawn at the screen's centre, its feet below;
-    // nothing lit far from it.
+    // The partner's figure (the test disc's creature is a cross on each of
+    // its three bones, test_disc_velk): the camera's path ends looking at the
+    // partner raised by half its kind's height, drawn at the screen's
+    // centre, its feet below; nothing lit far from it.
     std::size_t lit = 0;
     std::size_t near_centre = 0;
     for (std::uint32_t y = 0; y < 240; ++y) {
         for (std::uint32_t x = 0; x < 320; ++x) {
             if (at(shot, x, y) == Pixel{0, 0, 0, 255}) continue;
             ++lit;
-            EXPECT_TRUE(x >= 140 && x < 200 && y >= 100 && y < 190) << "lit at " << x << ", " << y;
+            EXPECT_TRUE(x >= 120 && x < 220 && y >= 30 && y < 200) << "lit at " << x << ", " << y;
             if (x >= 152 && x < 172 && y >= 112 && y < 132) ++near_centre;
         }
     }
     EXPECT_GT(near_centre, 3u);
-    EXPECT_GT(lit, near_centre) << "the partner's other triangles";
+    EXPECT_GT(lit, near_centre) << "the partner's other parts";
 }
 
 }  // namespace

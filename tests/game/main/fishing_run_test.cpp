@@ -91,7 +91,8 @@ TEST_F(FishingRun, TheFishEntryTakesTheRodOutAndTheBaitMenuOpens) {
         EXPECT_EQ(at(p, x, y), (Pixel{255, 0, 0, 255})) << x << ", " << y;
     }
     EXPECT_EQ(at(p, 176, 46), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(at(p, 159, 30), (Pixel{0, 0, 0, 255}));
+    // Left of the cell the partner's cross may show, never the icon's red.
+    EXPECT_NE(at(p, 159, 30), (Pixel{255, 0, 0, 255}));
     // Each row's multiplication sign, the disc's diagonal cross from
     // (133, 36) and (277, 36): on both diagonals, not beside them. Under the
     // bar it is blended with the bar's fill (the values are a regression
