@@ -1360,7 +1360,7 @@ TEST_F(ModelViewer, CaptionAnimationAndSpin) {
          0,
          false},
         {{"--model", "1", "--anim", "none", "--hidden"},
-         "/CHDAT/MMD0/VELK.MMD • rest pose • 3 bones • 3 triangles • unlit",
+         "/CHDAT/MMD0/VELK.MMD • rest pose • 3 bones • 12 triangles • unlit",
          false,
          0,
          false},
