@@ -409,13 +409,29 @@ void enemy_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell& 
     }
 }
 
+// The command fighter i carries out: player 1's for the partner, player 2's
+// for fighter 1 of a two-player battle. Its pending command becomes current
+// once its delay is 0; the delay counts down while the fighter is neither
+// guarded nor held.
+std::uint8_t& take_command(Battle& battle, std::uint8_t i) {
+    const Fighter& f = battle.fighters[i];
+    const bool counts = (f.flags & kGuardMask) == 0 && f.stun_frames == 0;
+    const auto step = [&](auto& delay, std::uint8_t& command, std::uint8_t pending) -> std::uint8_t& {
+        if (delay == 0) {
+            command = pending;
+        } else if (counts) {
+            --delay;
+        }
+        return command;
+    };
+    if (i == 1 && battle.two_player)
+        return step(battle.player2_command_delay, battle.player2_command, battle.player2_pending_command);
+    return step(battle.command_delay, battle.command, battle.pending_command);
+}
+
 void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell& rng, TickSteps& steps) {
     Fighter& f = battle.fighters[i];
-    if (battle.command_delay == 0) {
-        battle.command = battle.pending_command;
-    } else if ((f.flags & kGuardMask) == 0 && f.stun_frames == 0) {
-        --battle.command_delay;
-    }
+    const std::uint8_t& command = take_command(battle, i);
     if (!battle.finisher_active) {
         own_action_roll(battle, i, rng, true);
         state_countdown(f);
@@ -435,7 +451,6 @@ void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell
     }
     const bool held = (f.flags & kHeld) != 0 || f.stun_frames != 0;
     if (!battle.finisher_active || held || (f.flags & kGuardMask) != 0) {
-        const std::uint8_t command = battle.command;
         if (command == kCommandHold) {
             hold_target(battle, i, host);
             for (std::size_t k = 0; k < kSlots; ++k) {
@@ -454,7 +469,8 @@ void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell
             gate(f, battle.move(f, f.move_code));
             return;
         }
-        if (command == kCommandFinisher && f.target != kNoTarget && battle.tactic_request) {
+        // The tactic request is player 1's (its Cross on command 7).
+        if (command == kCommandFinisher && f.target != kNoTarget && battle.tactic_request && i == 0) {
             apply_tactic(battle, i, living, host);
             battle.tactic_request = false;
             return;
@@ -465,7 +481,7 @@ void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell
         f.target = living[static_cast<std::size_t>(rng.below(static_cast<std::int32_t>(living.size())))];
     }
     if ((f.flags & kHandled) != 0) return;
-    if (battle.command == kCommandReturn && !battle.versus) {
+    if (command == kCommandReturn && !battle.versus) {
         f.phase = 1;
         f.flags |= kHandled;
         return;
@@ -489,9 +505,9 @@ void command_step(Battle& battle, std::uint8_t i, SceneBattleHost& host, RngCell
         choose(battle, i, host);
     }
     std::optional<std::uint8_t> slot;
-    if (battle.command == kCommandStrongest || battle.command == kCommandCheapest) {
-        slot = by_range(battle, i, battle.command, rng);
-        f.approach = battle.command == kCommandStrongest ? 0 : 2;
+    if (command == kCommandStrongest || command == kCommandCheapest) {
+        slot = by_range(battle, i, command, rng);
+        f.approach = command == kCommandStrongest ? 0 : 2;
     } else {
         slot = own_choice(battle, i, rng);
     }

@@ -365,6 +365,11 @@ Status finisher_start(Battle& b, std::uint8_t a, Ports& p) {
         b.partner_finisher_mark = 80;
         f.finisher_charge = 0;
         b.command = b.pending_command = kCommandTactic;
+    } else if (a == 1 && b.two_player) {
+        // Player 2's fighter spends its charge as the partner does, and
+        // player 2's command goes back to the tactic.
+        f.finisher_charge = 0;
+        b.player2_command = b.player2_pending_command = kCommandTactic;
     }
     p.host.play_fighter_animation(a, f.move_code);
     p.host.reset_fighter_state(a);

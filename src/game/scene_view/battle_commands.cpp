@@ -166,6 +166,13 @@ std::uint64_t player2_cursor_step(CommandCursor& c, std::uint16_t pad) {
 
 bool versus_active(const SceneBattle& b) { return b.versus && b.versus->active == 1; }
 
+void take_two_players(const SceneBattle& b, battle::Battle& fight) {
+    if (!versus_active(b) || fight.fighters.size() != 2) return;
+    fight.two_player = true;
+    fight.versus = true;
+    fight.player2_command_state = 1;
+}
+
 std::array<std::int32_t, 2> exit_point(std::array<std::int32_t, 2> exit, std::int32_t heading) {
     // Standing on the start cell with nothing left of the path: the point
     // ahead of the exit.

@@ -56,6 +56,12 @@ std::uint64_t player2_cursor_step(CommandCursor& c, std::uint16_t pad);
 // with its active flag set.
 bool versus_active(const SceneBattle& b);
 
+// The fight of the two-player Battle Mode (an active match record and two
+// fighters): both fighters are commanded by players, each the other's
+// opponent, and player 2 may command from the fight's first frame. Any
+// other fight is left as it is.
+void take_two_players(const SceneBattle& b, battle::Battle& fight);
+
 // The point 3000 units from an exit at (x, z) along its heading turned by
 // half a turn.
 std::array<std::int32_t, 2> exit_point(std::array<std::int32_t, 2> exit, std::int32_t heading);

@@ -249,6 +249,7 @@ battle::Battle build_battle(const SceneBattle& b, const game_state::GameState& g
         fight.fighters.push_back(f);
     }
     fight.hit_registry.resize(fight.fighters.size());
+    take_two_players(b, fight);
     return fight;
 }
 

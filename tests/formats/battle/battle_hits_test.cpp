@@ -214,6 +214,32 @@ TEST(BattleMotion, FinisherStartAndSeenMoves) {
     EXPECT_EQ(e.battle.seen_moves.front(), 10);
 }
 
+TEST(BattleMotion, FighterOnesFinisherInTheTwoPlayerModeSpendsItsCharge) {
+    // Player 2's fighter spends its charge and player 2's command goes back
+    // to the tactic; an enemy's finisher leaves both alone. Player 1's
+    // command stays either way.
+    for (const bool two_player : {true, false}) {
+        Ground g(1);
+        g.battle.two_player = two_player;
+        g.battle.versus = true;
+        Fighter& f = g.battle.fighters[1];
+        f.move_code = test::kCodeFinisher;
+        f.finisher_charge = 100;
+        f.phase = 2;
+        g.battle.command = g.battle.pending_command = kCommandSlot0;
+        g.battle.player2_command = g.battle.player2_pending_command = kCommandHold;
+        ASSERT_TRUE(battle_motion::move_start(g.battle, 1, 0, g.ports));
+        EXPECT_TRUE(g.battle.finisher_active) << two_player;
+        EXPECT_EQ(g.battle.finisher_fighter, std::optional<std::uint8_t>{1}) << two_player;
+        EXPECT_EQ(f.finisher_charge, two_player ? 0 : 100) << two_player;
+        const std::uint8_t two = two_player ? kCommandTactic : kCommandHold;
+        EXPECT_EQ(g.battle.player2_command, two) << two_player;
+        EXPECT_EQ(g.battle.player2_pending_command, two) << two_player;
+        EXPECT_EQ(g.battle.command, kCommandSlot0) << two_player;
+        EXPECT_EQ(g.battle.pending_command, kCommandSlot0) << two_player;
+    }
+}
+
 // A contact on fighter `hit` from fighter `from`'s slot 0 effect.
 void touch(Ground& g, std::uint8_t hit, std::uint8_t from, std::int32_t slot, std::int32_t instance,
            std::int32_t effect = 200) {

@@ -474,17 +474,59 @@ TEST(BattleLoop, TwoPlayerBattlesCommandBothFighters) {
         EXPECT_EQ((b.fighters[1].flags & kOwnAction) != 0, c.acts) << c.percent;
         EXPECT_EQ(b.fighters[1].move_weights, (std::array<std::int16_t, 4>{30, 30, 30, 0}));
     }
-    // A slot command moves both fighters, each against the other.
+    // Each player's slot command moves its own fighter against the other:
+    // player 1's slot 1 the partner, player 2's slot 2 fighter 1.
     Battle b = test::test_battle(1);
     b.two_player = b.versus = true;
     ASSERT_TRUE(set_command(b, kCommandSlot0 + 1));
+    b.player2_pending_command = kCommandSlot2;
     RngCell rng{1};
     RecordingBattleHost host(rng, 2);
     ASSERT_TRUE(tick(b, host, rng));
+    const std::array<std::uint8_t, 2> codes{test::kCodeSlam, test::kCodeCall};
     for (std::uint8_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(b.fighters[i].move_code, test::kCodeSlam) << int(i);
+        EXPECT_EQ(b.fighters[i].move_code, codes[i]) << int(i);
         EXPECT_EQ(b.fighters[i].target, i ^ 1) << int(i);
         EXPECT_NE(b.fighters[i].flags & kHandled, 0u) << int(i);
+    }
+    EXPECT_EQ(b.command, kCommandSlot0 + 1);
+    EXPECT_EQ(b.player2_command, kCommandSlot2);
+}
+
+TEST(BattleLoop, PlayerTwosCommandWaitsForItsOwnDelayAndOnlyInTheTwoPlayerMode) {
+    // Frame by frame: the current commands of both players while each
+    // pending command waits out its own delay.
+    struct Case {
+        const char* what;
+        bool two_player;
+        std::uint16_t delay1;
+        std::int16_t delay2;
+        std::vector<std::array<std::uint8_t, 2>> current;  // (player 1, player 2) after each tick
+    } cases[] = {
+        {"no delays", true, 0, 0, {{kCommandSlot0 + 1, kCommandSlot2}}},
+        {"delays 2 and 1 count apart", true, 2, 1, {{0, 0}, {0, kCommandSlot2}, {kCommandSlot0 + 1, kCommandSlot2}}},
+        {"one player: player 2's command is never taken",
+         false,
+         0,
+         0,
+         {{kCommandSlot0 + 1, 0}, {kCommandSlot0 + 1, 0}}},
+    };
+    for (const auto& c : cases) {
+        Battle b = test::test_battle(1);
+        b.two_player = c.two_player;
+        b.versus = true;
+        b.pending_command = kCommandSlot0 + 1;
+        b.command_delay = c.delay1;
+        b.player2_pending_command = kCommandSlot2;
+        b.player2_command_delay = c.delay2;
+        RngCell rng{1};
+        RecordingBattleHost host(rng, 2);
+        std::vector<std::array<std::uint8_t, 2>> current;
+        for (std::size_t k = 0; k < c.current.size(); ++k) {
+            ASSERT_TRUE(tick(b, host, rng)) << c.what;
+            current.push_back({b.command, b.player2_command});
+        }
+        EXPECT_EQ(current, c.current) << c.what;
     }
 }
 

@@ -221,6 +221,74 @@ TEST(BattleDriver, TheFightIsBuiltFromTheFightersAndTheirSetupRecords) {
     EXPECT_EQ(fight.fighters[2].finisher_charge_max, 0);
 }
 
+TEST(BattleDriver, OnlyTheTwoPlayerBattleModesFightIsCommandedByBothPlayers) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint8_t> active;  // the match record's active byte, none without a record
+        std::vector<std::uint8_t> fighters;
+        bool two_players;
+    } cases[] = {
+        {"a field battle", std::nullopt, {1, 2}, false},
+        {"a tournament match", 0, {1, 2}, false},
+        {"Battle Mode", 1, {1, 2}, true},
+        {"Battle Mode with a third fighter", 1, {1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driver d;
+        d.battle().fighter_list = c.fighters;
+        d.battle().bystander_list.clear();
+        if (c.active) {
+            d.battle().versus = Versus{};
+            d.battle().versus->active = *c.active;
+        }
+        d.battle().start_countdown = 1;
+        d.frame();
+        d.hurry_intro();
+        d.frames(2);
+        ASSERT_TRUE(d.battle().battle);
+        const battle::Battle& fight = *d.battle().battle;
+        EXPECT_EQ(fight.two_player, c.two_players);
+        EXPECT_EQ(fight.versus, c.two_players);
+        EXPECT_EQ(fight.player2_command_state, c.two_players ? 1 : 0);
+    }
+}
+
+TEST(BattleDriver, PlayerTwosChosenCommandMovesFighterOne) {
+    // Battle Mode: player 2's Cross on its list's slot command; the next
+    // frame the battle carries it out with fighter 1 against the partner,
+    // while the partner keeps to player 1's command.
+    Driver d;
+    battle::NpcBattleStats s = battle::npc_battle_stats(d.map.npc_records[0]);
+    s.mp = s.max_mp = 100;
+    battle::set_npc_battle_stats(d.map.npc_records[0], s);
+    d.battle().bystander_list.clear();
+    d.battle().versus = Versus{};
+    Versus& v = *d.battle().versus;
+    v.active = 1;
+    v.command_list = {11, 1, battle::kCommandSlot0};
+    v.command_count = 3;
+    v.command_cursor = 2;
+    v.window_open = 1;
+    d.battle().start_countdown = 1;
+    d.frame();
+    d.hurry_intro();
+    d.frames(2);
+    ASSERT_TRUE(d.battle().battle);
+    d.out.clear();
+    d.scene.pad2_pressed = pad::kPadCross;
+    d.frame();
+    d.scene.pad2_pressed = 0;
+    const battle::Battle& fight = *d.battle().battle;
+    EXPECT_EQ(d.out, "Battle Mode: player 2 chooses command 8\n");
+    EXPECT_EQ(fight.player2_pending_command, battle::kCommandSlot0);
+    d.frame();
+    EXPECT_EQ(fight.player2_command, battle::kCommandSlot0);
+    EXPECT_EQ(fight.command, 0) << "player 1 chose nothing";
+    EXPECT_EQ(fight.fighters[1].move_code, 46) << "fighter 1's slot 0";
+    EXPECT_EQ(fight.fighters[1].target, 0);
+}
+
 TEST(BattleDriver, TheWindowsCountersOpenInTheirOrderAndCloseBack) {
     SceneBattle b;
     b.command_window.open = 1;
