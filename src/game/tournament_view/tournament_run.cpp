@@ -17,6 +17,7 @@
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/tournament_view/banner_camera.hpp"
+#include "game/tournament_view/match_scene.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::tournament_view {
@@ -165,20 +166,6 @@ Status set_up_round(TournamentRun& run, Overworld& scene, MapScene& map, main::G
     stats.brains = o.brains;
     stats.moves = {o.moves[0], o.moves[1], o.moves[2], o.finisher};
     return fill_opponent_slot(map, data, o.kind, stats);
-}
-
-// The match scene in its least form: both entrances skipped, the fighters
-// at -500 and +500 facing each other, the fight pending.
-void step_match_scene(TournamentRun& run, ActorQuery& actors) {
-    for (const auto& [key, x, heading] : {std::tuple{kPartnerKey, -kFighterStart, std::int16_t{3072}},
-                                          std::tuple{kOpponentKey, kFighterStart, std::int16_t{1024}}}) {
-        auto row = scene_view::find_actor(actors, key);
-        if (!row) continue;
-        anim::AnimPlayer& player = scene_view::actor_puppet(*row).model.player;
-        anim::set_root_position(player, {x, 0, 0});
-        overworld::set_heading(player, heading);
-    }
-    run.fight_pending = 1;
 }
 
 // The fight handed to the scene's battle: the partner (key 1) against slot
@@ -382,7 +369,7 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
             if (run.versus && run.arena) place_actor(actors, kPartnerKey, kVersusPartnerStart, 1024);
             run.round_running = 1;
             run.fight_pending = 0;
-            run.match_state = 0;
+            run.match_state = arena::MatchIntro{};
             return {};
         }
         if (!scene_view::find_actor(actors, kOpponentKey)) return {};
@@ -390,12 +377,12 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
             hand_over(scene, map, data);
             if (run.versus && scene.battle && scene.battle->versus)
                 set_player_two_commands(*run.versus, run.rounds_played, data, *scene.battle->versus);
-            run.match_state.reset();
+            run.match_state = arena::MatchIntro{};
             scene_view::print_out_line(fmt::format("Tournament: match {} begins", run.rounds_played + 1));
             return {};
         }
-        if (run.versus && run.match_state && match_fade_holds(*run.versus, fade)) return {};
-        step_match_scene(run, actors);
+        if (run.versus && match_fade_holds(*run.versus, fade)) return {};
+        step_match_scene(run, scene, map, data, actors);
         return {};
     }
 

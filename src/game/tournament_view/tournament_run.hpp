@@ -31,6 +31,7 @@
 #include "formats/psx/vram.hpp"
 #include "formats/tournament/bracket.hpp"
 #include "formats/tournament/flight.hpp"
+#include "formats/tournament/match_intro.hpp"
 #include "formats/tournament/rounds.hpp"
 #include "game/scene_view/battle_host.hpp"
 #include "game/scene_view/fade.hpp"
@@ -64,8 +65,9 @@ struct TournamentRun {
     std::optional<bracket::BracketProgress> bracket;
     // The champion scene, once the final is won.
     std::optional<ChampionRun> champion;
-    // The match scene: present from a round's set-up to its fight.
-    std::optional<std::uint8_t> match_state;
+    // The fighters' entrances before a fight (match_scene.hpp); `phase` 2
+    // while none runs.
+    arena::MatchIntro match_state;
     std::int32_t slide_drawn = 0;
     // The camera's flight under a fight's banner; a new one each banner.
     std::optional<arena::CameraFlight> flight;

@@ -75,6 +75,12 @@ struct BattleGround {
                            engine::Maybe<const engine::Visibility>>();
     }
 
+    // One frame of every actor's animation, as the scene's animation system
+    // plays them (a walk carries its actor on).
+    void play_animations() {
+        for (auto row : actors()) (void)anim::advance_frame(scene_view::actor_puppet(row).model.player);
+    }
+
     puppet::Puppet& puppet(engine::Entity e) { return *world.get_mut<puppet::Puppet>(e); }
     anim::AnimPlayer& player(engine::Entity e) { return puppet(e).model.player; }
 };

@@ -10,9 +10,11 @@
 #include <iterator>
 
 #include "engine/time.hpp"
+#include "formats/psx/anim.hpp"
 #include "formats/state/save_file.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/title_build.hpp"
+#include "game/props/puppet.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/pads.hpp"
@@ -235,6 +237,10 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
         if (const Status s = tournament_view::tournament_system(world); !s) errors.push_back(s.error().message);
         if (const Status s = scene_view::script_request_system(world); !s) errors.push_back(s.error().message);
         world.apply_commands();
+        // The actors' animations play on, as the scene's animation system
+        // plays them: the entrances walk the fighters in.
+        for (auto row : world.query<engine::Entity, engine::Mut<puppet::Puppet>>())
+            (void)anim::advance_frame(std::get<1>(row)->model.player);
         if (auto scene = world.resource_mut<scene_view::Overworld>(); scene && scene->battle) {
             scene->battle.reset();
             scene->match_outcome = rounds::kWon;
@@ -252,6 +258,7 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
         take_out(),
         {"Battle Mode: 1 battles\n", "Continue: ROY (map 208)", "Battle Mode: 1 battles in arena 0\n",
          "Tournament: arena 0\n", "Battle Mode: battle 1 of 1: type 0x01 (HP 100) against type 0x01 (HP 100)",
+         "Tournament: the partner's intro over\n", "Tournament: the opponent's intro over\n",
          "Tournament: match 1 begins\n", "Battle Mode: battle 1 ended Won; wins [1, 0], losses [0, 1]\n",
          "Battle Mode: the final scene (1 to 0)\n", "Battle Mode: over in arena 0 ([Won])\n",
          "Battle Mode: back to the main menu\n"}));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/script/overworld.hpp"
 #include "formats/script/vm.hpp"
 #include "formats/tournament/rounds.hpp"
 #include "game/main/game_data.hpp"
@@ -89,9 +90,7 @@ struct Cup : test::BattleGround {
         ASSERT_TRUE(s) << s.error().message;
         apply_visibility(world, tournament);
         world.apply_commands();
-        // During the champion scene the partner's animation plays on, as the
-        // scene's animation system would play it.
-        if (tournament.run && tournament.run->champion) (void)anim::advance_frame(player(partner));
+        play_animations();
         if (scene.battle) {
             const scene_view::SceneBattle& b = *scene.battle;
             handed.push_back({b.fighter_list, b.start_countdown, b.versus == scene_view::Versus{}});
@@ -180,10 +179,18 @@ TEST(TournamentRun, TheFightersFaceEachOtherWhenTheirMatchBegins) {
     const auto partner = scene_view::find_actor(query, kPartnerKey);
     const auto opponent = scene_view::find_actor(query, kOpponentKey);
     ASSERT_TRUE(partner && opponent);
-    EXPECT_EQ(scene_view::root_position(scene_view::actor_puppet(std::as_const(*partner)).model.player),
-              (battle::Position{-500, 0, 0}));
-    EXPECT_EQ(scene_view::root_position(scene_view::actor_puppet(std::as_const(*opponent)).model.player),
-              (battle::Position{500, 0, 0}));
+    // Both walked in to within 50 of 500 off the centre, facing each other.
+    const anim::AnimPlayer& p = scene_view::actor_puppet(std::as_const(*partner)).model.player;
+    const anim::AnimPlayer& o = scene_view::actor_puppet(std::as_const(*opponent)).model.player;
+    EXPECT_NEAR(scene_view::root_position(p)[0], 500, 50);
+    EXPECT_NEAR(scene_view::root_position(o)[0], -500, 50);
+    EXPECT_EQ(overworld::heading_of(p), 1024);
+    EXPECT_EQ(overworld::heading_of(o), 3072);
+    EXPECT_EQ(count_of(t.out,
+                       "Tournament: the partner's intro over\nTournament: the opponent's intro over\n"
+                       "Tournament: match 1 begins\n"),
+              1u)
+        << t.out;
 }
 
 TEST(TournamentRun, TheArenaHidesTheOtherActorsUntilTheFieldIsBack) {

@@ -89,6 +89,7 @@ struct Series : test::BattleGround {
         out += testing::internal::GetCapturedStdout();
         ASSERT_TRUE(s) << s.error().message;
         darkest = std::max(darkest, fade.level);
+        play_animations();
         if (scene.battle) {
             const scene_view::SceneBattle& b = *scene.battle;
             handed.push_back({scene.script_machine.state.game.partner,
