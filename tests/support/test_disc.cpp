@@ -39,6 +39,7 @@
 #include "support/test_disc_bubble.hpp"
 #include "support/test_disc_chest.hpp"
 #include "support/test_disc_curling.hpp"
+#include "support/test_disc_field_hud.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_menu.hpp"
@@ -775,6 +776,10 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({116, 0x23, 52, 0, 45, 0})  // SPAWN_ITEM once the battle is over
         .end_section();
     script.section(kTestDiscFarewellSection).raw({100, 48}).end_section();  // CALL_ROUTINE: the farewell
+    script.section(kTestDiscWhiteFadeSection)
+        .raw({30, 0, 254, static_cast<std::uint8_t>(kTestDiscWhiteFadeFrames - 1)})  // SET_PSTAT 254
+        .raw({100, 45})                                                              // CALL_ROUTINE: a white fade
+        .end_section();
     add_chest_section(script);
 }
 
@@ -953,10 +958,11 @@ DiscBuilder test_disc_builder() {
         disc.add_file(std::string("/SOUND/VHB/") + fixed_banks[i] + ".VHB",
                       effect_bank(kTestDiscFixedBankMarks[i]).vhb());
     }
-    disc.add_file(std::string(kTestDiscEtctim),
-                  concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]),
-                          test_disc_shop_sprites(), test_disc_hud_sprites(), test_disc_menu_sprites(),
-                          test_disc_iris_tim(), test_disc_chest_tim(), test_disc_balloon_tim()}));
+    disc.add_file(
+        std::string(kTestDiscEtctim),
+        concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites(),
+                test_disc_hud_sprites(), test_disc_field_hud_sprites(), test_disc_menu_sprites(), test_disc_iris_tim(),
+                test_disc_chest_tim(), test_disc_balloon_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

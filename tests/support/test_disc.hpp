@@ -327,6 +327,10 @@ inline constexpr std::uint16_t kTestDiscToiletSection = 47;
 inline constexpr std::uint8_t kTestDiscToilet = 4;
 // MAPHEAD's section 50 (for --call 0:50): the farewell (CALL_ROUTINE 48).
 inline constexpr std::uint16_t kTestDiscFarewellSection = 50;
+// MAPHEAD's section 57 (for --call 0:57): a white fade of 100 frames
+// (SET_PSTAT 254 = 99, then CALL_ROUTINE 45).
+inline constexpr std::uint16_t kTestDiscWhiteFadeSection = 57;
+inline constexpr std::uint8_t kTestDiscWhiteFadeFrames = 100;
 void add_field_sections(class ScriptBuilder& script);
 // MAPHEAD's section 49 (for --call 0:49): a battle against NPC 0, named by
 // its code (21) in pstats 250 to 253, which fights as key 2, then item 0x23

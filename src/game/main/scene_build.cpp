@@ -33,6 +33,7 @@
 #include "game/scene_view/pile_props.hpp"
 #include "game/scene_view/save_writer.hpp"
 #include "game/scene_view/scene_host.hpp"
+#include "game/scene_view/scene_layers.hpp"
 #include "game/scene_view/sound_banks.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/story/ending_view.hpp"
@@ -302,6 +303,7 @@ void add_scene_plugins(engine::App& app) {
     app.add_plugin(scene_view::EffectSpritePlugin{});
     app.add_plugin(scene_view::EffectModelPlugin{});
     app.add_plugin(scene_view::CameraSyncPlugin{});
+    app.add_plugin(scene_view::SceneLayersPlugin{});
     app.add_plugin(chest_view::ChestViewPlugin{});
     app.add_plugin(naming_view::NamingViewPlugin{});
     app.add_plugin(scene_view::MapViewPlugin{});

@@ -1,6 +1,7 @@
 #include "game/scene_view/fade.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/render.hpp"
 
@@ -30,9 +31,12 @@ float veil_alpha(std::uint8_t level) { return std::min(static_cast<float>(level)
 void veil_system(engine::World& world) {
     const auto fade = world.resource<Fade>();
     const float alpha = veil_alpha(fade ? fade->level : 0);
-    for (auto [sprite] : world.query<engine::Mut<engine::Sprite>, engine::With<Veil>>()) {
-        if (sprite.get().color.a != alpha) sprite->color = engine::Color::linear(0.0f, 0.0f, 0.0f, alpha);
-    }
+    // A veil that is missing or there twice is left as it is.
+    std::vector<engine::Entity> veils;
+    for (auto [e] : world.query<engine::Entity, engine::With<Veil>, engine::With<engine::Sprite>>()) veils.push_back(e);
+    if (veils.size() != 1) return;
+    auto sprite = world.get_mut<engine::Sprite>(veils[0]);
+    if (sprite.get().color.a != alpha) sprite->color = engine::Color::linear(0.0f, 0.0f, 0.0f, alpha);
 }
 
 }  // namespace kq::scene_view

@@ -32,8 +32,8 @@ struct Veil {};
 // The veil's opacity for a level: min(level / 128, 1).
 float veil_alpha(std::uint8_t level);
 
-// Each frame: every Veil sprite takes the Fade level's opacity (clear
-// without a Fade).
+// Each frame: the Veil sprite takes the Fade level's opacity (clear without
+// a Fade), when exactly one exists.
 void veil_system(engine::World& world);
 
 }  // namespace kq::scene_view

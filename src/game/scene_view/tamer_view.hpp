@@ -13,6 +13,7 @@
 #include "formats/menus/player_view.hpp"
 #include "formats/state/save.hpp"
 #include "game/props/puppet.hpp"
+#include "game/scene_view/map_build.hpp"
 
 namespace kq::main {
 struct GameData;
@@ -20,8 +21,7 @@ struct GameData;
 
 namespace kq::scene_view {
 
-// Marks every entity of the field-and-battle scene.
-struct SceneEntity {};
+// `SceneEntity` marks every entity of the field-and-battle scene (map_build.hpp).
 
 // The tamer as the tamer view shows it: the name given at naming (else the
 // data set's default name), level, creatures raised, money, the play clock,

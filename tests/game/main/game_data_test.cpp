@@ -17,6 +17,7 @@
 #include "support/test_disc.hpp"
 #include "support/test_disc_bubble.hpp"
 #include "support/test_disc_chest.hpp"
+#include "support/test_disc_field_hud.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_menu.hpp"
 #include "support/test_disc_shop.hpp"
@@ -135,6 +136,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     }
     test::put_test_disc_shop_sprites(base);
     test::put_test_disc_hud_sprites(base);
+    test::put_test_disc_field_hud_sprites(base);
     test::put_test_disc_menu_sprites(base);
     test::put_test_disc_iris(base);
     test::put_test_disc_chest_texels(base);
