@@ -18,6 +18,7 @@
 #include "game/scene_view/trace.hpp"
 #include "game/tournament_view/banner_camera.hpp"
 #include "game/tournament_view/match_scene.hpp"
+#include "game/tournament_view/tournament_layers.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::tournament_view {
@@ -432,6 +433,8 @@ Status tournament_system(engine::World& world) {
 void TournamentPlugin::build(engine::App& app) const {
     if (!app.world().has_resource<Tournament>()) app.insert_resource(Tournament{});
     app.add_system(engine::FixedUpdate, tournament_system).in_set(scene_view::kFieldSet);
+    // The screens over the arena, after the run.
+    app.add_plugin(TournamentLayersPlugin{});
 }
 
 }  // namespace kq::tournament_view
