@@ -551,6 +551,8 @@ Status care_system(engine::World& world) {
     if (!scene || !map || !data || scene->frozen || scene->death_scene != -1) return {};
     // The partner is a fighter from the battle's setup to its end.
     if (scene->battle && (scene->battle->running || scene->battle->battle_state != BattleState::None)) return {};
+    // In the Battle Mode scene it is the run's fighter between battles too.
+    if (scene->battle_mode) return {};
     const Actors actors = find_actors(world);
     anim::AnimPlayer* partner = actors.player(kPartnerSlot);
     anim::AnimPlayer* tamer = actors.player(kTamerSlot);

@@ -66,6 +66,12 @@ Status clock_system(engine::World& world) {
     scene->hud_slide = slide_panel(scene->hud_slide, clock.running);
     clock.tick_play_time();
     if (scene->fishing && scene->fishing->rod_out != 0) return {};
+    // The Battle Mode scene keeps no time and no care: its partner is player
+    // 1's fighter of the battle, and nothing of the scene is saved.
+    if (scene->battle_mode) {
+        clock.running = false;
+        return {};
+    }
     // A map change holds the clock, and so do the death and rebirth and the
     // lives box; it runs again after them as after a map change.
     if (scene->map_change != kMapIdle || scene->death_scene != -1 || scene->story.lives_box.state != -1) {

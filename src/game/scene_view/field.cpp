@@ -335,6 +335,10 @@ Status field_branch(Frame& f) {
     // The death and rebirth and the lives box hold the tamer: no walking,
     // menus, care buttons or map events until they are over.
     if (f.scene.death_scene != -1 || f.scene.story.lives_box.state != -1) return {};
+    // So do an arena match (the tournament run hands it over with no script
+    // waiting for it, and the battle moves the tamer) and the whole Battle
+    // Mode scene, which is the run's alone.
+    if (f.scene.battle_mode || (f.scene.battle && f.scene.battle->versus)) return {};
     if (map_head_events(f)) return {};
     if (tournament_step(f)) return {};
     Overworld& s = f.scene;

@@ -86,6 +86,20 @@ TEST(ClockSystem, AMapChangeAndThePauseHoldTheClock) {
     EXPECT_FALSE(clock_of(app).running);
 }
 
+TEST(ClockSystem, TheBattleModeSceneKeepsNoTime) {
+    // One frame before 23:00: the clock stands, no hour line; the play time
+    // still runs.
+    engine::App app;
+    clock_app(app, 22, 59, 22 * 1200 + 59 * 20 + 19);
+    app.world().resource_mut<Overworld>()->battle_mode = true;
+    const Ran held = run(clock_system, app.world(), 30);
+    ASSERT_TRUE(held.status);
+    EXPECT_EQ(held.out, "");
+    EXPECT_EQ(clock_of(app).frame, 22 * 1200 + 59 * 20 + 19);
+    EXPECT_FALSE(clock_of(app).running);
+    EXPECT_EQ(clock_of(app).play_frames, 30);
+}
+
 TEST(ClockSystem, TheHudPanelSlidesByWhoHasControl) {
     engine::App app;
     clock_app(app, 9, 0, 9 * 1200);

@@ -2,13 +2,19 @@
 // set: two saves picked in the main menu, the battle-count and arena menus,
 // both players' creature select (player 2 through the second pad), the
 // hand-over to the arena's map with the request for the tournament run, the
-// run's over flag back to the main menu, and a scene that never saves.
+// run's over flag back to the main menu, and a scene that never saves; then
+// a whole series of three battles in the program's own systems.
 #include <algorithm>
 #include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 
+#include "engine/app.hpp"
+#include "engine/input.hpp"
 #include "engine/time.hpp"
 #include "formats/psx/anim.hpp"
 #include "formats/state/save_file.hpp"
@@ -43,6 +49,7 @@ constexpr std::uint16_t kTriangle = 0x10;
 constexpr std::uint16_t kSquare = 0x80;
 constexpr std::uint16_t kCircle = 0x20;
 constexpr std::uint16_t kStart = 0x800;
+constexpr std::uint16_t kSave = 0x400;  // F5
 
 struct Versus : ::testing::Test, TitleWorld {
     Versus() : TitleWorld("battle-mode") {}
@@ -102,6 +109,12 @@ std::vector<scene_view::WalkEntry> to_the_select() {
                                                                             {kStart, 1}})
         w.push_back(e);
     return w;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 int walk_frames(const std::vector<scene_view::WalkEntry>& w) {
@@ -265,6 +278,173 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
     EXPECT_FALSE(world.has_resource<scene_view::Overworld>());
     ASSERT_TRUE(world.has_resource<TitleRun>());
     EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
+}
+
+// Battle Mode in the whole program's systems (a headless app with the title
+// and the scene's plugins, as the built program runs them): both players pick
+// their teams (player 1 through the walk, player 2 through the second pad),
+// three battles are fought to their knock-out or time, both players
+// commanding through the walk (with a walk queue both see the scripted word
+// in the fights), the tally after the last battle, and the main menu again;
+// F5 in the Battle Mode scene writes nothing.
+struct VersusMatches : ::testing::Test {
+    test::TempDir dir{"battle-mode-matches"};
+    engine::App app;
+    std::string out;
+    std::string err;
+
+    fs::path save_path() const { return dir / "slot1.json"; }
+    std::string file_text(unsigned slot) const {
+        std::ifstream in(save::numbered_json_path(save_path(), slot), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void build(std::vector<scene_view::WalkEntry> walk) {
+        const std::vector<std::string> args{"--no-movies", "--save-file", save_path().string()};
+        auto parsed = main::parse_args(args, main::base_paths(dir.path()));
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        ASSERT_TRUE(main::check_options(*parsed));
+        auto data = test::load_test_disc_data();
+        ASSERT_TRUE(data) << data.error().message;
+        testing::internal::CaptureStdout();
+        auto built = main::build_title_on(*parsed, std::move(*data));
+        out += testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(built) << built.error().message;
+        ASSERT_EQ(error_of(open_main_menu(built->run, built->data)), "ok");
+        built->run.walk = scene_view::WalkQueue(walk.begin(), walk.end());
+        app.add_plugin(engine::InputPlugin{});
+        app.insert_resource(scene_view::Pads{});
+        main::insert_title(app, std::move(*built), *parsed);
+        app.set_time_mode(engine::TimeMode::Deterministic);
+    }
+
+    // One frame with player 2's pad word.
+    void frame(std::uint16_t pad2 = 0) {
+        app.world().resource_mut<scene_view::Pads>()->gamepads = std::uint32_t{pad2} << 16;
+        app.update();
+    }
+    TitleRun* run() {
+        auto r = app.world().resource_mut<TitleRun>();
+        return r ? &r.bypass_change_detection() : nullptr;
+    }
+};
+
+TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
+    ASSERT_TRUE(
+        save_file::write_save(save::numbered_json_path(save_path(), 0), test::test_disc_versus_save("ROY", {1, 7, 1})));
+    ASSERT_TRUE(
+        save_file::write_save(save::numbered_json_path(save_path(), 1), test::test_disc_versus_save("UMA", {1, 7, 1})));
+    const std::string first_save = file_text(0);
+    const std::string second_save = file_text(1);
+
+    // Player 1 picks three and waits for player 2; in the scene F5, and all
+    // through the fights Cross on the command windows' last entries.
+    auto w = to_the_select();
+    const int select_frames = walk_frames(w);
+    w.push_back({0, 100});
+    w.push_back({kSave, 1});
+    for (int i = 0; i < 600; ++i) {
+        w.push_back({0, 30});
+        w.push_back({kCross, 1});
+    }
+    build(w);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < select_frames + 2; ++i) frame();
+    const bool selecting = run() && std::holds_alternative<BattleMode>(run()->state);
+    // Player 2 picks through the second pad: its last pick first.
+    for (const std::uint16_t word : std::vector<std::uint16_t>{kCircle, 0, kTriangle, 0, kSquare, 0, kStart, 0})
+        frame(word);
+
+    bool in_scene = false;
+    bool f5_seen = false;
+    std::size_t fight_frames = 0;
+    std::size_t one_player_frames = 0;
+    std::set<std::uint8_t> player2_current;  // player 2's current commands seen in the fights
+    std::optional<rounds::BattleTally> tally;
+    std::vector<std::uint8_t> results;
+    int frames = 0;
+    for (; frames < 30000; ++frames) {
+        frame();
+        const auto scene = app.world().resource<scene_view::Overworld>();
+        if (scene) {
+            in_scene = true;
+            f5_seen |= (scene->pad_pressed & kSave) != 0;
+            if (scene->battle && scene->battle->battle) {
+                const battle::Battle& fight = *scene->battle->battle;
+                ++fight_frames;
+                if (!fight.two_player || fight.player2_command_state != 1) ++one_player_frames;
+                player2_current.insert(fight.player2_command);
+            }
+        }
+        if (const auto t = app.world().resource<tournament_view::Tournament>(); t && t->run && t->run->versus) {
+            tally = t->run->versus->tally;
+            results = t->run->versus->results;
+        }
+        if (in_scene && !scene && run() && std::holds_alternative<main_menu::MainMenu>(run()->state)) break;
+    }
+    out += testing::internal::GetCapturedStdout();
+    err += testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(selecting);
+    ASSERT_LT(frames, 30000) << out << err;
+    EXPECT_EQ(out.find("kq-game: "), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+
+    // The lines after the select, in order.
+    std::vector<std::string> lines{"Continue: ROY (map 208)", "Battle Mode: 3 battles in arena 0\n"};
+    for (int k = 1; k <= 3; ++k) {
+        lines.push_back(fmt::format("Battle Mode: battle {} of 3: ", k));
+        lines.push_back("Battle Mode: player 2 chooses command ");
+        lines.push_back("Tournament: match over (");
+        lines.push_back(fmt::format("Battle Mode: battle {} ended ", k));
+    }
+    for (const char* line :
+         {"Battle Mode: the final scene (", "Battle Mode: over in arena 0 ([", "Battle Mode: back to the main menu\n"})
+        lines.push_back(line);
+    EXPECT_TRUE(test::in_order(out, lines)) << out;
+    EXPECT_EQ(count_of(out, "Tournament: match over ("), 3u);
+    EXPECT_EQ(count_of(out, "Battle Mode: the final scene ("), 1u);
+
+    // Both players command every fight frame; player 2's chosen commands
+    // became fighter 1's current ones.
+    EXPECT_GT(fight_frames, 0u);
+    EXPECT_EQ(one_player_frames, 0u);
+    std::set<std::uint8_t> chosen;
+    const std::regex choice("Battle Mode: player 2 chooses command (\\d+)\n");
+    for (std::sregex_iterator m(out.begin(), out.end(), choice), e; m != e; ++m)
+        chosen.insert(static_cast<std::uint8_t>(std::stoi((*m)[1])));
+    ASSERT_FALSE(chosen.empty());
+    for (const std::uint8_t code : chosen) EXPECT_TRUE(player2_current.contains(code)) << int{code};
+
+    // The tally after the last battle: the printed results' marks in their
+    // rows (player 1's wins, player 2's wins, player 1's losses, player 2's
+    // losses).
+    std::smatch over;
+    ASSERT_TRUE(std::regex_search(out, over, std::regex("over in arena 0 \\(\\[([A-Za-z, ]+)\\]\\)\n")));
+    std::vector<std::string> printed;
+    const std::string list = over[1];
+    const std::regex name("[A-Za-z]+");
+    for (std::sregex_iterator m(list.begin(), list.end(), name), e; m != e; ++m) printed.push_back(m->str());
+    ASSERT_EQ(printed.size(), 3u) << list;
+    ASSERT_TRUE(tally);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(tally->shown, 1);
+    const std::map<std::string, std::array<bool, 4>> marks_of{{"Won", {true, false, false, true}},
+                                                              {"Lost", {false, true, true, false}},
+                                                              {"Draw", {false, false, true, true}}};
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+        ASSERT_TRUE(marks_of.contains(printed[k])) << printed[k];
+        for (std::size_t row = 0; row < 4; ++row)
+            EXPECT_EQ(tally->marks[row][k] != 0, marks_of.at(printed[k])[row]) << "battle " << k << " row " << row;
+    }
+    for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(tally->marks[row][3], 0) << row;
+
+    // F5 reached the scene and wrote nothing; the main menu is back.
+    EXPECT_TRUE(f5_seen);
+    EXPECT_EQ(file_text(0), first_save);
+    EXPECT_EQ(file_text(1), second_save);
+    EXPECT_FALSE(fs::exists(save::numbered_json_path(save_path(), 2)));
+    EXPECT_FALSE(app.world().has_resource<scene_view::MapScene>());
 }
 
 }  // namespace
