@@ -84,23 +84,38 @@ TEST_F(SceneLayersRun, TheScriptsWhiteFadeWhitensTheSceneAndFadesOut) {
     EXPECT_EQ(at(shots[2], 20, 30), (Pixel{0, 255, 0, 255}));
 }
 
-TEST_F(SceneLayersRun, TheGameMenuOpensTheCreatureViewAndTheTamerView) {
+TEST_F(SceneLayersRun, TheGameMenuOpensTheCreatureViewAndThenTheTamerView) {
     const test::RgbaPicture creature =
         shot("--scene 15 --walk circle:1,none:6,right:1,none:6,cross:1,none:80 --smoke 80", "creature.png");
-    const test::RgbaPicture tamer =
-        shot("--scene 15 --walk circle:1,none:6,right:1,none:6,right:1,none:6,cross:1,none:80 --smoke 90", "tamer.png");
     ASSERT_GT(creature.width, 0u);
-    ASSERT_GT(tamer.width, 0u);
+    // Then Triangle closes the creature view, back on the menu's second
+    // entry, and the third one opens the tamer view.
+    const fs::path file = dir.path() / "tamer.png";
+    const Ran ran =
+        run("--scene 15 --walk "
+            "circle:1,none:6,right:1,none:6,cross:1,none:40,triangle:1,none:30,right:1,none:6,cross:1,none:80 "
+            "--smoke 80 --screenshot " +
+            quoted(file));
+    ASSERT_EQ(ran.code, 0) << ran.out;
+    const std::size_t opened = ran.out.find("Menu: Zendrak\n");
+    const std::size_t back = ran.out.find("Zendrak: back to the menu\n");
+    const std::size_t player = ran.out.find("Menu: Player\n");
+    ASSERT_NE(player, std::string::npos) << ran.out;
+    EXPECT_LT(opened, back);
+    EXPECT_LT(back, player);
+    const auto tamer = test::read_png_rgba(file.string());
+    ASSERT_TRUE(tamer) << tamer.error().message;
+
     // The creature view's first text (its tab label's glyph from x 51, rows
     // 54..63) over the map's blue quarter; the tamer view's from (221, 66).
     EXPECT_EQ(at(creature, 51, 58), kWhite);
     EXPECT_EQ(at(creature, 53, 58), (Pixel{0, 0, 255, 255})) << "inside the glyph's outline";
     EXPECT_NE(at(creature, 221, 70), kWhite);
-    EXPECT_EQ(at(tamer, 221, 70), kWhite);
-    EXPECT_NE(at(tamer, 51, 58), kWhite);
+    EXPECT_EQ(at(*tamer, 221, 70), kWhite);
+    EXPECT_NE(at(*tamer, 51, 58), kWhite) << "the creature view has gone";
     // While a screen is open the clock stands and the HUD's panel is in.
     EXPECT_EQ(at(creature, 30, 220), kBlack);
-    EXPECT_EQ(at(tamer, 30, 220), kBlack);
+    EXPECT_EQ(at(*tamer, 30, 220), kBlack);
 }
 
 }  // namespace
