@@ -13,12 +13,14 @@
 #include "formats/tournament/tournament.hpp"
 #include "game/main/disc_files.hpp"
 #include "game/main/game_data.hpp"
+#include "game/scene_view/camera_sync.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/tournament_view/banner_camera.hpp"
 #include "game/tournament_view/match_scene.hpp"
 #include "game/tournament_view/tournament_layers.hpp"
+#include "game/tournament_view/tournament_props.hpp"
 #include "game/world/map_entry.hpp"
 
 namespace kq::tournament_view {
@@ -421,12 +423,27 @@ Status tournament_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
     auto data = world.resource_mut<main::GameData>();
     auto tournament = world.resource_mut<Tournament>();
+    if (tournament && (!scene || !map)) {
+        // The scene was torn down (Battle Mode's end): its run and its
+        // camera flag go with it.
+        if (tournament->run) tournament->run.reset();
+        if (std::exchange(tournament->camera_flag, false)) world.remove_resource<scene_view::SceneCameraFlag>();
+        return {};
+    }
     if (!scene || !map || !data || !tournament) return {};
     ActorQuery actors = world.query<engine::Entity, engine::Mut<puppet::Puppet>, const scene_view::SceneModelTag,
                                     engine::Maybe<const engine::Visibility>>();
     auto fade = world.resource_mut<scene_view::Fade>();
     const Status stepped = tournament_step(*scene, *map, *data, actors, *tournament, fade ? &*fade : nullptr);
     apply_visibility(world, *tournament);
+    const bool arena_shows = tournament->run && tournament->run->arena;
+    if (arena_shows && !world.has_resource<scene_view::SceneCameraFlag>()) {
+        world.insert_resource(scene_view::SceneCameraFlag{1});
+        tournament->camera_flag = true;
+    } else if (!arena_shows && tournament->camera_flag) {
+        world.remove_resource<scene_view::SceneCameraFlag>();
+        tournament->camera_flag = false;
+    }
     return stepped;
 }
 
@@ -435,6 +452,7 @@ void TournamentPlugin::build(engine::App& app) const {
     app.add_system(engine::FixedUpdate, tournament_system).in_set(scene_view::kFieldSet);
     // The screens over the arena, after the run.
     app.add_plugin(TournamentLayersPlugin{});
+    app.add_plugin(TournamentPropsPlugin{});
 }
 
 }  // namespace kq::tournament_view

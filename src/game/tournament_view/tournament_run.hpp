@@ -102,6 +102,9 @@ struct Tournament {
     std::vector<VisibilityChange> visibility;
     // Once the arena is left: the partner and the actors it hid, shown again.
     std::vector<std::uint64_t> reveal;
+    // Whether the run raised the scene's camera flag (the scene's 3D camera
+    // follows the arena's cameras while the arena shows).
+    bool camera_flag = false;
 };
 
 // One frame of the run: a Battle Mode request or a start raised by routine
@@ -115,7 +118,8 @@ Status tournament_step(scene_view::Overworld& scene, scene_view::MapScene& map, 
 void apply_visibility(engine::World& world, Tournament& tournament);
 
 // The engine system over the scene's resources: the step, then its
-// visibility.
+// visibility; while the arena shows the scene's camera flag is raised, so
+// that the scene's 3D camera follows the arena's cameras.
 Status tournament_system(engine::World& world);
 
 struct TournamentPlugin {

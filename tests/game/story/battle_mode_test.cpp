@@ -21,6 +21,7 @@
 #include "formats/text/text.hpp"
 #include "game/main/title_build.hpp"
 #include "game/props/puppet.hpp"
+#include "game/scene_view/camera_sync.hpp"
 #include "game/scene_view/fade.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/pads.hpp"
@@ -245,9 +246,14 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
     ASSERT_TRUE(std::holds_alternative<Started>(run().state)) << out << err;
 
     std::size_t fights = 0;
+    bool camera_followed = false;  // the scene's 3D camera follows the arena's while it shows
     testing::internal::CaptureStdout();
     for (int i = 0; i < 2000 && world.has_resource<scene_view::Overworld>(); ++i) {
         if (const Status s = tournament_view::tournament_system(world); !s) errors.push_back(s.error().message);
+        if (const auto t = world.resource<tournament_view::Tournament>(); t && t->run && t->run->arena) {
+            const auto flag = world.resource<scene_view::SceneCameraFlag>();
+            camera_followed = camera_followed || (flag && flag->on == 1);
+        }
         if (const Status s = scene_view::script_request_system(world); !s) errors.push_back(s.error().message);
         world.apply_commands();
         // The actors' animations play on, as the scene's animation system
@@ -276,6 +282,12 @@ TEST_F(Versus, OneBattleFromTheSelectToTheMainMenu) {
          "Battle Mode: the final scene (1 to 0)\n", "Battle Mode: over in arena 0 ([Won])\n",
          "Battle Mode: back to the main menu\n"}));
     EXPECT_FALSE(world.has_resource<scene_view::Overworld>());
+    EXPECT_TRUE(camera_followed);
+    // The next frame of the run's system lets the torn-down scene's run and
+    // camera flag go: a new Battle Mode starts afresh.
+    ASSERT_TRUE(tournament_view::tournament_system(world));
+    EXPECT_FALSE(world.resource<tournament_view::Tournament>()->run);
+    EXPECT_FALSE(world.has_resource<scene_view::SceneCameraFlag>());
     ASSERT_TRUE(world.has_resource<TitleRun>());
     EXPECT_TRUE(std::holds_alternative<main_menu::MainMenu>(run().state));
 }
