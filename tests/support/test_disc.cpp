@@ -41,6 +41,7 @@
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_field_hud.hpp"
 #include "support/test_disc_fishing.hpp"
+#include "support/test_disc_glow.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_menu.hpp"
 #include "support/test_disc_shop.hpp"
@@ -116,8 +117,11 @@ Bytes counting(std::size_t n, std::uint8_t seed) {
     return out;
 }
 
+Bytes move_effect(bool draws, std::int32_t id);
+
 Bytes effect_block(std::int32_t id) {
     if (id == 1) return test_disc_move_effect();
+    if (id == kTestDiscBuffMove + 1) return move_effect(false, id);
     EfeBlock block = EfeBlock::with_code(EfeCode().end());
     block.header.effect_id = id;
     return block.build(efe::kBlockSize);
@@ -125,7 +129,13 @@ Bytes effect_block(std::int32_t id) {
 
 }  // namespace
 
-Bytes test_disc_move_effect() {
+Bytes test_disc_move_effect() { return move_effect(true, 1); }
+
+namespace {
+
+// The move effect of test_disc_move_effect; without `draws` its draw script
+// draws nothing.
+Bytes move_effect(bool draws, std::int32_t id) {
     // Offsets in the record's data: the spawn, the frame and draw scripts,
     // the fill colour and the table of four 32-byte objects (word 0 the age,
     // -1 free; words 1..3 the position).
@@ -159,6 +169,7 @@ Bytes test_disc_move_effect() {
     code.end();
 
     pad_to(code, kDraw);
+    if (!draws) code.end();
     code.call_native(87, {EfeCode::imm(0), EfeCode::at(kColour), EfeCode::imm(kTestDiscEffectDepth)});
     // The sprite on the object (native 4: a sized world quad; then v, u,
     // the scales y and x, the colour and the position).
@@ -186,9 +197,11 @@ Bytes test_disc_move_effect() {
     }
     block.header.sub_effect_count = kObjects;
     block.header.tim = {kTexture, block.header.data_end};
-    block.header.effect_id = 1;
+    block.header.effect_id = id;
     return block.build(efe::kBlockSize);
 }
+
+}  // namespace
 
 std::int16_t test_disc_model_base(std::size_t model) { return static_cast<std::int16_t>(10 + 10 * model); }
 std::int16_t test_disc_battle_model_base(std::size_t model) { return static_cast<std::int16_t>(200 + 10 * model); }
@@ -393,6 +406,11 @@ Bytes test_disc_boot_exe() {
     // Move 0, the move of every type's codes: a hit of power 40 within reach
     // 2000, free of MP.
     exe.put(moves::kMovesAddress, Bytes{0xd0, 0x07, 0, 0, 40, 0, 0, 10, 2, 0, 0, 90, 0, 0, 0, 0});
+    // The buff move, which the partner's kind can learn as its code 61: move
+    // 0's entry.
+    exe.put(moves::kMovesAddress + 16 * kTestDiscBuffMove,
+            Bytes{0xd0, 0x07, 0, 0, 40, 0, 0, 10, 2, 0, 0, 90, 0, 0, 0, 0});
+    exe.put_u8(moves::kTypeRecordsAddress + moves::kTypeRecordSize * kTestDiscCreatureType + 30, kTestDiscBuffMove);
     // The small tables a test samples.
     exe.put(0x8012a194, counting(66, 1));  // kind sizes
     exe.put(0x80135914, test_disc_pause_caption());
@@ -962,7 +980,7 @@ DiscBuilder test_disc_builder() {
         std::string(kTestDiscEtctim),
         concat({image_tim(kTestDiscEtctimImages[0]), image_tim(kTestDiscEtctimImages[1]), test_disc_shop_sprites(),
                 test_disc_hud_sprites(), test_disc_field_hud_sprites(), test_disc_menu_sprites(), test_disc_iris_tim(),
-                test_disc_chest_tim(), test_disc_balloon_tim()}));
+                test_disc_chest_tim(), test_disc_balloon_tim(), test_disc_glow_tim()}));
     disc.add_file("/ETCDAT/TAMA.TIM", image_tim(kTestDiscTamaImage));
     disc.add_file("/ETCNA/IWA1.TIM", image_tim(kTestDiscIwaImage));
     for (std::size_t i = 0; i < kTestDiscModels.size(); ++i) {

@@ -77,7 +77,7 @@ inline constexpr std::uint8_t kTestDiscBattleSections = 4;  // VBALL.VHB section
 inline constexpr std::uint8_t kTestDiscFixedBankMarks[3] = {40, 41, 48};  // SS, SL, SB
 inline constexpr std::string_view kTestDiscEtctim = "/ETCDAT/ETCTIM_E.BIN";
 inline constexpr std::string_view kTestDiscEfedat = "/ETCHI/EFEDAT.EFE";
-inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
+inline constexpr std::size_t kTestDiscEffectBlocks = 22;  // and 100 bytes more
 // Record 0 of the effect file is the effect of move 0, the battle's one move:
 // each use (its init script run for a user and a target) spawns an object of
 // up to four that sits on the target's root, registers its hit (native 9) at
@@ -89,7 +89,9 @@ inline constexpr std::size_t kTestDiscEffectBlocks = 3;  // and 100 bytes more
 // kTestDiscEffectSpriteScale, colour 128, cut from the record's texture, a
 // 4-bit image whose every texel is kTestDiscEffectSpriteTexel). An object
 // spawned without a target (the battle start's run of the init script) ends
-// at once. It has no model. Records 1 and 2 end at once.
+// at once. It has no model. Record kTestDiscBuffMove is the buff move's
+// effect, the same effect with a draw script that draws nothing; the other
+// records end at once.
 inline constexpr std::int32_t kTestDiscEffectHitAge = 10;
 inline constexpr std::int32_t kTestDiscEffectEndAge = 30;
 inline constexpr std::array<std::uint8_t, 3> kTestDiscEffectFill = {200, 40, 160};
@@ -98,6 +100,10 @@ inline constexpr std::uint16_t kTestDiscEffectSpriteSide = 32;
 inline constexpr std::int16_t kTestDiscEffectSpriteScale = 32767;
 inline constexpr std::uint16_t kTestDiscEffectSpriteTexel = 0x03e0;  // green 31
 Bytes test_disc_move_effect();
+// The buff move (it raises the target's stats): the partner's kind (type
+// kTestDiscCreatureType) learns it as move code 61, and it has move 0's
+// entry. `--moves 21` equips it.
+inline constexpr std::uint8_t kTestDiscBuffMove = 21;
 inline constexpr std::uint32_t kTestDiscDgScripts = 3;
 // The start-up models, each one triangle whose vertices start at its own base
 // (10 + 10 times its index in this list).

@@ -16,6 +16,7 @@
 #include "game/scene_view/arena_match.hpp"
 #include "game/scene_view/battle_overlays.hpp"
 #include "game/scene_view/battle_results.hpp"
+#include "game/scene_view/buff_scene.hpp"
 #include "game/scene_view/trace.hpp"
 
 namespace kq::scene_view {
@@ -496,6 +497,7 @@ Status battle_frame(Overworld& scene, const main::GameData& data, MapScene& map,
             push_fighter_number(b, h.fighter, {(*point)[0], (*point)[1]}, number.colour, number.value, number.kind);
         }
     }
+    buff_frame(b, data.creature_types, data.buff_table, hits_before);
     for (std::size_t i = 1; i < fight.fighters.size(); ++i) {
         Fighter& f = fight.fighters[i];
         if (f.hit_this_frame != 1) continue;

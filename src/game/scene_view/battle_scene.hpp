@@ -20,6 +20,7 @@
 #include "formats/battle/driver_helpers.hpp"
 #include "formats/battle/field_setup.hpp"
 #include "formats/battle/result_window.hpp"
+#include "formats/effects/buff_items.hpp"
 #include "formats/effects/efe_engine.hpp"
 #include "formats/effects/scene_particles.hpp"
 #include "formats/menus/title.hpp"
@@ -268,6 +269,7 @@ struct SceneBattle {
     RingsEffect rings;
     ItemEffect item_effect;
     std::vector<HealingBurst> healing_bursts;
+    std::vector<buff_fx::BuffState> buffs;  // one a fighter (buff_scene.hpp)
     std::vector<std::array<std::int16_t, 2>> particle_templates;
     // The partner-status effect placed by a curing item, for the partner's
     // status system.

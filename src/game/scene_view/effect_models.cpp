@@ -1,5 +1,6 @@
 #include "game/scene_view/effect_models.hpp"
 
+#include "game/scene_view/buff_scene.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
@@ -97,12 +98,16 @@ Status effect_model_system(engine::World& world) {
         KQ_TRY(const std::vector<model::MeshTriangle> triangles, screen_model_triangles(draw, *m, offsets, *map));
         KQ_CHECK(build(triangles));
     }
-    for (const efe_engine::ModelItem& item : lists.model_items) {
-        const model::TmdModel* m = effect_model(images.models, item.model_slot);
-        if (m == nullptr) continue;
-        KQ_TRY(const std::vector<model::MeshTriangle> triangles,
-               model_item_triangles(item, *m, true, lists.scene_index));
-        KQ_CHECK(build(triangles));
+    const std::vector<efe_engine::ModelItem> ring_items = buff_ring_items(*b);
+    // The engine's model items, then the buffs' rings.
+    for (const auto* items : {&lists.model_items, &ring_items}) {
+        for (const efe_engine::ModelItem& item : *items) {
+            const model::TmdModel* m = effect_model(images.models, item.model_slot);
+            if (m == nullptr) continue;
+            KQ_TRY(const std::vector<model::MeshTriangle> triangles,
+                   model_item_triangles(item, *m, true, lists.scene_index));
+            KQ_CHECK(build(triangles));
+        }
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "engine/render.hpp"
 #include "engine/transform.hpp"
+#include "game/scene_view/buff_scene.hpp"
 #include "game/scene_view/camera_quads.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -290,8 +291,11 @@ Status effect_screen_system(engine::World& world) {
     const vram::Vram& vram = b->effect_images ? b->effect_images->vram : map->vram;
     std::span<const EffectPlacement> images;
     if (b->effect_images) images = b->effect_images->placements;
-    const ScreenFrame frame =
-        screen_frame(scene->effect_lists.primitives, scene->effect_lists.polygons, images, vram, *map);
+    // The engine's polygons, then the buffs' particles.
+    std::vector<efe_engine::PolygonItem> polygons = scene->effect_lists.polygons;
+    const std::vector<efe_engine::PolygonItem> particles = buff_particle_items(*b);
+    polygons.insert(polygons.end(), particles.begin(), particles.end());
+    const ScreenFrame frame = screen_frame(scene->effect_lists.primitives, polygons, images, vram, *map);
     engine::Commands commands = world.commands();
     auto& meshes = engine::assets<engine::Mesh>(world);
     auto& materials = engine::assets<engine::Material>(world);

@@ -18,6 +18,7 @@
 #include "support/test_disc_bubble.hpp"
 #include "support/test_disc_chest.hpp"
 #include "support/test_disc_field_hud.hpp"
+#include "support/test_disc_glow.hpp"
 #include "support/test_disc_hud.hpp"
 #include "support/test_disc_menu.hpp"
 #include "support/test_disc_shop.hpp"
@@ -141,6 +142,7 @@ TEST(GameData, KeepsEveryTableOfTheCompleteTestDisc) {
     test::put_test_disc_iris(base);
     test::put_test_disc_chest_texels(base);
     test::put_test_disc_balloon_texels(base);
+    test::put_test_disc_glow_texels(base);
     EXPECT_TRUE(data.vram == base);
     EXPECT_EQ(data.vram.pixel(etc_b.x, etc_b.y), etc_b.colour);
     EXPECT_EQ(data.tama_model.vram.pixel(tama.x, tama.y), tama.colour);

@@ -1299,7 +1299,7 @@ TEST_F(TestDiscRun, StartUpFailuresOfTheFieldScene) {
         {"--scene 15 --tamer-at 100 --smoke 1", "kq-game: --tamer-at expects X,Z\n"},
         {"--scene 15 --exit 10 --smoke 1", "kq-game: exit must be 0..9\n"},
         {"--scene 15 --moves 5 --smoke 1",
-         "Map sounds: ESALL bank 0\nkq-game: the partner cannot learn move 5; its moves are 0\n"},
+         "Map sounds: ESALL bank 0\nkq-game: the partner cannot learn move 5; its moves are 0, 21\n"},
     };
     for (const auto& [args, out] : cases) {
         const Ran ran = run(args, KQ_GAME_TESTDISC_EXE);

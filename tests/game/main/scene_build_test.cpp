@@ -252,7 +252,7 @@ TEST_F(SceneBuildRun, PresetFailuresEndTheBuild) {
         {{"--scene", "15", "--partner-at", "1.5,y"}, "invalid float literal"},
         {{"--scene", "15", "--partner-at", "192,-400"}, "that pixel does not see the ground"},
         {{"--scene", "15", "--exit", "10"}, "exit must be 0..9"},
-        {{"--scene", "15", "--moves", "5"}, "the partner cannot learn move 5; its moves are 0"},
+        {{"--scene", "15", "--moves", "5"}, "the partner cannot learn move 5; its moves are 0, 21"},
         {{"--scene", "3"}, "map ID 3 is unassigned in the table"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(build(c.args)), c.message) << c.args.back();
