@@ -19,6 +19,7 @@
 #include "formats/psx/anim.hpp"
 #include "formats/state/save_file.hpp"
 #include "formats/text/text.hpp"
+#include "formats/tournament/vs_tally.hpp"
 #include "game/main/title_build.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/camera_sync.hpp"
@@ -30,6 +31,7 @@
 #include "game/story/title_view.hpp"
 #include "game/story/title_world.hpp"
 #include "game/test_disc_data.hpp"
+#include "game/tournament_view/tournament_layers.hpp"
 #include "game/tournament_view/tournament_run.hpp"
 #include "support/error_text.hpp"
 #include "support/lines_in_order.hpp"
@@ -375,6 +377,7 @@ TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
     std::set<std::uint8_t> player2_current;  // player 2's current commands seen in the fights
     std::optional<rounds::BattleTally> tally;
     std::vector<std::uint8_t> results;
+    std::vector<std::uint8_t> tally_picture;  // the tally layer's last picture after the last battle
     int frames = 0;
     for (; frames < 30000; ++frames) {
         frame();
@@ -392,6 +395,14 @@ TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
         if (const auto t = app.world().resource<tournament_view::Tournament>(); t && t->run && t->run->versus) {
             tally = t->run->versus->tally;
             results = t->run->versus->results;
+            if (results.size() == 3) {
+                for (auto [e] : app.world().query<engine::Entity, engine::With<tournament_view::BracketLayer>>()) {
+                    const auto* sprite = app.world().get<engine::Sprite>(e);
+                    if (const auto* image =
+                            sprite ? engine::assets<engine::Image>(app.world()).get(sprite->image) : nullptr)
+                        tally_picture = image->data;
+                }
+            }
         }
         if (in_scene && !scene && run() && std::holds_alternative<main_menu::MainMenu>(run()->state)) break;
     }
@@ -450,6 +461,24 @@ TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
             EXPECT_EQ(tally->marks[row][k] != 0, marks_of.at(printed[k])[row]) << "battle " << k << " row " << row;
     }
     for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(tally->marks[row][3], 0) << row;
+    // On the tally's layer: player 1's mark in each battle's row, the same
+    // mark for the same kind of result (a win, or a loss or draw), another
+    // for the other, on neither the plate nor the panel.
+    ASSERT_EQ(tally_picture.size(), std::size_t{320 * 240 * 4});
+    const auto mark = [&](std::size_t k) {
+        const std::size_t at =
+            4 * ((std::size_t{vs_tally::kRowY} + 8 + vs_tally::kRowStep * k) * 320 + vs_tally::kMarkX[0] + 8);
+        return std::array<std::uint8_t, 3>{tally_picture[at], tally_picture[at + 1], tally_picture[at + 2]};
+    };
+    const auto rgb = [](std::uint32_t c) {
+        return std::array<std::uint8_t, 3>{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
+    };
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+        EXPECT_NE(mark(k), rgb(vs_tally::kPlateColour)) << k;
+        EXPECT_NE(mark(k), rgb(vs_tally::kLeftPanel)) << k;
+        for (std::size_t j = 0; j < k; ++j)
+            EXPECT_EQ(mark(k) == mark(j), (printed[k] == "Won") == (printed[j] == "Won")) << j << " and " << k;
+    }
 
     // F5 reached the scene and wrote nothing; the main menu is back.
     EXPECT_TRUE(f5_seen);
