@@ -90,6 +90,10 @@ map::Vec3d turn_into_view(const map::ViewCamera& camera, const map::Vec3d& v) {
 }
 
 map::Vec3d place_in_view(const map::ViewCamera& camera, const gte::Vec3& corner, double depth) {
+    return place_corner_in_view(camera, map::Vec3d{double(corner[0]), double(corner[1]), double(corner[2])}, depth);
+}
+
+map::Vec3d place_corner_in_view(const map::ViewCamera& camera, const map::Vec3d& corner, double depth) {
     const double s = camera.focal / depth;
     const map::Vec3d v = {corner[0] / 20.0, corner[1] / 20.0, (corner[2] + 1000.0) * s / 20.0};
     map::Vec3d out = turn_into_view(camera, v);

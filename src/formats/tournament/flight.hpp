@@ -70,6 +70,8 @@ gte::Vec3 point_along(const gte::Vec3& from, std::uint16_t heading, std::int32_t
 // from its eye. `depth` is 512 for the champion and the draw final, 350 for
 // the result models and the win final.
 map::Vec3d place_in_view(const map::ViewCamera& camera, const gte::Vec3& corner, double depth);
+// The same for a corner in floating point (a posed mesh's corners).
+map::Vec3d place_corner_in_view(const map::ViewCamera& camera, const map::Vec3d& corner, double depth);
 // A normal turned the same way, without scale or offset.
 map::Vec3d turn_into_view(const map::ViewCamera& camera, const map::Vec3d& normal);
 

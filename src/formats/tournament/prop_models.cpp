@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "formats/tournament/flight.hpp"
+
 namespace kq::arena {
 
 namespace {
 
-model::Vec3f turn(const map::ViewCamera& c, double x, double y, double z, bool offset) {
-    model::Vec3f out{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const double v = x * c.right[k] + y * c.up[k] + z * c.forward[k] + (offset ? c.eye[k] : 0.0);
-        out[k] = static_cast<float>(v);
-    }
-    return out;
+model::Vec3f to_float(const map::Vec3d& v) {
+    return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
+
+map::Vec3d to_double(const model::Vec3f& v) { return {v[0], v[1], v[2]}; }
 
 }  // namespace
 
@@ -39,15 +38,11 @@ Result<model::PosedMesh> first_objects(const model::TmdModel& model, std::uint32
 }
 
 void anchor_to_view(std::vector<model::MeshTriangle>& triangles, const map::ViewCamera& camera, double distance) {
-    const double s = distance > 0 ? camera.focal / distance : 0.0;
     for (model::MeshTriangle& t : triangles) {
         for (std::size_t k = 0; k < 3; ++k) {
-            const model::Vec3f p = t.positions[k];
-            t.positions[k] = turn(camera, p[0] / 20.0, p[1] / 20.0, (p[2] + 1000.0) * s / 20.0, true);
-            const model::Vec3f n = t.normals[k];
-            t.normals[k] = turn(camera, n[0], n[1], n[2], false);
-            const model::Vec3f r = t.raw_normals[k];
-            t.raw_normals[k] = turn(camera, r[0], r[1], r[2], false);
+            t.positions[k] = to_float(place_corner_in_view(camera, to_double(t.positions[k]), distance));
+            t.normals[k] = to_float(turn_into_view(camera, to_double(t.normals[k])));
+            t.raw_normals[k] = to_float(turn_into_view(camera, to_double(t.raw_normals[k])));
         }
     }
 }

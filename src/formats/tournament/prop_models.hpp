@@ -32,9 +32,8 @@ Result<model::PosedMesh> pose_objects(const model::TmdModel& model, std::span<co
 // The first `count` objects of the model at rest.
 Result<model::PosedMesh> first_objects(const model::TmdModel& model, std::uint32_t count);
 
-// Every corner (x, y, z) becomes (x / 20, y / 20, (z + 1000) s / 20) with
-// s = focal / `distance` along the camera's right, up and forward rows from
-// its eye; normals turn with the rows.
+// Every corner laid out in front of the camera by `place_corner_in_view`
+// (flight.hpp) at `distance`; normals turn with the camera's rows.
 void anchor_to_view(std::vector<model::MeshTriangle>& triangles, const map::ViewCamera& camera, double distance);
 
 }  // namespace kq::arena

@@ -40,7 +40,9 @@ std::vector<engine::Entity> roots_of(engine::World& world) {
 // cache.
 template <typename Marker>
 void despawn_all(engine::World& world, puppet::TextureCache& cache) {
-    for (const engine::Entity e : roots_of<Marker>(world)) puppet::despawn_prop(world, e);
+    const std::vector<engine::Entity> roots = roots_of<Marker>(world);
+    if (roots.empty() && cache.empty()) return;
+    for (const engine::Entity e : roots) puppet::despawn_prop(world, e);
     engine::Assets<engine::Image>& images = engine::assets<engine::Image>(world);
     for (const auto& [key, image] : cache) images.remove(image);
     cache.clear();
