@@ -18,6 +18,7 @@
 #include "game/scene_view/overlay_layer.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/scene_models.hpp"
+#include "game/scene_view/scene_picture.hpp"
 #include "game/scene_view/tamer_view.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/world/world.hpp"
@@ -156,6 +157,34 @@ Result<zendrak_view::Frame> status_frame(const Overworld& scene, const main::Gam
                                tamer_record(state, data), frame);
 }
 
+void remove_front(engine::World& world) {
+    remove_layers<StatusViewFront>(world);
+    std::vector<engine::Entity> cameras;
+    for (auto [e] : world.query<engine::Entity, engine::With<StatusFrontCamera>>()) cameras.push_back(e);
+    for (const engine::Entity e : cameras) world.despawn(e);
+}
+
+// The front picture on its own layer, and that layer's camera once.
+Status show_front(engine::World& world, std::vector<std::uint8_t> picture) {
+    KQ_CHECK(show_layer(world, std::move(picture), kStatusViewFrontDepth, StatusViewFront{}));
+    const engine::RenderLayers front = engine::RenderLayers::layer(kStatusFrontLayer);
+    std::vector<engine::Entity> moved;
+    for (auto [e, layers] : world.query<engine::Entity, const engine::RenderLayers, engine::With<StatusViewFront>>()) {
+        if (!(layers == front)) moved.push_back(e);
+    }
+    for (const engine::Entity e : moved) world.insert(e, front);
+    bool camera = false;
+    for (auto [e] : world.query<engine::Entity, engine::With<StatusFrontCamera>>()) {
+        (void)e;
+        camera = true;
+    }
+    if (!camera) {
+        world.spawn(picture_camera(world, kStatusFrontOrder, engine::ClearColorConfig::none()),
+                    engine::Projection::orthographic(), engine::Transform{}, front, StatusFrontCamera{}, SceneEntity{});
+    }
+    return {};
+}
+
 }  // namespace
 
 Status status_view_layer_system(engine::World& world) {
@@ -164,14 +193,13 @@ Status status_view_layer_system(engine::World& world) {
     const auto map = world.resource<MapScene>();
     if (!scene || !data || !map || (!scene->zendrak_view && !scene->player_view)) {
         remove_layers<StatusViewBack>(world);
-        remove_layers<StatusViewFront>(world);
+        remove_front(world);
         return {};
     }
     KQ_TRY(zendrak_view::Frame frame, status_frame(*scene, *data, *map));
     Status shown = show_layer(world, std::move(frame.back), kStatusViewBackDepth, StatusViewBack{});
-    if (shown && frame.front)
-        shown = show_layer(world, std::move(*frame.front), kStatusViewFrontDepth, StatusViewFront{});
-    if (!frame.front) remove_layers<StatusViewFront>(world);
+    if (shown && frame.front) shown = show_front(world, std::move(*frame.front));
+    if (!frame.front) remove_front(world);
     if (!shown) print_error(fmt::format("kq-game: status screen: {}\n", shown.error().message));
     return {};
 }

@@ -96,17 +96,23 @@ Status field_hud_layer_system(engine::World& world);
 
 // ---- The status screens
 
-// The open creature view's or tamer view's frame: its back picture, and on
-// the status and profile pages the front one in front of it.
+// The open creature view's or tamer view's frame: its back picture on the
+// overlay, and on the status and profile pages the front one, on a layer of
+// its own whose camera draws after the window model's (scene_models.hpp),
+// so that the model shows between the two.
 struct StatusViewBack {};
 struct StatusViewFront {};
+struct StatusFrontCamera {};
 inline constexpr float kStatusViewBackDepth = -0.84f;
 inline constexpr float kStatusViewFrontDepth = -0.83f;
+inline constexpr unsigned kStatusFrontLayer = 8;
+inline constexpr int kStatusFrontOrder = 22;
 
 // Each frame while one of the two views is open: its frame drawn anew (the
 // views blink and slide); both layers gone while none is open. A failed
 // VRAM read ends the frame with its error; a refused picture is a trace
-// line.
+// line. The front layer's camera is spawned with its first picture and
+// goes with the last.
 Status status_view_layer_system(engine::World& world);
 
 // ---- The render-layer switch

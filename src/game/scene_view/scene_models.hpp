@@ -21,7 +21,8 @@ namespace kq::scene_view {
 struct Overworld;
 
 // The window model and its camera, on a layer of their own, drawn into the
-// picture before the 3D view.
+// picture over the overlay (the status screen's back picture) and under the
+// status screen's front picture (scene_layers.hpp).
 struct WindowModel {
     std::uint64_t slot = 0;
 };
@@ -30,7 +31,7 @@ struct WindowCamera {};
 struct OwnLight {};
 
 inline constexpr unsigned kWindowModelLayer = 4;
-inline constexpr int kWindowModelOrder = 6;
+inline constexpr int kWindowModelOrder = 21;
 inline constexpr float kWindowModelFov = 0.46043918f;
 
 // The slot of the model the status screens want: the partner's (1) while

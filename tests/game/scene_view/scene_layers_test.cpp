@@ -15,6 +15,8 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_models.hpp"
+#include "game/scene_view/scene_picture.hpp"
 #include "game/test_disc_data.hpp"
 #include "support/bench_creature.hpp"
 #include "support/test_disc_field_hud.hpp"
@@ -244,7 +246,7 @@ TEST(StatusViewLayer, ShowsTheOpenViewsFrameAndGoesWithIt) {
     world.insert_resource(std::move(map));
     const auto count = [&]<typename Marker>(Marker) {
         std::size_t n = 0;
-        for (auto [e] : world.query<Entity, engine::With<Marker>, engine::With<engine::Sprite>>()) {
+        for (auto [e] : world.query<Entity, engine::With<Marker>>()) {
             (void)e;
             ++n;
         }
@@ -254,6 +256,35 @@ TEST(StatusViewLayer, ShowsTheOpenViewsFrameAndGoesWithIt) {
     EXPECT_EQ(count(StatusViewBack{}), 1u);
     ASSERT_TRUE(status_view_layer_system(world));
     EXPECT_EQ(count(StatusViewBack{}), 1u) << "one layer, its picture replaced";
+    EXPECT_EQ(count(StatusViewFront{}), 0u) << "a page without a front picture";
+
+    // The built status page: the front picture on its own layer, drawn by
+    // its own camera after the window model's.
+    world.resource_mut<Overworld>()->zendrak_view->page = zendrak_view::kPageStatus;
+    world.resource_mut<Overworld>()->zendrak_view->stage = zendrak_view::kStageIdle;
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(status_view_layer_system(world));
+        EXPECT_EQ(count(StatusViewBack{}), 1u);
+        EXPECT_EQ(count(StatusViewFront{}), 1u);
+        std::size_t cameras = 0;
+        for (auto [camera, layers] :
+             world.query<const engine::Camera, const engine::RenderLayers, engine::With<StatusFrontCamera>>()) {
+            ++cameras;
+            EXPECT_EQ(camera.order, kStatusFrontOrder);
+            EXPECT_GT(camera.order, kWindowModelOrder);
+            EXPECT_EQ(layers, engine::RenderLayers::layer(kStatusFrontLayer));
+        }
+        EXPECT_EQ(cameras, 1u) << "one camera";
+        for (auto [layers] : world.query<const engine::RenderLayers, engine::With<StatusViewFront>>())
+            EXPECT_EQ(layers, engine::RenderLayers::layer(kStatusFrontLayer));
+        for (auto [layers] : world.query<const engine::RenderLayers, engine::With<StatusViewBack>>())
+            EXPECT_EQ(layers, engine::RenderLayers::layer(kOverlayLayer));
+    }
+    world.resource_mut<Overworld>()->zendrak_view->page = zendrak_view::kPageMoves;
+    ASSERT_TRUE(status_view_layer_system(world));
+    EXPECT_EQ(count(StatusViewFront{}), 0u);
+    EXPECT_EQ(count(StatusFrontCamera{}), 0u) << "no camera without a front picture";
+
     world.resource_mut<Overworld>()->zendrak_view.reset();
     ASSERT_TRUE(status_view_layer_system(world));
     EXPECT_EQ(count(StatusViewBack{}), 0u);

@@ -12,6 +12,7 @@
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
+#include "game/scene_view/scene_layers.hpp"
 #include "game/scene_view/scene_picture.hpp"
 #include "game/test_disc_data.hpp"
 #include "support/mmd_builder.hpp"
@@ -95,7 +96,9 @@ struct ModelScene {
                                                      .query<const engine::Camera, const engine::Projection,
                                                             const engine::RenderLayers, engine::With<WindowCamera>>()) {
             ++n;
-            EXPECT_EQ(camera.order, 6);
+            // Over the overlay's back picture of the status screen, under its front one.
+            EXPECT_GT(camera.order, kOverlayOrder);
+            EXPECT_LT(camera.order, kStatusFrontOrder);
             EXPECT_TRUE(layers.contains(kWindowModelLayer));
             EXPECT_FALSE(layers.contains(kViewLayer));
             EXPECT_FLOAT_EQ(std::get<engine::Perspective>(projection.kind).fov_y, 0.46043918f);
