@@ -24,6 +24,7 @@
 #include "game/scene_view/care_systems.hpp"
 #include "game/scene_view/creatures.hpp"
 #include "game/scene_view/effect_models.hpp"
+#include "game/scene_view/effect_particles.hpp"
 #include "game/scene_view/effect_screen.hpp"
 #include "game/scene_view/effect_sprites.hpp"
 #include "game/scene_view/evolution_scene.hpp"
@@ -301,6 +302,7 @@ void add_scene_plugins(engine::App& app) {
     app.add_plugin(boss_view::BossViewPlugin{});
     app.add_plugin(scene_view::EffectScreenPlugin{});
     app.add_plugin(scene_view::EffectSpritePlugin{});
+    app.add_plugin(scene_view::EffectParticlePlugin{});
     app.add_plugin(scene_view::EffectModelPlugin{});
     app.add_plugin(scene_view::CameraSyncPlugin{});
     app.add_plugin(scene_view::SceneLayersPlugin{});

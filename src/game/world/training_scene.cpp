@@ -13,6 +13,7 @@
 #include "formats/text/dialogue.hpp"
 #include "game/main/game_data.hpp"
 #include "game/scene_view/actors.hpp"
+#include "game/scene_view/effect_particles.hpp"
 #include "game/scene_view/field.hpp"
 #include "game/scene_view/map_build.hpp"
 #include "game/scene_view/map_scene.hpp"
@@ -251,6 +252,8 @@ void run_training(engine::World& world) {
         t->walking.reset();
     }
     map->training_order.session = t->run.running();
+    auto field = world.resource_mut<scene_view::FieldEffectItems>();
+    if (field) field->items.clear();
     if (!t->run.running()) {
         scene->training.reset();
         return;
@@ -265,6 +268,9 @@ void run_training(engine::World& world) {
         efe_engine::emit_pool_sprites(*t->effects, efe_engine::MapView{map->camera,
                                                                        {static_cast<std::int32_t>(map->scroll[0]),
                                                                         static_cast<std::int32_t>(map->scroll[1])}});
+        // The dots glow in the 3D view (scene_view::EffectParticles) while
+        // the session runs.
+        if (field && t->run.running()) field->items = t->effects->items;
     }
     if (t->run.results) {
         dialogue::ResultBox box;
@@ -294,7 +300,7 @@ Status slots_layer(engine::World& world) {
 Status burst_layer(engine::World& world) {
     const auto t = world.resource<TrainingScene>();
     const auto map = world.resource<MapScene>();
-    if (!t || !map || !t->effects || (t->effects->sprites.empty() && t->effects->items.empty())) {
+    if (!t || !map || !t->effects || t->effects->sprites.empty()) {
         scene_view::remove_layers<training_view::BurstLayer>(world);
         return {};
     }
@@ -303,15 +309,6 @@ Status burst_layer(engine::World& world) {
         const std::uint32_t colour = dialogue::colour_word(s.colour[0], s.colour[1], s.colour[2]);
         const std::int32_t w = std::clamp(s.width, 1, 64);
         dialogue::fill_rect(canvas, {160 + s.x - w / 2, 120 + s.y - w / 2, w, w}, colour, false);
-    }
-    for (const efe_engine::EfeItem& item : t->effects->items) {
-        if (item.type != 1) continue;
-        const auto at = screen_point(map->camera, map->scroll,
-                                     {double(item.first[0]), double(item.first[1]), double(item.first[2])});
-        if (!at) continue;
-        const std::int32_t w = std::clamp(item.size / 16, 1, 8);
-        dialogue::fill_rect(canvas, {(*at)[0] - w / 2, (*at)[1] - w / 2, w, w},
-                            dialogue::colour_word(item.colour[0], item.colour[1], item.colour[2]), false);
     }
     return scene_view::show_layer(world, dialogue::canvas_to_rgba8(canvas), training_view::kBurstDepth,
                                   training_view::BurstLayer{});
@@ -335,6 +332,7 @@ void burst_layer_system(engine::World& world) {
 
 void TrainingPlugin::build(engine::App& app) const {
     if (!app.world().has_resource<TrainingScene>()) app.insert_resource(TrainingScene{});
+    if (!app.world().has_resource<scene_view::FieldEffectItems>()) app.insert_resource(scene_view::FieldEffectItems{});
     app.add_system(engine::FixedUpdate, run_training).in_set(scene_view::kFieldSet);
     app.add_system(engine::Update, slots_layer_system);
     app.add_system(engine::Update, burst_layer_system);

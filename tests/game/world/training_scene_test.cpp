@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render.hpp"
+#include "game/scene_view/effect_particles.hpp"
 #include "game/scene_view/map_scene.hpp"
 #include "game/scene_view/overworld.hpp"
 #include "game/scene_view/scene_host.hpp"
@@ -99,6 +100,35 @@ TEST_F(TrainingInScene, ABonusTryShowsTheSlotLayerWhileTheMachineIsUp) {
     EXPECT_NE(lines.find("Training: done\n"), std::string::npos) << lines;
     EXPECT_EQ(most_layers, 1u) << "one slot layer while the machine is up";
     EXPECT_EQ(slot_layers(), 0u) << "no layer once the session has gone";
+}
+
+TEST_F(TrainingInScene, TheSessionsBurstsGlowThroughTheFieldsEffectItems) {
+    ecs.insert_resource(scene_view::FieldEffectItems{});
+    // A camera over the gym, so that the bursts' rings lie in its depth window.
+    auto camera = map::ViewCamera::look_at({0, -1000, -3000}, {0, 0, 0}, 300);
+    ASSERT_TRUE(camera.has_value());
+    map().camera = *camera;
+    map().camera.width = 320;
+    map().camera.height = 240;
+    ASSERT_TRUE(order(0, 0));
+    // A burst at the gym's centre whenever none is live while the session
+    // runs, as the host's burst request starts one.
+    std::uint32_t rng = 1;
+    std::size_t frames_with_dots = 0;
+    std::size_t mismatches = 0;
+    steps(3000, training::kEndPadBit, 0, 0, [&] {
+        const auto& items = ecs.resource<scene_view::FieldEffectItems>()->items;
+        const bool running = training().effects && training().run.running();
+        if (items != (running ? training().effects->items : std::vector<efe_engine::EfeItem>{})) ++mismatches;
+        if (std::any_of(items.begin(), items.end(), [](const efe_engine::EfeItem& i) { return i.type == 1; })) {
+            ++frames_with_dots;
+        }
+        if (training().run.running()) (void)training::start_burst(training().pool, {0, 0, 0}, rng);
+    });
+    EXPECT_EQ(mismatches, 0u) << "each frame the session's items, none once it has gone";
+    EXPECT_GT(frames_with_dots, 10u) << "the bursts' rings give dots";
+    EXPECT_FALSE(training().run.running());
+    EXPECT_TRUE(ecs.resource<scene_view::FieldEffectItems>()->items.empty()) << "none once the session has gone";
 }
 
 TEST_F(TrainingInScene, AnOrderOffTheGymMapIsRefused) {
