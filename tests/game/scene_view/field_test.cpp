@@ -1,6 +1,7 @@
 // The field system's branches on the test disc's map 15: script tiles, the
 // Cross tiles, the toilet tile, talking to NPCs, the tamer held while a
-// section runs, and the tournament registration's daily test.
+// section runs, an arena match or the Battle Mode scene is on, and the
+// tournament registration's daily test.
 
 #include "game/scene_view/field.hpp"
 
@@ -134,6 +135,35 @@ TEST(FieldScript, WhileASectionRunsTheTamerDoesNotWalk) {
     app->frames(4);  // the delay ends, then the tamer walks up
     EXPECT_TRUE(app->scene().script_machine.stopped);
     EXPECT_GT(app->position(kTamerSlot)[2], 0);
+}
+
+TEST(FieldScript, AnArenaMatchAndTheBattleModeSceneHoldTheTamer) {
+    // No script waits for an arena match (the tournament run hands it over)
+    // nor runs the Battle Mode scene: the tamer neither walks nor opens the
+    // game menu there.
+    struct Case {
+        const char* name;
+        bool arena_match;
+        bool battle_mode;
+        bool walks;
+    } cases[] = {
+        {"the field", false, false, true},
+        {"an arena match", true, false, false},
+        {"the Battle Mode scene", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = field_app({"--tamer-at", "300,0", "--walk", "up:10,circle:1,none:2"});
+        ASSERT_TRUE(app);
+        if (c.arena_match) {
+            app->scene().battle = SceneBattle{};
+            app->scene().battle->versus = Versus{};
+        }
+        app->scene().battle_mode = c.battle_mode;
+        app->frames(13);
+        EXPECT_EQ(app->position(kTamerSlot)[2] > 0, c.walks);
+        EXPECT_EQ(app->scene().game_menu.has_value(), c.walks);
+    }
 }
 
 TEST(FieldTournament, ARegistrationDropsLapsesOrWaits) {
