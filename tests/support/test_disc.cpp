@@ -40,6 +40,7 @@
 #include "support/test_disc_chest.hpp"
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_field_hud.hpp"
+#include "support/test_disc_first_map.hpp"
 #include "support/test_disc_fishing.hpp"
 #include "support/test_disc_glow.hpp"
 #include "support/test_disc_hud.hpp"
@@ -382,7 +383,7 @@ Bytes test_disc_boot_exe() {
     MapTableRow map = map_row(kTestDiscMapId, std::string(kTestDiscMapName), 1, 0);
     map.sound_bank = kTestDiscMapFlags;
     map.toilet = kTestDiscToilet;
-    MapTableRow first = map_row(kTestDiscFirstMapId, std::string(kTestDiscFirstMapName));
+    MapTableRow first = map_row(kTestDiscFirstMapId, std::string(kTestDiscFirstMapName), 1, 0);
     first.sound_bank = kTestDiscMapFlags;
     put_map_table(exe, {map, map_row(kTestDiscSecondMapId, std::string(kTestDiscSecondMapName)), first});
     put_test_disc_fishing(exe, kTestDiscMapFlags);
@@ -429,6 +430,8 @@ Bytes test_disc_boot_exe() {
     exe.put_u8(door_24, 7).put_i16(door_24 + 6, -300);  // door 24: model 7 at x -300
     exe.put_u32(0x8013b81c, exe.put_pooled(Bytes{0x89, 0x01, 0x89, 0x02}));
     exe.put_u32(0x8013b824, exe.put_pooled(Bytes{0x89, 0x03}));
+    put_test_disc_stat_caps(exe);
+    put_test_disc_sleep_schedule(exe);
     return exe.build();
 }
 
@@ -654,8 +657,10 @@ Bytes test_disc_map_script() {
         .end_section();
     script.section(kTestDiscFirstMapId)
         .raw({28, 0, static_cast<std::uint8_t>(kTestDiscFirstMapTrigger & 0xff),
-              static_cast<std::uint8_t>(kTestDiscFirstMapTrigger >> 8)})  // SET_TRIGGER
-        .end_section();
+              static_cast<std::uint8_t>(kTestDiscFirstMapTrigger >> 8)});  // SET_TRIGGER
+    add_first_map_head(script);
+    script.end_section();
+    add_first_map_talks(script);
     add_line_section(script, kTestDiscTalkSection, kTestDiscTalkLines, test_disc_talk_line);
     add_line_section(script, kTestDiscKeeperLinesSection, kTestDiscKeeperLines, test_disc_keeper_line);
     return script.build();

@@ -374,9 +374,10 @@ Bytes test_disc_second_tfs();
 // (menu_builder.hpp; the texts at fixed places other than the confirm text
 // are left empty) and the shop overlay the naming tables below. Creature
 // type 117, the elder "TOBREL", is the model viewer's square. Map 204, the
-// first map, is "START" in /MAP/MAP14: map 15's MAP file with its TFS
-// palettes swapped (its palette 0 is map 15's palette 1); its head section
-// sets trigger 702. MAPHEAD section 0x4D6 holds the talk's lines 0..0x20
+// first map, is "START" in /MAP/MAP14: map 15's MAP file (and image counts)
+// with its TFS palettes swapped (its palette 0 is map 15's palette 1); its
+// head section sets trigger 702 and places two of its NPCs
+// (test_disc_first_map.hpp). MAPHEAD section 0x4D6 holds the talk's lines 0..0x20
 // (test_disc_talk_line). The four movies are /MOVIE/OP1.STR, OP2.STR,
 // ED2.STR and EDR.STR: 40 frames of 64 x 48 in one colour each, with
 // 37800 Hz stereo sound.

@@ -20,6 +20,7 @@
 #include "game/main/game_data.hpp"
 #include "game/main/launch.hpp"
 #include "game/main/save_slots.hpp"
+#include "game/main/scene_build.hpp"
 #include "game/props/puppet.hpp"
 #include "game/scene_view/actors.hpp"
 #include "game/scene_view/fade.hpp"
@@ -30,6 +31,7 @@
 #include "game/scene_view/map_view.hpp"
 #include "game/scene_view/pads.hpp"
 #include "game/scene_view/save_slots.hpp"
+#include "game/scene_view/scene_host.hpp"
 #include "game/scene_view/sound_banks.hpp"
 #include "game/scene_view/trace.hpp"
 #include "game/world/map_entry.hpp"
@@ -608,6 +610,9 @@ Status start_new_game(engine::World& world, TitleRun& run, const NewGameNames& n
     world::install_start_tables(state, d.game_state_tables);
     world::new_game_state(d, state);
     state.pstats[0xFE] = names.choice;
+    // The new game's set-up scripts open the bag, give the money and ready
+    // the first partner, as they do for a scene run's new game.
+    KQ_CHECK(main::prepare_new_game(state, scene_view::script_table(d)));
     scene_view::run_map_head_script(d, parts.map, parts.scene.script_machine);
     scene_view::print_out(fmt::format("Game start: {} (map {}) with partner type {}\n", plain(names.tamer),
                                       parts.map.map_id, d.partner_type));

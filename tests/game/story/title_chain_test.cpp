@@ -19,6 +19,7 @@
 #include "support/error_text.hpp"
 #include "support/str_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_disc_first_map.hpp"
 
 namespace kq::title_view {
 namespace {
@@ -376,6 +377,8 @@ const char* const kTalkLines =
     "text: LINE 1F\n"
     "text: LINE 20\n"
     "New game: tamer A, partner A, partner choice 0 -> movie 1, Pellaston\n";
+// The first map's head section places its two NPCs.
+constexpr const char* kFirstMapHead = "script: NPC slot 0 = type 1\nscript: NPC slot 2 = type 1\n";
 
 TEST_F(TitleChain, ANewGameFromTheLandingToTheFirstMap) {
     build({"--no-movies"});
@@ -384,7 +387,8 @@ TEST_F(TitleChain, ANewGameFromTheLandingToTheFirstMap) {
     frames(600);
     EXPECT_EQ(take_out(), std::string("Landing: Start -> main menu\n"
                                       "Main menu: MAIN_STATE 0 -> new game scene\n") +
-                              kTalkLines + "Map sounds: ESALL bank 0\nGame start: A (map 204) with partner type 1\n");
+                              kTalkLines + "Map sounds: ESALL bank 0\n" + kFirstMapHead +
+                              "Game start: A (map 204) with partner type 1\n");
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_TRUE(std::holds_alternative<Started>(run().state));
     const auto scene = world.resource<scene_view::Overworld>();
@@ -393,6 +397,13 @@ TEST_F(TitleChain, ANewGameFromTheLandingToTheFirstMap) {
     EXPECT_EQ(state.pstats[0xFE], 0);
     EXPECT_EQ(state.game.trail, (game_state::Trail{204, 204, 9, 9}));
     EXPECT_TRUE(vm::trigger(state, test::kTestDiscFirstMapTrigger)) << "the first map's head script ran";
+    // The new game's set-up section opened the bag and gave the money, as a
+    // scene run's new game has them; the first map's welcome filled the bag.
+    EXPECT_TRUE(vm::trigger(state, test::kTestDiscNewGameTrigger)) << "the new game's set-up ran";
+    EXPECT_EQ(state.game.money, test::kTestDiscNewGameMoney);
+    EXPECT_EQ(state.game.inventory.size, test::kTestDiscNewGameBag);
+    EXPECT_EQ(state.game.inventory.count_of(test::kTestDiscNewGameFood), test::kTestDiscNewGameFoodCount);
+    EXPECT_EQ(state.game.partner.max_hp, test::kTestDiscFirstPartnerStats.max_hp);
     EXPECT_EQ(world.resource<scene_view::MapScene>()->map_id, 204);
     EXPECT_EQ(data().tamer_name, text::ascii_to_sjis("A"));
     EXPECT_EQ(data().partner_name, text::ascii_to_sjis("A"));
@@ -416,8 +427,8 @@ TEST_F(TitleChain, WithMoviesTheNewGamePlaysMovieOneFirst) {
         "Movie 1: 40 frames, {} audio samples at 37800 Hz\n"
         "Movie 1: ended at frame 40 after 15 ticks\n",
         movie_samples());
-    EXPECT_TRUE(printed.ends_with(std::string(kTalkLines) + movie +
-                                  "Map sounds: ESALL bank 0\nGame start: A (map 204) with partner type 1\n"))
+    EXPECT_TRUE(printed.ends_with(std::string(kTalkLines) + movie + "Map sounds: ESALL bank 0\n" + kFirstMapHead +
+                                  "Game start: A (map 204) with partner type 1\n"))
         << printed;
     EXPECT_TRUE(std::holds_alternative<Started>(run().state));
 }
