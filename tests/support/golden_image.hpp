@@ -6,6 +6,7 @@
 // environment the expected file is (re)written.
 
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -19,5 +20,11 @@ std::string golden_path(const std::string& name);
 
 // Compares the picture with tests/golden/<name>.png.
 testing::AssertionResult matches_golden(const std::string& name, const RgbaPicture& picture);
+
+// Compares the picture with the PNG file `expected` (for goldens kept beside
+// their test): every channel of every pixel within `tolerance` levels of the
+// golden's. A mismatch writes golden-actual/<stem>.actual.png.
+testing::AssertionResult matches_golden_file(const std::filesystem::path& expected, const RgbaPicture& picture,
+                                             int tolerance = 0);
 
 }  // namespace kq::test

@@ -22,7 +22,7 @@ namespace kq::test {
 struct FirstPartnerStats {
     std::int16_t max_hp, max_mp, offense, defense, speed, brains;
 };
-inline constexpr FirstPartnerStats kTestDiscFirstPartnerStats{200, 100, 200, 100, 100, 100};
+inline constexpr FirstPartnerStats kTestDiscFirstPartnerStats{200, 100, 400, 100, 400, 100};
 inline constexpr std::uint8_t kTestDiscFirstPartnerMove = 0;
 inline constexpr std::uint8_t kTestDiscNewGameFood = 0x27;
 inline constexpr std::uint8_t kTestDiscNewGameFoodCount = 2;

@@ -12,6 +12,7 @@
 #include "formats/state/save_file.hpp"
 #include "formats/text/text.hpp"
 #include "game/main/run_program.hpp"
+#include "game/main/title_walk.hpp"
 #include "support/lines_in_order.hpp"
 #include "support/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -69,21 +70,9 @@ Pixel backdrop(std::uint32_t x, std::uint32_t y) {
 }
 
 using test::in_order;
-
-std::string repeat(const std::string& step, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += "," + step;
-    return out;
-}
-
-// The walk from the landing to the game start (every answer yes): Start
-// once the landing has faded in, New game, each line of the talk closed with
-// Cross, both namings (clear the name, type "A", End, take it).
-const std::string kToTheMenu = "none:45,start:1,none:60";
-const std::string kToTheTamersNaming = kToTheMenu + ",cross:1,none:10" + repeat("none:8,cross:1", 8);
-const std::string kNaming = ",none:3,square:1,none:1,cross:1,none:1,start:1,none:1,cross:1";
-const std::string kNewGame =
-    kToTheTamersNaming + kNaming + repeat("none:8,cross:1", 3) + kNaming + repeat("none:8,cross:1", 4);
+using test::kNewGame;
+using test::kToTheMenu;
+using test::kToTheTamersNaming;
 
 struct TitleRun : ::testing::Test {
     test::TempDir dir{"title-run"};
