@@ -66,8 +66,11 @@ void add_first_map_talks(ScriptBuilder& script) {
 }
 
 void put_test_disc_sleep_schedule(ExeBuilder& exe) {
-    // Asleep from 09:00 to 07:00: 22 hours asleep, 2 awake.
-    const Bytes schedule = {kTestDiscSleepyHour, 0, kTestDiscWakingHour, 0, 2, 22};
+    // Sleepy from 09:00, awake at 07:00, 2 hours awake; its hours asleep
+    // are 0, so that the young kinds, whose sleepy hour comes 7 (or 3) hours
+    // after their start and whose waking hour that many hours later, are
+    // never sleepy, as without the schedule.
+    const Bytes schedule = {kTestDiscSleepyHour, 0, kTestDiscWakingHour, 0, 2, 0};
     exe.put(needs::kSleepScheduleAddress, schedule);
     exe.put_u8(needs::kCreatureListAddress + 32 * kTestDiscCreatureType + 9, kTestDiscFirstPartnerStage);
 }

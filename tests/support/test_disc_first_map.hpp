@@ -53,6 +53,8 @@ void add_first_map_talks(ScriptBuilder& script);
 // which keeps its class's sleep schedule, and class 0's schedule (every
 // test-disc kind's class) is sleepy from 09:00 and awake at 07:00. A new
 // game's partner is awake from 08:00 and sleepy from 09:00 on the first day.
+// (A kind of stage 3 draws no random number when its schedule is set, as
+// the younger kinds do: the game's random state runs one draw behind.)
 inline constexpr std::uint8_t kTestDiscFirstPartnerStage = 3;
 inline constexpr std::uint8_t kTestDiscSleepyHour = 9;
 inline constexpr std::uint8_t kTestDiscWakingHour = 7;

@@ -47,12 +47,12 @@ void expect_in_order(const std::string& out, std::initializer_list<std::string_v
 // fighters.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kProbes = {
     {{20, 120}, {300, 120}, {160, 30}, {240, 80}}};
-// Probes inside the sprite on fighter 1 (it covers about (135, 55) to (157,
-// 77) of the picture), away from the fighter's own boxes that stand in front
-// of it; and one just left of it.
+// Probes inside the sprite on fighter 1 (it covers about (123, 63) to (147,
+// 87) of the picture), away from the fighters that stand in front of it;
+// and one just left of it.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kSpriteProbes = {
-    {{138, 57}, {138, 66}, {138, 75}, {150, 76}}};
-constexpr std::pair<std::uint32_t, std::uint32_t> kBesideSprite = {132, 66};
+    {{124, 64}, {124, 80}, {132, 85}, {145, 84}}};
+constexpr std::pair<std::uint32_t, std::uint32_t> kBesideSprite = {119, 75};
 
 TEST_F(BattleEffectRun, TheMovesEffectFillsTheScreenWhileItLivesAndTheMapShowsAfter) {
     const fs::path during = dir.path() / "fx.png";

@@ -48,8 +48,9 @@ void expect_near(const Pixel& got, const Pixel& want, const std::string& where) 
 }
 
 // The frames of the shots follow the run's deterministic clock: the window
-// opens with the results, waits its 100 frames, counts the one point of the
-// gains and then the 10 bits a frame each (regression guards of this run).
+// opens with the results, waits its 100 frames, counts the gains (none in
+// this run) and then the 10 bits a frame each (regression guards of this
+// run).
 constexpr std::uint32_t kWindowOpen = 1000;
 constexpr std::uint32_t kMoneyCounting = 1050;
 
@@ -57,7 +58,7 @@ TEST_F(BattleShot, TheWonBattlesResultWindowShowsItsBoxesAndThenItsMoney) {
     const fs::path open = dir.path() / "open.png";
     const Ran first = battle(kWindowOpen, open);
     ASSERT_EQ(first.code, 0) << first.out;
-    ASSERT_NE(first.out.find("Battle: results: gains [0, 1, 0, 0, 0, 0], 10 bits, "), std::string::npos) << first.out;
+    ASSERT_NE(first.out.find("Battle: results: gains [0, 0, 0, 0, 0, 0], 10 bits, "), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find("Sound: vab 8 value 22 "), std::string::npos) << "nothing counted yet\n" << first.out;
     const auto shot = test::read_png_rgba(open.string());
     ASSERT_TRUE(shot) << shot.error().message;
@@ -77,7 +78,7 @@ TEST_F(BattleShot, TheWonBattlesResultWindowShowsItsBoxesAndThenItsMoney) {
     const Ran second = battle(kMoneyCounting, counting);
     ASSERT_EQ(second.code, 0) << second.out;
     const std::size_t points = count_of(second.out, "Sound: vab 8 value 22 ");
-    EXPECT_GT(points, 1u) << "the gain and at least one bit counted\n" << second.out;
+    EXPECT_GT(points, 1u) << "bits counted\n" << second.out;
     EXPECT_EQ(second.out.find("Sound: vab 8 value 23 "), std::string::npos) << "the bits still count\n" << second.out;
     const auto money = test::read_png_rgba(counting.string());
     ASSERT_TRUE(money) << money.error().message;

@@ -1024,8 +1024,6 @@ TEST_F(TestDiscRun, ACalledBattleIsFoughtOnTheFieldAndWon) {
              // bits a point a frame, then the money's cue.
              // The gains are drawn from the game's random state, which the
              // battle's start advances too (a regression guard of this run).
-             // The partner turns sleepy at 09:00 during this fight (the test
-             // disc's sleep schedule), and the draws come out as no gain.
              std::string("Battle: results: gains [0, 0, 0, 0, 0, 0], 10 bits, "),
              std::string("Sound: vab 8 value 22 "),
              std::string("Sound: vab 8 value 23 "),

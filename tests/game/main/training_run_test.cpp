@@ -73,7 +73,7 @@ TEST_F(TrainingRun, ABonusTryShowsTheTurningReels) {
 // told before the gains.
 TEST_F(TrainingRun, ThreeMorePressesStopTheReelsAndTellThePay) {
     const Ran ran = on_gym_tile(
-        "--pstat 246=1 --walk none:300,cross:1,none:100,cross:1,none:30,cross:1,none:30,cross:1,none:400 --smoke 10");
+        "--pstat 246=1 --walk none:300,cross:1,none:100,cross:1,none:30,cross:1,none:30,cross:1,none:800 --smoke 10");
     ASSERT_EQ(ran.code, 0) << ran.out;
     const std::size_t stops = ran.out.find("Training: the slots stop at [");
     const std::size_t pays = ran.out.find("Training: the slots pay ");
