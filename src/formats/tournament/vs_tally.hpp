@@ -63,7 +63,9 @@ inline constexpr std::int32_t kRowY = 63;
 inline constexpr std::int32_t kRowStep = 20;
 inline constexpr std::int32_t kColumnX = 16;
 inline constexpr std::int32_t kColumnStep = 154;
-inline constexpr std::array<std::int32_t, 2> kMarkX{136, 168};
+// Each player's marks at the right end of its column's plate, past its
+// fighters' portraits and longest names (x + 20 + 12 glyphs of 8).
+inline constexpr std::array<std::int32_t, 2> kMarkX{136, 290};
 inline constexpr std::array<std::int32_t, 2> kScoreX{140, 172};
 inline constexpr std::int32_t kScoreY = 42;
 inline constexpr std::uint32_t kLeftPanel = 0x183060;   // 0xRRGGBB

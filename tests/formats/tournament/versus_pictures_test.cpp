@@ -192,9 +192,12 @@ TEST(VersusTally, RowsMarksFadeAndTheEmptyFrame) {
     EXPECT_EQ(rgba_at(px, 16, 103), (Rgba{0x20, 0x20, 0x20, 255}));
     // Battle 1 won by player 1, battle 2 by player 2; row 3 not shown yet.
     EXPECT_EQ(rgba_at(px, 136, 63), opaque15(0x7fff));
-    EXPECT_EQ(rgba_at(px, 168, 63), opaque15(0x4210));
+    EXPECT_EQ(rgba_at(px, 290, 63), opaque15(0x4210));
     EXPECT_EQ(rgba_at(px, 136, 83), opaque15(0x4210));
-    EXPECT_EQ(rgba_at(px, 168, 83), opaque15(0x7fff));
+    EXPECT_EQ(rgba_at(px, 290, 83), opaque15(0x7fff));
+    // Player 2's marks whole, clear of its portraits: their far corner too.
+    EXPECT_EQ(rgba_at(px, 305, 78), opaque15(0x4210));
+    EXPECT_EQ(rgba_at(px, 305, 98), opaque15(0x7fff));
     EXPECT_NE(rgba_at(px, 136, 103), opaque15(0x7fff));
     EXPECT_NE(rgba_at(px, 136, 103), opaque15(0x4210));
     // Names beside the portraits, the top caption through sprite 0, the

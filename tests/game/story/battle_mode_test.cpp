@@ -465,11 +465,12 @@ TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
     // mark for the same kind of result (a win, or a loss or draw), another
     // for the other, on neither the plate nor the panel.
     ASSERT_EQ(tally_picture.size(), std::size_t{320 * 240 * 4});
-    const auto mark = [&](std::size_t k) {
-        const std::size_t at =
-            4 * ((std::size_t{vs_tally::kRowY} + 8 + vs_tally::kRowStep * k) * 320 + vs_tally::kMarkX[0] + 8);
+    const auto mark_of = [&](std::size_t player, std::size_t k) {
+        const std::size_t at = 4 * ((std::size_t{vs_tally::kRowY} + 8 + vs_tally::kRowStep * k) * 320 +
+                                    static_cast<std::size_t>(vs_tally::kMarkX[player]) + 8);
         return std::array<std::uint8_t, 3>{tally_picture[at], tally_picture[at + 1], tally_picture[at + 2]};
     };
+    const auto mark = [&](std::size_t k) { return mark_of(0, k); };
     const auto rgb = [](std::uint32_t c) {
         return std::array<std::uint8_t, 3>{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
     };
@@ -478,6 +479,13 @@ TEST_F(VersusMatches, ThreeBattlesFromTheSelectToTheTallyAndTheMainMenu) {
         EXPECT_NE(mark(k), rgb(vs_tally::kLeftPanel)) << k;
         for (std::size_t j = 0; j < k; ++j)
             EXPECT_EQ(mark(k) == mark(j), (printed[k] == "Won") == (printed[j] == "Won")) << j << " and " << k;
+    }
+    // Player 2's marks in its own column: after a draw the same mark as
+    // player 1's (neither won), after a win or a loss the other one.
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+        EXPECT_NE(mark_of(1, k), rgb(vs_tally::kPlateColour)) << k;
+        EXPECT_NE(mark_of(1, k), rgb(vs_tally::kRightPanel)) << k;
+        EXPECT_EQ(mark_of(1, k) == mark(k), printed[k] == "Draw") << "battle " << k << ": " << printed[k];
     }
 
     // F5 reached the scene and wrote nothing; the main menu is back.
