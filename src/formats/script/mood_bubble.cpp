@@ -238,7 +238,7 @@ Result<Picture> render(const BubbleAssets& assets, const MoodBubble& bubble, con
         // is below the nearest one drawn.
         if (!(f > 0)) return picture;
         const double g = std::max(f - 20, 36.0);
-        const double near = bubble.timer < 51 ? 32 : 8;
+        const double near = bubble.timer < kSymbolFrames ? 32 : 8;
         const double h = near * (scale * placement.focal / depth) / 4096;
         y = std::max(y, h);
         scale = scale * g / f;
@@ -247,7 +247,7 @@ Result<Picture> render(const BubbleAssets& assets, const MoodBubble& bubble, con
     if (!(depth > 512) || !(depth < 65536)) return picture;
 
     std::vector<SpriteRecord> list;
-    if (bubble.timer < 51) {
+    if (bubble.timer < kSymbolFrames) {
         if (const auto* frames = frame_list(assets, bubble.kind); frames && bubble.frame < frames->size()) {
             list = symbol_sprites(assets, (*frames)[bubble.frame].symbol, bubble.timer);
         }

@@ -63,10 +63,15 @@ struct Placement {
     double depth = 0;
     double focal = 0;
     bool on_screen = false;
+
+    bool operator==(const Placement&) const = default;
 };
 
 // A 320 x 240 RGBA8 picture, rows top to bottom.
 using Picture = std::vector<std::uint8_t>;
+
+// The timer below which the bubble's symbol shows over the balloon.
+inline constexpr std::int16_t kSymbolFrames = 51;
 
 // The bubble drawn at its placement: the balloon, and while the timer is
 // below 51 the symbol of the current frame over it (a bubble close to the

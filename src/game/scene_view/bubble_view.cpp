@@ -60,12 +60,20 @@ Status bubble_system(engine::World& world) {
     raised[1] += mood.y;
     const std::optional<bubble::Placement> at = bubble_placement(map->camera, map->scroll, raised);
     if (!at) return {};
+    const MoodSprite key{mood.kind, mood.frame, mood.scale, std::min(mood.timer, bubble::kSymbolFrames), *at};
+    std::size_t count = 0;
+    bool same = false;
+    for (auto [shown] : world.query<const MoodSprite>()) {
+        ++count;
+        same = shown == key;
+    }
+    if (count == 1 && same) return {};
     auto picture = bubble::render(data->bubble, mood, *at, map->vram);
     if (!picture) {
         print_error(fmt::format("kq-game: mood bubble: {}\n", picture.error().message));
         return {};
     }
-    const Status shown = show_layer(world, std::move(*picture), kBubbleDepth, MoodSprite{});
+    const Status shown = show_layer(world, std::move(*picture), kBubbleDepth, key);
     if (!shown) print_error(fmt::format("kq-game: mood bubble: {}\n", shown.error().message));
     return {};
 }

@@ -15,7 +15,18 @@
 namespace kq::scene_view {
 
 // The bubble layer's marker.
-struct MoodSprite {};
+// The bubble's layer, with what its picture was drawn from: the kind, the
+// frame, the scale, the timer while the symbol shows (and kSymbolFrames
+// after) and the placement. The layer is drawn again only when they change.
+struct MoodSprite {
+    std::uint8_t kind = 0;
+    std::uint8_t frame = 0;
+    std::uint16_t scale = 0;
+    std::int16_t timer = 0;
+    bubble::Placement placement{};
+
+    bool operator==(const MoodSprite&) const = default;
+};
 
 inline constexpr float kBubbleDepth = -1.5f;
 

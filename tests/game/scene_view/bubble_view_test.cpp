@@ -141,6 +141,45 @@ TEST(BubbleLayer, OneSpriteOnTheOverlayWhosePictureFollowsTheBubble) {
     EXPECT_NE(s.layers()[0], first[0]);
 }
 
+// The layer is drawn again only when what its picture shows changes: a
+// frame with the same bubble and placement keeps the picture, and so does a
+// timer moving on past the symbol's frames; a new scale or a moved partner
+// draws it again, as a scene that starts there draws it.
+TEST(BubbleLayer, AnUnchangedBubbleKeepsItsPicture) {
+    BubbleScene s;
+    s.frame();
+    const std::vector<Entity> first = s.layers();
+    ASSERT_EQ(first.size(), 1u);
+    const engine::Handle<engine::Image> drawn = s.image(first[0]);
+    s.frame();
+    ASSERT_EQ(s.layers(), first);
+    EXPECT_EQ(s.image(first[0]), drawn) << "nothing changed";
+
+    s.mood().timer = 60;
+    s.frame();
+    const engine::Handle<engine::Image> balloon = s.image(first[0]);
+    EXPECT_NE(balloon, drawn) << "the symbol is gone";
+    s.mood().timer = 61;
+    s.frame();
+    EXPECT_EQ(s.image(first[0]), balloon) << "the balloon alone, as before";
+
+    s.mood().scale = 0x5000;
+    s.frame();
+    const engine::Handle<engine::Image> smaller = s.image(first[0]);
+    EXPECT_NE(smaller, balloon);
+    for (auto [puppet] : s.app.world().query<puppet::Puppet>()) puppet->model.player.poses[0].translation = {30, 0, 0};
+    s.frame();
+    EXPECT_NE(s.image(first[0]), smaller) << "the partner moved";
+
+    BubbleScene fresh;
+    fresh.mood() = s.mood();
+    for (auto [puppet] : fresh.app.world().query<puppet::Puppet>())
+        puppet->model.player.poses[0].translation = {30, 0, 0};
+    fresh.frame();
+    ASSERT_EQ(fresh.layers().size(), 1u);
+    EXPECT_EQ(s.pixels(first[0]), fresh.pixels(fresh.layers()[0]));
+}
+
 TEST(BubbleLayer, AnOffScreenPartnerStillRendersUncorrected) {
     BubbleScene s;
     // Scrolled up by 125 pixels the point falls at y 245, below the screen:
