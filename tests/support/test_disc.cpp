@@ -38,6 +38,7 @@
 #include "support/test_disc_battle.hpp"
 #include "support/test_disc_bubble.hpp"
 #include "support/test_disc_chest.hpp"
+#include "support/test_disc_cup.hpp"
 #include "support/test_disc_curling.hpp"
 #include "support/test_disc_field_hud.hpp"
 #include "support/test_disc_first_map.hpp"
@@ -270,6 +271,7 @@ Bytes test_disc_std_rel() {
     for (std::uint32_t i = 0; i < 24; ++i) {
         std_rel.put_u16(tournament::kHeadWordsAddress + 2 * i, static_cast<std::uint16_t>(700 + i));
     }
+    put_cup_level(std_rel);
     return std_rel.image();
 }
 
@@ -548,6 +550,7 @@ std::vector<TestCreature> test_disc_creatures() {
             test_disc_field_figure(test_disc_figure(type, std::string(name), kTestDiscPalWidth, kTestDiscPalHeight,
                                                     colour, colour, test_disc_field_animations(true, true))));
     }
+    for (TestCreature& figure : test_disc_cup_creatures()) creatures.push_back(std::move(figure));
     return creatures;
 }
 
@@ -804,6 +807,7 @@ void add_field_sections(ScriptBuilder& script) {
         .raw({100, 45})                                                              // CALL_ROUTINE: a white fade
         .end_section();
     add_chest_section(script);
+    add_cup_sections(script);
 }
 
 Bytes test_disc_second_map() {
@@ -967,6 +971,7 @@ DiscBuilder test_disc_builder() {
     add_test_disc_gym(disc);
     add_test_disc_versus(disc, test_disc_map(), test_disc_tfs());
     add_test_disc_story(disc);
+    add_test_disc_cup(disc);
     add_second_map(disc);
     disc.add_file(std::string(kTestDiscClearTim), build_tim(tim16(0, 0, 16, 16, std::vector<std::uint16_t>(256, 0))));
 

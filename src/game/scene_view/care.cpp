@@ -549,6 +549,8 @@ Status care_system(engine::World& world) {
     auto map = world.resource_mut<MapScene>();
     auto data = world.resource_mut<main::GameData>();
     if (!scene || !map || !data || scene->frozen || scene->death_scene != -1) return {};
+    // A tournament places the partner itself.
+    if (scene->cup_held != 0) return {};
     // The partner is a fighter from the battle's setup to its end.
     if (scene->battle && (scene->battle->running || scene->battle->battle_state != BattleState::None)) return {};
     // In the Battle Mode scene it is the run's fighter between battles too.

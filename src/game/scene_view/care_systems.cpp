@@ -72,9 +72,11 @@ Status clock_system(engine::World& world) {
         clock.running = false;
         return {};
     }
-    // A map change holds the clock, and so do the death and rebirth and the
-    // lives box; it runs again after them as after a map change.
-    if (scene->map_change != kMapIdle || scene->death_scene != -1 || scene->story.lives_box.state != -1) {
+    // A map change holds the clock, and so do the death and rebirth, the
+    // lives box and a tournament; it runs again after them as after a map
+    // change.
+    if (scene->map_change != kMapIdle || scene->death_scene != -1 || scene->story.lives_box.state != -1 ||
+        scene->cup_held != 0) {
         clock.running = false;
         scene->clock_held = 1;
         return {};

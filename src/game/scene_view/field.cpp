@@ -332,9 +332,9 @@ bool faces_partner(const Overworld& s) {
 }
 
 Status field_branch(Frame& f) {
-    // The death and rebirth and the lives box hold the tamer: no walking,
-    // menus, care buttons or map events until they are over.
-    if (f.scene.death_scene != -1 || f.scene.story.lives_box.state != -1) return {};
+    // The death and rebirth, the lives box and a tournament hold the tamer:
+    // no walking, menus, care buttons or map events until they are over.
+    if (f.scene.death_scene != -1 || f.scene.story.lives_box.state != -1 || f.scene.cup_held != 0) return {};
     // So do an arena match (the tournament run hands it over with no script
     // waiting for it, and the battle moves the tamer) and the whole Battle
     // Mode scene, which is the run's alone.

@@ -178,6 +178,7 @@ struct Overworld {
     std::optional<item_box::ItemBox> item_box;
     PanelPosition hud_slide = kPanelHome;  // the HUD's panel: out while the player has control
     std::uint8_t clock_held = 0;           // a map change holds the clock
+    std::uint8_t cup_held = 0;             // a tournament run holds the field, the care and the clock
 
     // Field events.
     std::uint8_t field_free = 0;

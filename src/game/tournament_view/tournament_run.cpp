@@ -291,9 +291,10 @@ void place_actor(ActorQuery& actors, std::uint64_t key, std::int32_t x, std::int
 
 }  // namespace
 
-Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, ActorQuery& actors,
-                       Tournament& tournament, scene_view::Fade* fade) {
-    if (scene.frozen) return {};
+namespace {
+
+Status run_step(Overworld& scene, MapScene& map, main::GameData& data, ActorQuery& actors, Tournament& tournament,
+                scene_view::Fade* fade) {
     start_battle_mode(scene, map, data, tournament, fade);
     if (std::exchange(map.tournament_start, 0) != 0 && !tournament.run) start_tournament(scene, map, data, tournament);
     if (!tournament.run) return {};
@@ -402,6 +403,17 @@ Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, Ac
         run.rounds_won = run.rounds_played;
     }
     return {};
+}
+
+}  // namespace
+
+Status tournament_step(Overworld& scene, MapScene& map, main::GameData& data, ActorQuery& actors,
+                       Tournament& tournament, scene_view::Fade* fade) {
+    if (scene.frozen) return {};
+    const Status stepped = run_step(scene, map, data, actors, tournament, fade);
+    // While a run is on it places the fighters and the camera itself.
+    scene.cup_held = tournament.run ? 1 : 0;
+    return stepped;
 }
 
 void apply_visibility(engine::World& world, Tournament& tournament) {
