@@ -434,6 +434,7 @@ Bytes test_disc_boot_exe() {
     exe.put_u32(0x8013b824, exe.put_pooled(Bytes{0x89, 0x03}));
     put_test_disc_stat_caps(exe);
     put_test_disc_sleep_schedule(exe);
+    put_cup_kinds(exe);
     return exe.build();
 }
 

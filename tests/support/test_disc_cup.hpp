@@ -40,16 +40,40 @@ inline constexpr std::uint16_t kTestDiscCupLevel = 20;
 // SET_TRIGGER kTestDiscCupDoneTrigger once the cup lets the script go on.
 inline constexpr std::uint16_t kTestDiscCupSection = 52;
 inline constexpr std::uint16_t kTestDiscCupDoneTrigger = 703;
-// The cup's title: one 16 x 16 15-bit image at VRAM (kTestDiscCupTitleX, 256).
+// The cup's title file holds the pictures of the cup's screens, uploaded
+// over the arena's VRAM: a 16 x 16 15-bit image at (704, 256), the title
+// (256 x 128 8-bit texels at (384, 256), its palette at (0, 486)), the
+// bracket board (256 x 136 4-bit texels at (832, 120), board rows v 120 up,
+// its palette at (32, 480)) and the name glyphs (8 x 8 cells of a 64 x 256
+// 4-bit sheet at (832, 256), its palette at (48, 480)).
 inline constexpr std::uint16_t kTestDiscCupTitleX = 704;
 inline constexpr std::uint16_t kTestDiscCupTitleY = 256;
 inline constexpr std::uint16_t kTestDiscCupTitleColour = 0x7e1f;
+inline constexpr std::uint16_t kTestDiscCupTitlePictureColour = 0x3def;
+// The board is a checker of 16 x 16 texel squares: (u / 16 + v / 16) even
+// gives colour A, odd colour B.
+inline constexpr std::uint16_t kTestDiscBoardColourA = 0x1118;
+inline constexpr std::uint16_t kTestDiscBoardColourB = 0x6204;
+// Every glyph cell a 6 x 6 square inside its 8 x 8 (rows and columns 1..6),
+// the glyph of the '7' (cell 246, the last of the partner's name "N17")
+// in its own colour.
+inline constexpr std::uint16_t kTestDiscGlyphColour = 0x7fff;
+inline constexpr std::uint16_t kTestDiscSevenColour = 0x7c1f;
+inline constexpr std::uint8_t kTestDiscSevenCell = 246;
+// The bracket's layout (relative to the screen's centre): lane p's first
+// column x -120 + 32 p, row 0 at y 0 (the names below it from y 18), the
+// higher rows 24 apart upwards.
+inline constexpr std::int16_t kTestDiscLaneX0 = -120;
+inline constexpr std::int16_t kTestDiscLaneSpacing = 32;
+inline constexpr std::int16_t kTestDiscRowSpacing = 24;
 
 // The three figures of the cup.
 std::vector<TestCreature> test_disc_cup_creatures();
 // Section 10 (the cups, kTestDiscCup the only one listed) and the cup's section.
 void add_cup_sections(ScriptBuilder& script);
-// The cup's level in STD_REL.BIN's level words.
+// The figures' evolution stats in the executable.
+void put_cup_kinds(ExeBuilder& exe);
+// The cup's level in STD_REL.BIN's level words, and the bracket's lanes.
 void put_cup_level(AddressImage& std_rel);
 // The cup's title file.
 void add_test_disc_cup(DiscBuilder& disc);

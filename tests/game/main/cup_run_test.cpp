@@ -12,6 +12,7 @@
 #include "formats/state/save_file.hpp"
 #include "game/main/program_run.hpp"
 #include "game/main/run_program.hpp"
+#include "support/golden_image.hpp"
 #include "support/lines_in_order.hpp"
 #include "support/test_disc_cup.hpp"
 
@@ -20,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cup is over well before this walk tick (about 3,500 frames for three
-// fights with their bracket screens and the champion scene).
-constexpr std::uint32_t kAfterTheCup = 3600;
+// The cup is over well before this walk tick (about 2,960 frames for three
+// fights with their entrances and bracket screens and the champion scene).
+constexpr std::uint32_t kAfterTheCup = 3100;
 
 struct CupRun : test::TestDiscProgram {
     CupRun() : TestDiscProgram("cup-run") {}
@@ -30,14 +31,30 @@ struct CupRun : test::TestDiscProgram {
     const fs::path save = dir.path() / "saves" / "cup.json";
 
     // The cup entered on map 15 by the partner RUBY with `stats`, both
-    // entrants met; a save once it is over.
-    Ran cup(std::string_view stats) {
+    // entrants met; `rest` follows.
+    Ran cup(std::string_view stats, const std::string& rest) {
         return run(
             fmt::format("--scene 15 --npcs --partner {} --trigger {} --trigger {} --partner-stats {} --moves 0 "
-                        "--call 0:{} --save-file {} --walk none:{},save:1,none:10 --smoke 2",
+                        "--call 0:{} {}",
                         test::kTestDiscRubyName, 200 + test::kTestDiscJadeType, 200 + test::kTestDiscOpalType, stats,
-                        test::kTestDiscCupSection, quoted(save), kAfterTheCup));
+                        test::kTestDiscCupSection, rest));
     }
+    // The cup with a save once it is over.
+    Ran cup(std::string_view stats) {
+        return cup(stats,
+                   fmt::format("--save-file {} --walk none:{},save:1,none:10 --smoke 2", quoted(save), kAfterTheCup));
+    }
+    // A strong partner's cup shot at walk tick `tick`.
+    test::RgbaPicture shot_at(std::uint32_t tick, const std::string& name, std::string& out) {
+        const fs::path shot = dir.path() / (name + ".png");
+        const Ran ran = cup(kStrong, fmt::format("--walk none:{} --smoke 1 --screenshot {}", tick, quoted(shot)));
+        EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
+        out = ran.out;
+        auto picture = test::read_png_rgba(shot.string());
+        EXPECT_TRUE(picture) << picture.error().message << "\n" << ran.out;
+        return picture ? std::move(*picture) : test::RgbaPicture{};
+    }
+    static constexpr std::string_view kStrong = "999,500,999,999,999,999";
 };
 
 // The part of `out` from `from` to `to` (both included); empty when either
@@ -50,7 +67,7 @@ std::string between(const std::string& out, std::string_view from, std::string_v
 }
 
 TEST_F(CupRun, AStrongPartnerWinsTheCup) {
-    const Ran ran = cup("999,500,999,999,999,999");
+    const Ran ran = cup(kStrong);
     ASSERT_EQ(ran.code, 0) << ran.out << ran.err;
     const std::vector<std::string> round = {"Tournament: match {} begins\n", "Tournament: the win scene\n",
                                             "Tournament: match over (Won) after "};
@@ -105,6 +122,95 @@ TEST_F(CupRun, AWeakPartnerIsOutInTheFirstMatch) {
     EXPECT_EQ(state.game.tournaments_lost, 1);
     EXPECT_FALSE(vm::trigger(state, test::kTestDiscCup + 15u));
     EXPECT_TRUE(vm::trigger(state, test::kTestDiscCupDoneTrigger));
+}
+
+// The 15-bit colour as the picture shows it.
+test::Pixel widened(std::uint16_t c) {
+    const auto channel = [](int v) { return (v << 3) | (v >> 2); };
+    return {channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31), 255};
+}
+
+// The creature's colour (0x00bbggrr) as the picture shows it.
+test::Pixel figure_colour(std::uint32_t c) {
+    return {static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff), static_cast<int>((c >> 16) & 0xff), 255};
+}
+
+// The walk ticks of the shots on the run's deterministic clock (regression
+// guards of this run): the first bracket screen shows from tick 122 to 181,
+// the partner's stat bars from 203 to 234, match 1 begins at 286 and the
+// champion scene's rise runs from 2840 to 2920.
+constexpr std::uint32_t kBracketShown = 150;
+constexpr std::uint32_t kPartnersBars = 225;
+constexpr std::uint32_t kFightStarted = 291;  // 5 frames after "match 1 begins"
+constexpr std::uint32_t kChampionRising = 2860;
+
+TEST_F(CupRun, TheBracketScreenShowsTheBoardAndThePartnersName) {
+    std::string out;
+    const test::RgbaPicture shot = shot_at(kBracketShown, "bracket", out);
+    ASSERT_GT(shot.width, 0u);
+    // The draw puts the partner in lane 1 (the test disc's lanes are 32
+    // apart from x -120, the names from 18 below row 0, one 8 x 8 glyph a
+    // row); the bracket screen is on, the entrances not yet.
+    ASSERT_NE(out.find("(the partner at 1)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Tournament: the partner's intro over"), std::string::npos) << out;
+    EXPECT_EQ(test::at(shot, 4, 4), (test::Pixel{0x20, 0x20, 0x20, 255})) << "the board's fill";
+    // The board's texels fill (32, 24, 255 x 135): its checker of 16 x 16
+    // squares from v 120.
+    EXPECT_EQ(test::at(shot, 40, 30), widened(test::kTestDiscBoardColourB));
+    EXPECT_EQ(test::at(shot, 56, 30), widened(test::kTestDiscBoardColourA));
+    EXPECT_EQ(test::at(shot, 280, 150), widened(test::kTestDiscBoardColourA));
+    EXPECT_EQ(test::at(shot, 290, 100), (test::Pixel{0x20, 0x20, 0x20, 255})) << "right of the board";
+    // Lane 1's name "N17" down from (76, 138): its third glyph is the 7's
+    // own colour; lane 0's third glyph (of "N19") is not.
+    EXPECT_EQ(test::at(shot, 79, 141), widened(test::kTestDiscGlyphColour));
+    EXPECT_EQ(test::at(shot, 79, 157), widened(test::kTestDiscSevenColour));
+    EXPECT_EQ(test::at(shot, 47, 157), widened(test::kTestDiscGlyphColour));
+    EXPECT_EQ(test::at(shot, 79, 165), (test::Pixel{0x20, 0x20, 0x20, 255})) << "below the name";
+}
+
+TEST_F(CupRun, TheEntranceAndTheFightsStart) {
+    std::string out;
+    const test::RgbaPicture bars = shot_at(kPartnersBars, "bars", out);
+    ASSERT_GT(bars.width, 0u);
+    EXPECT_EQ(out.find("Tournament: the partner's intro over"), std::string::npos) << out;
+    // The HP bar's first pixel, and the bars' green beside and below it.
+    for (const auto& [x, y] : {std::pair{110u, 94u}, {150u, 94u}, {110u, 126u}}) {
+        EXPECT_EQ(test::at(bars, x, y), (test::Pixel{80, 200, 80, 255})) << x << ", " << y;
+    }
+
+    const test::RgbaPicture fight = shot_at(kFightStarted, "fight", out);
+    ASSERT_GT(fight.width, 0u);
+    EXPECT_TRUE(test::in_order(out, {"Tournament: the partner's intro over\n",
+                                     "Tournament: the opponent's intro over\n", "Tournament: match 1 begins\n"}));
+    // Round 1's opponent OPAL on the left and the partner RUBY on the right,
+    // where the camera puts the fighters 500 off the centre.
+    ASSERT_NE(out.find("Tournament: round 1 against type 0x13"), std::string::npos) << out;
+    for (const auto& [x, y] : {std::pair{72u, 180u}, {72u, 190u}}) {
+        EXPECT_EQ(test::at(fight, x, y), figure_colour(test::kTestDiscOpalColour)) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{246u, 180u}, {246u, 195u}}) {
+        EXPECT_EQ(test::at(fight, x, y), figure_colour(test::kTestDiscRubyColour)) << x << ", " << y;
+    }
+}
+
+TEST_F(CupRun, TheChampionRisesOnTheStage) {
+    std::string out;
+    const test::RgbaPicture shot = shot_at(kChampionRising, "champion", out);
+    ASSERT_GT(shot.width, 0u);
+    EXPECT_TRUE(test::in_order(
+        out, {"Tournament: bracket screen done (match 8 on the board)\n", "Tournament: the champion scene\n"}));
+    EXPECT_EQ(out.find("Tournament: the champion scene is over"), std::string::npos) << out;
+    // A regression guard recorded from the program and looked at: the
+    // bottom middle of the picture, where the partner rises.
+    test::RgbaPicture part{128, 48, std::vector<std::uint8_t>(128 * 48 * 4)};
+    for (std::uint32_t y = 0; y < part.height; ++y) {
+        for (std::uint32_t x = 0; x < part.width; ++x) {
+            const test::Pixel p = test::at(shot, 96 + x, 192 + y);
+            for (std::size_t k = 0; k < 4; ++k)
+                part.rgba[(std::size_t{y} * part.width + x) * 4 + k] = static_cast<std::uint8_t>(p[k]);
+        }
+    }
+    EXPECT_TRUE(test::matches_golden("cup_champion_rising", part));
 }
 
 }  // namespace
