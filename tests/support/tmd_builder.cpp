@@ -102,4 +102,20 @@ Bytes build_tmd(const TmdParts& parts) {
     return out;
 }
 
+Bytes build_triangle_row(std::size_t n) {
+    TmdParts parts;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<std::int16_t>(100 * i);
+        TmdObjectParts o;
+        o.vertices = {{x, 0, 0}, {static_cast<std::int16_t>(x + 10), 0, 0}, {x, 10, 0}};
+        TmdPolygon p;
+        p.flag = 1;
+        p.colours[0] = 0x808080;
+        p.vertices = {0, 1, 2, 0};
+        o.packets.push_back(packet(p));
+        parts.objects.push_back(o);
+    }
+    return build_tmd(parts);
+}
+
 }  // namespace kq::test

@@ -62,6 +62,8 @@ struct TmdParts {
 
 // Header, object table, then for each object its packets, vertices and normals.
 Bytes build_tmd(const TmdParts& parts);
+// `n` objects, object i one unlit grey triangle at x 100 i, 10 units a side.
+Bytes build_triangle_row(std::size_t n);
 
 // Where build_tmd put each object's lists, as offsets inside the object area.
 struct TmdObjectPlace {

@@ -11,21 +11,7 @@ namespace kq::arena {
 namespace {
 
 // `n` objects, object i one unlit triangle at x 100 i.
-model::TmdModel row_of_triangles(std::size_t n) {
-    test::TmdParts parts;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<std::int16_t>(100 * i);
-        test::TmdObjectParts o;
-        o.vertices = {{x, 0, 0}, {static_cast<std::int16_t>(x + 10), 0, 0}, {x, 10, 0}};
-        test::TmdPolygon p;
-        p.flag = 1;
-        p.colours[0] = 0x808080;
-        p.vertices = {0, 1, 2, 0};
-        o.packets.push_back(test::packet(p));
-        parts.objects.push_back(o);
-    }
-    return model::parse_tmd(test::build_tmd(parts)).value();
-}
+model::TmdModel row_of_triangles(std::size_t n) { return model::parse_tmd(test::build_triangle_row(n)).value(); }
 
 std::vector<std::uint8_t> objects_of(const model::PosedMesh& mesh) {
     std::vector<std::uint8_t> out;

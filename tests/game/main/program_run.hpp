@@ -43,6 +43,16 @@ struct TestDiscProgram : ::testing::Test {
         return main::run_program(KQ_GAME_TESTDISC_EXE, "--config " + main::quoted(config) + " " + args, dir.path(),
                                  "offscreen");
     }
+    // A run with `args` and its screenshot `name` in the folder: exit 0 and a
+    // picture are expected; an empty picture when either fails.
+    RgbaPicture shot(const std::string& args, const std::string& name) {
+        const std::filesystem::path file = dir.path() / name;
+        const main::Ran ran = run(args + " --screenshot " + main::quoted(file));
+        EXPECT_EQ(ran.code, 0) << ran.out;
+        auto picture = read_png_rgba(file.string());
+        EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
+        return picture ? *picture : RgbaPicture{};
+    }
 };
 
 }  // namespace kq::test

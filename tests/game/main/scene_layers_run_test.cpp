@@ -26,15 +26,6 @@ constexpr Pixel kBlack{0, 0, 0, 255};
 
 struct SceneLayersRun : test::TestDiscProgram {
     SceneLayersRun() : TestDiscProgram("scene-layers-run") {}
-
-    test::RgbaPicture shot(const std::string& args, const std::string& name) {
-        const fs::path file = dir.path() / name;
-        const Ran ran = run(args + " --screenshot " + quoted(file));
-        EXPECT_EQ(ran.code, 0) << ran.out;
-        auto picture = test::read_png_rgba(file.string());
-        EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
-        return picture ? *picture : test::RgbaPicture{};
-    }
 };
 
 TEST_F(SceneLayersRun, TheHudShowsThePanelAndTheClocksNeedleTurns) {
